@@ -1,0 +1,40 @@
+// CommandLine: the `tiles` program's options, a stable contract for scripts and tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tiles {
+
+struct ScreenshotRequest {
+  double time = 0;  // game seconds
+  std::string file;
+};
+
+struct Options {
+  bool headless = false;
+  std::string device = "desktop";  // desktop | phone | phone-cutout | tablet
+  std::string dataDir;             // empty: the build's data dir
+  std::string storageDir;          // empty: the per-user app data dir
+  std::string contentUrl;          // empty: the build's content dir as a file:// URL
+  std::optional<unsigned long long> seed;
+  bool fixedStep = false;
+  std::string audio = "device";    // device | virtual | none
+  std::string ads = "simulated";   // simulated | none | bypass | script:FILE
+  std::optional<int> playLevel;    // --play LEVEL:MODE
+  int playMode = 1;
+  std::string autoplay;            // "" (off) | perfect | human
+  std::string scriptFile;
+  std::string eventsFile;
+  std::vector<ScreenshotRequest> screenshots;
+  std::optional<double> quitAfter;
+  bool help = false;
+};
+
+// Parses argv. On a bad command line returns nullopt and sets `error` to a one-line reason.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+const char* UsageText();
+
+}  // namespace tiles

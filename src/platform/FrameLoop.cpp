@@ -1,0 +1,77 @@
+#include "platform/FrameLoop.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/EventLog.h"
+#include "platform/GameObject.h"
+#include "platform/Scheduler.h"
+#include "platform/Time.h"
+
+namespace tiles {
+namespace {
+
+std::array<FrameLoop::StageFn, static_cast<size_t>(FrameLoop::Stage::Count)>& Stages() {
+  static std::array<FrameLoop::StageFn, static_cast<size_t>(FrameLoop::Stage::Count)> stages;
+  return stages;
+}
+
+void Run(FrameLoop::Stage stage) {
+  const auto& fn = Stages()[static_cast<size_t>(stage)];
+  if (fn) fn();
+}
+
+// Active objects' enabled components in tree order, gathered before any runs, so a component
+// that adds or hides objects changes the next frame, not this one.
+void Gather(GameObject* node, std::vector<Component*>& out) {
+  if (!node->activeSelf() || node->isDestroyed()) return;
+  for (const auto& c : node->components()) {
+    if (c->enabled) out.push_back(c.get());
+  }
+  for (const auto& child : node->children()) Gather(child.get(), out);
+}
+
+}  // namespace
+
+void FrameLoop::SetStage(Stage stage, StageFn fn) { Stages()[static_cast<size_t>(stage)] = std::move(fn); }
+
+void FrameLoop::ClearStages() {
+  for (auto& fn : Stages()) fn = nullptr;
+}
+
+void FrameLoop::UpdateTree(GameObject* root, float dt) {
+  if (!root) return;
+  static std::vector<Component*> components;  // kept between frames: no allocation when steady
+  components.clear();
+  Gather(root, components);
+  GameObject::SetIterating(true);
+  for (Component* c : components) {
+    if (!c->enabled || !c->gameObject()->activeInHierarchy()) continue;
+    if (!c->started_) {
+      c->started_ = true;
+      c->Started();
+    }
+    c->Update(dt);
+  }
+  GameObject::SetIterating(false);
+  GameObject::FlushDestroyed();
+}
+
+void FrameLoop::RunFrame(GameObject* root, double delta) {
+  Time::BeginFrame(delta);
+  EventLog::SetTime(Time::time());
+  GameObject::SetIterating(true);
+  Run(Stage::Input);
+  Run(Stage::Triggers);
+  Run(Stage::Clicks);
+  GameObject::SetIterating(false);
+  UpdateTree(root, static_cast<float>(delta));
+  GameObject::SetIterating(true);
+  Scheduler::Tick();
+  Run(Stage::Tweens);
+  Run(Stage::Render);
+  GameObject::SetIterating(false);
+  GameObject::FlushDestroyed();
+}
+
+}  // namespace tiles

@@ -1,0 +1,48 @@
+// Time: the one clock of a frame.
+//
+// The frame loop reads the clock once a frame; every object sees the same time and delta.
+// With a fixed step each frame lasts exactly 1/60 s of game time, however long it took, so
+// runs are reproducible. In real time the delta is never clamped: after a hitch the scroll
+// catches up with the song instead of falling behind it.
+#pragma once
+
+#include <cstdint>
+
+namespace tiles {
+
+class Time {
+ public:
+  static constexpr double kFixedStep = 1.0 / 60.0;
+
+  static double time() { return time_; }          // game seconds since start
+  static float deltaTime() { return deltaTime_; }  // seconds of this frame
+  static int64_t frameCount() { return frame_; }
+
+  static int targetFrameRate() { return targetFrameRate_; }
+  static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps > 0 ? fps : 60; }
+
+  // Milliseconds of a span of seconds, rounded to the nearest millisecond.
+  static int64_t ToMilliseconds(double seconds) {
+    return static_cast<int64_t>(seconds * 1000.0 + (seconds >= 0 ? 0.5 : -0.5));
+  }
+
+  // The frame loop's side.
+  static void BeginFrame(double delta) {
+    deltaTime_ = static_cast<float>(delta);
+    time_ += delta;
+    ++frame_;
+  }
+  static void Reset() {
+    time_ = 0;
+    deltaTime_ = 0;
+    frame_ = 0;
+  }
+
+ private:
+  static inline double time_ = 0;
+  static inline float deltaTime_ = 0;
+  static inline int64_t frame_ = 0;
+  static inline int targetFrameRate_ = 60;
+};
+
+}  // namespace tiles
