@@ -1,0 +1,7 @@
+#include "app/Registration.h"
+
+namespace tiles {
+
+void RegisterContentTypes() {}
+
+}  // namespace tiles

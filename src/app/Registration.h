@@ -1,0 +1,15 @@
+// Registration: every component type the screen layout may name, registered once at start-up.
+#pragma once
+
+namespace tiles {
+
+void RegisterAllTypes();
+
+// One per area, each in its own file.
+void RegisterPlatformTypes();  // images, texts, panel groups, buttons, triggers
+void RegisterRenderTypes();    // particle effects, scrolling lists
+void RegisterAudioTypes();     // audio sources, music and sound effects managers
+void RegisterContentTypes();   // data and loading managers
+void RegisterGameplayTypes();  // play field, nodes, scoring
+
+}  // namespace tiles
