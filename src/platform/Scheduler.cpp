@@ -25,6 +25,10 @@ struct Delayed {
   bool cancelled = false;
 };
 
+// Waits are given in float seconds; a wait is due when the clock is within this much of
+// its end, so 0.2f after twelve frames of 1/60 s is due on the twelfth, not the thirteenth.
+constexpr double kDueSlack = 1e-6;
+
 struct State {
   std::vector<Running> tasks;
   std::vector<Delayed> calls;
@@ -54,7 +58,7 @@ bool Due(const Task::promise_type& p) {
     case Wait::Frame:
       return Time::frameCount() > p.frameAsked;
     case Wait::Seconds:
-      return Time::frameCount() > p.frameAsked && Time::time() + 1e-9 >= p.resumeAt;
+      return Time::frameCount() > p.frameAsked && Time::time() + kDueSlack >= p.resumeAt;
     case Wait::Until:
       return !p.until || p.until();
   }
@@ -174,7 +178,7 @@ void Scheduler::Tick() {
   const size_t callCount = s.calls.size();
   for (size_t i = 0; i < callCount; ++i) {
     Delayed& d = s.calls[i];
-    if (d.cancelled || Time::frameCount() <= d.frameAsked || Time::time() + 1e-9 < d.dueAt) continue;
+    if (d.cancelled || Time::frameCount() <= d.frameAsked || Time::time() + kDueSlack < d.dueAt) continue;
     d.cancelled = true;
     std::function<void()> call = std::move(d.call);  // the call may add calls (and move the vector)
     call();
