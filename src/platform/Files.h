@@ -1,0 +1,39 @@
+// Files: the app's private data dir (saved progress, saved level bundles).
+//
+// Files are named relative to the private data dir; a name is one plain file name (no
+// path separators, not "." or "..", no NUL), so nothing is ever written outside it. The dir
+// is the one given to SetPrivateDir (--storage), else the per-user app data dir
+// ($XDG_DATA_HOME/tiles, else ~/.local/share/tiles); it is created on first use.
+//
+// WriteAllBytes is atomic: the bytes go to a temporary file in the same dir, are flushed to
+// disk, and the file is then renamed over the final name, so a process killed mid-write
+// leaves either the old file or the new one, never half a file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tiles {
+
+class Files {
+ public:
+  // "" returns to the per-user default.
+  static void SetPrivateDir(const std::string& dir);
+  // The dir in use (created when missing); "" when no dir can be found or made (logged).
+  static std::string PrivateDir();
+
+  static bool IsValidName(const std::string& name);
+  // The full path of `name` in the private dir; "" for a bad name (logged).
+  static std::string PathOf(const std::string& name);
+
+  static bool Exists(const std::string& name);
+  // False (and `out` empty) when the file is missing or unreadable.
+  static bool ReadAllBytes(const std::string& name, std::vector<std::uint8_t>& out);
+  // False (logged) when the bytes could not be written; the final name is then untouched.
+  static bool WriteAllBytes(const std::string& name, std::span<const std::uint8_t> bytes);
+  static bool Delete(const std::string& name);
+};
+
+}  // namespace tiles

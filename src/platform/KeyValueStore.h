@@ -1,0 +1,59 @@
+// KeyValueStore: int32 values under text keys, kept in one SQLite file.
+//
+// Keys are bound as statement parameters, never pasted into SQL. An absent key reads 0.
+// Every write is its own committed transaction (WAL journal), so a value is on disk when
+// SetInt returns and a killed process loses nothing that was written.
+//
+// A file that is not a database, or is damaged, is moved aside ("<file>.damaged-<time>")
+// with a log line and a fresh store is started in its place. If no store can be opened at
+// all, reads answer 0 and writes are dropped with a log line: the game runs anyway.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tiles {
+
+class KeyValueStore {
+ public:
+  KeyValueStore() = default;
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  // Opens (or creates) the store at `path`; closes any store open before. False only when
+  // no store could be opened even after moving a damaged file aside.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return db_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+  std::int32_t GetInt(const std::string& key);  // 0 when absent
+  void SetInt(const std::string& key, std::int32_t value);
+  bool HasKey(const std::string& key);
+  void DeleteKey(const std::string& key);
+  void DeleteAll();
+
+  // The game's store: the file "progress.sqlite" in the private data dir (Files), opened on
+  // the first call after start or after Close().
+  static KeyValueStore& Default();
+  static constexpr const char* kDefaultName = "progress.sqlite";
+
+ private:
+  bool OpenFile(const std::string& path);
+  bool Prepare();
+  void Finalize();
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* set_ = nullptr;
+  sqlite3_stmt* erase_ = nullptr;
+  sqlite3_stmt* eraseAll_ = nullptr;
+  std::string path_;
+  bool warnedClosed_ = false;
+};
+
+}  // namespace tiles
