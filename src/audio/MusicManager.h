@@ -1,0 +1,51 @@
+// MusicManager: the one source that plays all music, the menu music and the song of a play.
+//
+// The song of the level loaded last is also the menu music: a looping 16-second excerpt
+// from its beginning (fade in 3 s, hold 10 s, fade out 3 s, rewind). A play primes its song
+// and starts it 0.4 s after the start tap, together with the star progress, pauses and
+// resumes it around a lost heart, replays it for each endless pass and takes the mode's
+// pitch. The music switch sets the volume as the settings panel expects and, beside it,
+// mutes the source's output, so music off is silence in the menu and in plays alike.
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Tween.h"
+
+namespace tiles {
+
+class AudioClip;
+class AudioSource;
+
+class MusicManager : public ComponentOf<MusicManager> {
+ public:
+  static inline MusicManager* instance = nullptr;
+
+  AudioSource* aSource = nullptr;
+  bool isOn = true;
+  AudioClip* SongPlay = nullptr;
+  Sequence seqMusicMain;
+  bool isFirts = true;
+
+  MusicManager() = default;
+  MusicManager(const MusicManager& other) = default;
+  ~MusicManager() override;
+  void Created() override;
+
+  void LoadMusic(AudioClip* SongPlay);
+  void PlayMainMusic();
+  void StopMusicMain();
+  void LoadPlaySong();
+  void PlayNow();
+  void PlaySongEL();
+  void setPitch(float pitch);
+  void PauseMusic();
+  void RePauseMusic();
+  bool isLoadMusic();
+  bool isSetMusic();
+
+ private:
+  void ApplySwitch();
+  void Report(const char* op);
+};
+
+}  // namespace tiles

@@ -1,0 +1,48 @@
+// AudioDecoder: reads a sound file or encoded bytes as 16-bit frames (libsndfile).
+//
+// One decoder per playing stream; it owns its libsndfile handle and shares the bytes of a
+// memory clip. Reads never throw: a decoding fault ends the stream early (Read returns 0).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tiles {
+
+class AudioDecoder {
+ public:
+  // nullptr, with a one-line reason in `error`, when the source cannot be opened.
+  static std::unique_ptr<AudioDecoder> OpenFile(const std::string& path, std::string& error);
+  static std::unique_ptr<AudioDecoder> OpenMemory(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                  std::string& error);
+  ~AudioDecoder();
+  AudioDecoder(const AudioDecoder&) = delete;
+  AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+  int64_t frames() const { return frames_; }
+  int channels() const { return channels_; }
+  int sampleRate() const { return sampleRate_; }
+
+  // Reads up to `count` frames into `out` (count × channels samples); returns frames read.
+  int64_t Read(int16_t* out, int64_t count);
+  // Moves to `frame` (clamped to the clip); false if the source cannot seek.
+  bool Seek(int64_t frame);
+  int64_t position() const { return position_; }
+
+ private:
+  struct Memory;
+  AudioDecoder() = default;
+  bool Open(std::string& error);
+
+  std::string path_;
+  std::unique_ptr<Memory> memory_;
+  void* file_ = nullptr;  // SNDFILE*
+  int64_t frames_ = 0;
+  int channels_ = 0;
+  int sampleRate_ = 0;
+  int64_t position_ = 0;
+};
+
+}  // namespace tiles

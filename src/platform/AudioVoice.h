@@ -1,0 +1,41 @@
+// AudioVoice: one sound of a clip as the backend plays it (a source's main sound, or one
+// one-shot). AudioSource drives voices; AudioDevice makes them for the current backend.
+//
+// Behaviour every backend keeps: Play on a paused voice resumes; Play on a stopped or
+// finished voice starts from 0; Play on a playing voice starts over from 0; Stop rewinds;
+// the time reads 0 until playback has advanced; a voice that reaches the end of a clip it
+// does not loop stops and reads 0 again.
+#pragma once
+
+namespace tiles {
+
+class AudioClip;
+
+class AudioVoice {
+ public:
+  enum class State { Stopped, Playing, Paused };
+
+  explicit AudioVoice(const AudioClip& clip) : clip_(&clip) {}
+  virtual ~AudioVoice() = default;
+  AudioVoice(const AudioVoice&) = delete;
+  AudioVoice& operator=(const AudioVoice&) = delete;
+
+  const AudioClip& clip() const { return *clip_; }
+
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void Stop() = 0;
+  virtual State state() = 0;
+  virtual double time() = 0;              // seconds into the clip
+  virtual void SetTime(double seconds) = 0;  // clamped to the clip; keeps the state
+  virtual void SetGain(float gain) = 0;
+  virtual void SetPitch(float pitch) = 0;
+  virtual void SetLooping(bool loop) = 0;
+  // Once a frame: refills a stream, notices the end.
+  virtual void Update() {}
+
+ private:
+  const AudioClip* clip_;
+};
+
+}  // namespace tiles
