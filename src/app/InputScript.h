@@ -1,0 +1,78 @@
+// InputScript: scripted play from a text file (--script FILE).
+//
+// One command a line; blank lines and lines starting with '#' are skipped:
+//   wait S            go on S seconds of game time later
+//   frames N          go on N frames later
+//   tap X Y           press at (X, Y), release on the next frame
+//   down ID X Y       finger ID goes down at (X, Y)
+//   up ID             finger ID lifts where it is
+//   click PATH        tap at the centre of the object at PATH (as the event log writes it)
+//   screenshot FILE   hands FILE to the screenshot hook
+//   focus on|off      the app gains or loses focus
+// Positions are canvas units, origin at the canvas centre, y up (the play field's units).
+// Every line is checked when the file is read; a bad line fails the read naming its number.
+// The script runs through the input injection interface: on a touch device taps and fingers
+// are touches; on a desktop they drive the primary mouse button.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace tiles {
+
+class GameObject;
+
+class InputScript {
+ public:
+  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus };
+  struct Command {
+    Op op = Op::Wait;
+    double seconds = 0;  // Wait
+    int count = 0;       // Frames; finger id for Down and Up
+    Vec2 position;       // Tap, Down (canvas units)
+    std::string text;    // Click path, Screenshot file
+    bool on = false;     // Focus
+    int line = 0;
+  };
+
+  // Reads and checks a script. On failure `error` is "FILE:LINE: reason" and nothing is kept.
+  bool Load(const std::string& file, std::string& error);
+  bool Parse(const std::string& text, const std::string& sourceName, std::string& error);
+  const std::vector<Command>& commands() const { return commands_; }
+
+  // Hooks it into the input stage. `canvas` is the canvas root (its scale is pixels per
+  // canvas unit); `touchDevice` picks touches or the mouse. The script must outlive the run.
+  void Start(GameObject& canvas, bool touchDevice);
+  // Called with the file of every screenshot command (the game's renderer sets it).
+  std::function<void(const std::string& file)> onScreenshot;
+
+  // Runs the commands due this frame; Start registers this as an input source.
+  void Step();
+  bool finished() const;
+
+  // Canvas units -> screen pixels on the current screen.
+  Vec2 CanvasToScreen(Vec2 canvas) const;
+
+ private:
+  void Press(int finger, Vec2 pixel);
+  void Release(int finger);
+  bool ObjectCentre(const std::string& path, Vec2& canvasPoint) const;
+
+  std::vector<Command> commands_;
+  size_t next_ = 0;
+  GameObject* canvas_ = nullptr;
+  bool touchDevice_ = false;
+  double resumeAt_ = 0;
+  long long resumeFrame_ = 0;
+  int pendingRelease_ = -1;  // finger of a tap or click that lifts on the next frame
+  struct Finger {
+    int id;
+    Vec2 pixel;
+  };
+  std::vector<Finger> down_;
+};
+
+}  // namespace tiles

@@ -1,0 +1,47 @@
+// LayoutLoader: builds a screen set from data/layout/<Name>/*.json (format: docs/layout.md).
+//
+// The files of a set load in name order; a file may place its objects under a path made by
+// an earlier file. Objects are built first, then every component's fields and the buttons'
+// bindings are resolved (so references may point forward), then Created() runs on every
+// component of the set in tree order, so components see their fields when created.
+//
+// The new set is built off to the side and only replaces the current children of the root
+// when it loaded without a fault; any malformed file, unknown type or field, or broken
+// reference fails the whole load with an error naming the file and the object path/field.
+// When called during a frame the old set is hidden at once and freed at the frame's end.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tiles {
+
+class AudioClip;
+class GameObject;
+struct Sprite;
+struct TextAsset;
+
+class LayoutLoader {
+ public:
+  // Where layout/ and the text assets live (default: the build's data dir).
+  static void SetDataDirectory(const std::string& dir);
+  static const std::string& dataDirectory();
+
+  // Replaces the children of `root` with the screen set `name`. On failure the current set
+  // stays and `error` says what and where ("layout/Demo/10_menu.json: Menu/Play: ...").
+  static bool LoadScreenSet(const std::string& name, GameObject& root, std::string& error);
+  // The same on the root of the last load (the boot set hands over to "GamePlay" this way);
+  // a failure is logged and kept in lastError().
+  static bool LoadScreenSet(const std::string& name);
+  static const std::string& currentSet();
+  static const std::string& lastError();
+
+  // Asset lookups (default: SpriteCache, AudioLibrary; tests may replace them). A lookup
+  // answers nullptr for a missing asset, which fails the load naming the field.
+  static void SetSpriteLookup(std::function<const Sprite*(const std::string&)> lookup);
+  static void SetClipLookup(std::function<AudioClip*(const std::string&)> lookup);
+  // A text resource: the file <data dir>/<name>, read once and kept for the run.
+  static const TextAsset* TextNamed(const std::string& name);
+};
+
+}  // namespace tiles
