@@ -23,6 +23,7 @@
 #include "content/InfoDataLevel.h"
 #include "platform/Component.h"
 #include "platform/Scheduler.h"
+#include "platform/Tween.h"
 #include "platform/TypeRegistry.h"
 
 namespace tiles {
@@ -117,6 +118,8 @@ class DataManager : public ComponentOf<DataManager> {
   void StartStore();
   void ShowBalance(Text* text, int balance);
   int AddGold(int iPlus);
+
+  Tween revealGold_;  // the running reveal of the menu figure, if any
 };
 
 }  // namespace tiles

@@ -43,7 +43,8 @@ class KeyValueStore {
   static constexpr const char* kDefaultName = "progress.sqlite";
 
  private:
-  bool OpenFile(const std::string& path);
+  bool OpenFile(const std::string& path, bool& damaged);
+  void CloseDb();
   bool Prepare();
   void Finalize();
 
@@ -54,6 +55,7 @@ class KeyValueStore {
   sqlite3_stmt* eraseAll_ = nullptr;
   std::string path_;
   bool warnedClosed_ = false;
+  bool failed_ = false;  // the last Open found no usable store
 };
 
 }  // namespace tiles

@@ -1,0 +1,332 @@
+#include "content/DataManager.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "platform/EventLog.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+
+namespace tiles {
+namespace {
+
+KeyValueStore& Store() { return KeyValueStore::Default(); }
+
+void NoteBalance(int gold) {
+  if (EventLog::IsOpen()) EventLog::Write("balance", {{"gold", gold}});
+}
+
+}  // namespace
+
+DataManager::~DataManager() {
+  if (instance == this) instance = nullptr;
+}
+
+std::string DataManager::KeyOf(const std::string& name, int idLevel) {
+  return name + std::to_string(idLevel);
+}
+
+std::string DataManager::KeyOf(const std::string& name, int idLevel, int idMode) {
+  return name + std::to_string(idLevel) + "_" + std::to_string(idMode);
+}
+
+// --- start-up
+
+void DataManager::Created() {
+  if (!instance) instance = this;
+}
+
+void DataManager::Started() {
+  if (instance == this) StartStore();
+}
+
+void DataManager::StartStore() {
+  if (AssetData) {
+    strData = AssetData->text;
+  } else {
+    Log::Line("DataManager: no catalogue text (AssetData) was given");
+  }
+  // A new progress version wipes everything, the rating keys included; the rating reset
+  // below then writes those again.
+  if (Store().GetInt(KEY_OPENGAME) != Version) {
+    Store().DeleteAll();
+    Store().SetInt(KEY_LEVEL_SELECTED, 1);
+    Store().SetInt(KEY_OPENGAME, Version);
+  }
+  if (Store().GetInt(KEY_RATE) != VersionRate) {
+    Store().SetInt(KEY_RATE_COUNT, 0);
+    Store().SetInt(KEY_RATE_SHOW, 2);
+    Store().SetInt(KEY_RATE, VersionRate);
+  }
+  LoadDataMoney();
+}
+
+// --- display
+
+void DataManager::ShowBalance(Text* text, int balance) {
+  if (!text) return;
+  // A reveal still running would finish on an older figure over this one.
+  revealGold_.Kill();
+  text->text = std::to_string(balance);
+}
+
+void DataManager::LoadDataMoney() { ShowBalance(tmpMoneyGold, Get_Money_Gold()); }
+
+// --- progress
+
+void DataManager::SetLevel_Mode(int idLevel, int idMode) {
+  Store().SetInt(KeyOf(KEY_LEVEL_MODE, idLevel, idMode), 1);
+}
+
+int DataManager::GetLevel_Mode(int idLevel, int idMode) {
+  return Store().GetInt(KeyOf(KEY_LEVEL_MODE, idLevel, idMode));
+}
+
+void DataManager::SetLevel_BestStar_Mode(int idLevel, int idMode, int iStar) {
+  Store().SetInt(KeyOf(KEY_LEVEL_STAR_MODE, idLevel, idMode), iStar);
+}
+
+int DataManager::GetLevel_BestStar_Mode(int idLevel, int idMode) {
+  return Store().GetInt(KeyOf(KEY_LEVEL_STAR_MODE, idLevel, idMode));
+}
+
+void DataManager::SetLevel_Fav(int id, int isFav) { Store().SetInt(KeyOf(KEY_LEVEL_FAV, id), isFav); }
+
+int DataManager::GetLevel_Fav(int id) { return Store().GetInt(KeyOf(KEY_LEVEL_FAV, id)); }
+
+void DataManager::SetLevel(int idLevel) { Store().SetInt(KeyOf(KEY_LEVEL, idLevel), 1); }
+
+int DataManager::GetLevel(int idLevel) { return Store().GetInt(KeyOf(KEY_LEVEL, idLevel)); }
+
+void DataManager::SetLevel_Selected(int id) { Store().SetInt(KEY_LEVEL_SELECTED, id); }
+
+int DataManager::GetLevel_Selected() { return Store().GetInt(KEY_LEVEL_SELECTED); }
+
+// --- gold
+
+int DataManager::Get_Money_Gold() { return Store().GetInt(KEY_MONEY_GOLD); }
+
+// Additions are unbounded in play, but an int32 balance must not wrap: it stops at the top.
+int DataManager::AddGold(int iPlus) {
+  const std::int64_t sum = static_cast<std::int64_t>(Get_Money_Gold()) + iPlus;
+  const std::int64_t top = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
+  const int balance = static_cast<int>(sum > top ? top : (sum < bottom ? bottom : sum));
+  Store().SetInt(KEY_MONEY_GOLD, balance);
+  NoteBalance(balance);
+  return balance;
+}
+
+void DataManager::SetGold_Plus(int iPlus) { AddGold(iPlus); }
+
+void DataManager::SetGold_Plus_TextMenu(int iplus) { ShowBalance(tmpMoneyGold, AddGold(iplus)); }
+
+void DataManager::SetGold_Plus_TextEG(int iplus) { ShowBalance(tmpMoneyGold_EG, AddGold(iplus)); }
+
+bool DataManager::isUnlockLevelGold(int price) {
+  // A negative price would pay the player; the balance only ever falls here.
+  if (price < 0) {
+    Log::Line("DataManager: refused a negative price %d", price);
+    return false;
+  }
+  const int balance = Get_Money_Gold();
+  if (balance < price) return false;
+  const int left = balance - price;
+  Store().SetInt(KEY_MONEY_GOLD, left);
+  NoteBalance(left);
+  if (tmpMoneyGold) {
+    revealGold_.Kill();
+    revealGold_ = tween::TextReveal(tmpMoneyGold, std::to_string(left), 0.25f, true);
+  }
+  return true;
+}
+
+// --- rank and rating
+
+bool DataManager::isRankOn(int _idLevel, int _idMode, int _iStar) {
+  Store().SetInt(KEY_LEVEL_SELECTED, _idLevel);
+  if (_iStar == 3 && GetLevel_BestStar_Mode(_idLevel, _idMode) < 3) {
+    SetLevel_BestStar_Mode(_idLevel, _idMode, 3);
+    return true;
+  }
+  return false;
+}
+
+bool DataManager::CheckShowRate() {
+  const int count = Get_Rate_Count();
+  const int show = Get_Rate_Show();
+  if (count < show) {
+    Set_Rate_Count(count + 1);
+    return false;
+  }
+  Set_Rate_Count(0);
+  Set_Rate_Show(show + 2);
+  return true;
+}
+
+void DataManager::Set_Rate_Count(int value) { Store().SetInt(KEY_RATE_COUNT, value); }
+
+int DataManager::Get_Rate_Count() { return Store().GetInt(KEY_RATE_COUNT); }
+
+void DataManager::Set_Rate_Show(int value) { Store().SetInt(KEY_RATE_SHOW, value); }
+
+int DataManager::Get_Rate_Show() { return Store().GetInt(KEY_RATE_SHOW); }
+
+// --- developer fill
+
+void DataManager::TESTDATA() {
+  Store().DeleteAll();
+  for (int id = 0; id <= 49; ++id) {
+    SetLevel(id);
+    for (int mode = 1; mode <= 4; ++mode) {
+      SetLevel_BestStar_Mode(id, mode, 3);
+      SetLevel_Mode(id, mode);
+    }
+  }
+  Store().SetInt(KEY_LEVEL_SELECTED, 1);
+  Store().SetInt(KEY_MONEY_GOLD, 200);
+  LoadDataMoney();
+}
+
+// --- catalogue
+
+void DataManager::GetJsonData() {
+  isLoadDone = false;
+  Scheduler::Start(this, SpawnData());
+}
+
+Task DataManager::SpawnData() {
+  std::vector<InfoDataLevel> levels;
+  std::string error;
+  if (!ReadCatalogue(strData, levels, error)) {
+    // Start-up stops here: the loading waits on isLoadDone, and the run is told why.
+    startupError = error;
+    Log::Line("%s", error.c_str());
+    co_return;
+  }
+  listLevels = std::move(levels);
+  isLoadDone = true;
+  co_return;
+}
+
+namespace {
+
+using nlohmann::json;
+
+// One entry's reading; `fail` gets the reason without the entry's name.
+bool ReadInt(const json& entry, const char* key, int& out, std::string& fail) {
+  const auto it = entry.find(key);
+  if (it == entry.end()) {
+    fail = std::string("the key \"") + key + "\" is missing";
+    return false;
+  }
+  const bool fits = it->is_number_unsigned()
+                        ? it->get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()
+                        : it->is_number_integer() &&
+                              it->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                              it->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+  if (!fits) {
+    fail = std::string("\"") + key + "\" is not a 32-bit whole number";
+    return false;
+  }
+  out = it->get<int>();
+  return true;
+}
+
+bool ReadString(const json& entry, const char* key, std::string& out, std::string& fail) {
+  const auto it = entry.find(key);
+  if (it == entry.end()) {
+    fail = std::string("the key \"") + key + "\" is missing";
+    return false;
+  }
+  if (!it->is_string()) {
+    fail = std::string("\"") + key + "\" is not a text";
+    return false;
+  }
+  out = it->get<std::string>();
+  return true;
+}
+
+bool ReadEntry(const json& entry, int position, InfoDataLevel& out, std::string& fail) {
+  if (!entry.is_object()) {
+    fail = "it is not an object";
+    return false;
+  }
+  int id = 0, status = 0, istartedm = 0;
+  std::string name, singer;
+  if (!ReadInt(entry, "id", id, fail) || !ReadString(entry, "name", name, fail) ||
+      !ReadString(entry, "singer", singer, fail)) {
+    return false;
+  }
+  const auto speed = entry.find("speed");
+  if (speed == entry.end()) {
+    fail = "the key \"speed\" is missing";
+    return false;
+  }
+  const float timesong = speed->is_number() ? speed->get<float>() : 0.0f;
+  if (!speed->is_number() || !std::isfinite(timesong) || !(timesong > 0)) {
+    fail = "\"speed\" (the song time) must be a number above 0";
+    return false;
+  }
+  if (!ReadInt(entry, "status", status, fail) || !ReadInt(entry, "istartedm", istartedm, fail)) {
+    return false;
+  }
+  std::vector<int> prices(4);
+  for (int mode = 1; mode <= 4; ++mode) {
+    const std::string key = "price" + std::to_string(mode);
+    if (!ReadInt(entry, key.c_str(), prices[mode - 1], fail)) return false;
+    if (prices[mode - 1] < 0) {
+      fail = "\"" + key + "\" is below 0";
+      return false;
+    }
+  }
+  if (id != position) {
+    fail = "its id is " + std::to_string(id) + "; ids must run 1, 2, 3 ... in order";
+    return false;
+  }
+  out = InfoDataLevel(id, std::move(name), std::move(singer), timesong, status, istartedm,
+                      std::move(prices));
+  return true;
+}
+
+}  // namespace
+
+bool DataManager::ReadCatalogue(const std::string& text, std::vector<InfoDataLevel>& out,
+                                std::string& error) {
+  out.clear();
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    error = std::string("level catalogue: the text is not JSON (") + e.what() + ")";
+    return false;
+  }
+  const auto list = root.is_object() ? root.find("Level") : root.end();
+  if (list == root.end() || !list->is_array()) {
+    error = "level catalogue: there is no \"Level\" list";
+    return false;
+  }
+  if (list->empty()) {
+    error = "level catalogue: the \"Level\" list is empty";
+    return false;
+  }
+  out.reserve(list->size());
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    const int position = static_cast<int>(i) + 1;
+    InfoDataLevel level;
+    std::string fail;
+    if (!ReadEntry((*list)[i], position, level, fail)) {
+      error = "level catalogue: entry " + std::to_string(position) + ": " + fail;
+      out.clear();
+      return false;
+    }
+    out.push_back(std::move(level));
+  }
+  return true;
+}
+
+}  // namespace tiles
