@@ -16,10 +16,16 @@ class Button : public ComponentOf<Button> {
   bool interactable = true;  // the usable flag
   std::string binding;       // operation name, for logs and the input script
   std::function<void()> onClick;
+  // The layout's binding: the component the operation runs on, and the call. A copy of a
+  // template whose target lies inside the copied subtree runs it on the copy's own target.
+  Component* target = nullptr;
+  std::function<void(Component&)> operation;
 
   void Click() {
+    if (target && operation) operation(*target);
     if (onClick) onClick();
   }
+  void RemapReferences(const CloneMap& map) override { map.Remap(target); }
 };
 
 }  // namespace tiles

@@ -108,6 +108,13 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   raw->Created();
 }
 
+Component* GameObject::AddComponentUncreated(std::unique_ptr<Component> component) {
+  if (!component) return nullptr;
+  component->owner_ = this;
+  components_.push_back(std::move(component));
+  return components_.back().get();
+}
+
 GameObject* GameObject::CloneTree(const GameObject& original, GameObject* parent, CloneMap& map,
                                   std::vector<Component*>& created) {
   GameObject* copy = parent->AddChild(original.name);

@@ -73,6 +73,9 @@ class GameObject {
     }
     return nullptr;
   }
+  // Adds a component without calling Created(): the layout loader fills in every field of a
+  // screen set first and then calls Created() on each component itself.
+  Component* AddComponentUncreated(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 

@@ -1,0 +1,17 @@
+#include "platform/InputStages.h"
+
+#include "platform/FrameLoop.h"
+#include "platform/Input.h"
+#include "platform/Physics2D.h"
+#include "platform/UiInput.h"
+
+namespace tiles {
+
+void InstallInputStages(GameObject& root) {
+  UiInput::SetRoot(&root);
+  FrameLoop::SetStage(FrameLoop::Stage::Input, [] { Input::BeginFrame(); });
+  FrameLoop::SetStage(FrameLoop::Stage::Triggers, [] { Physics2D::Update(); });
+  FrameLoop::SetStage(FrameLoop::Stage::Clicks, [] { UiInput::Update(); });
+}
+
+}  // namespace tiles
