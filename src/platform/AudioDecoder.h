@@ -31,8 +31,9 @@ class AudioDecoder {
   bool Seek(int64_t frame);
   int64_t position() const { return position_; }
 
+  struct Memory;  // the reading position in a memory clip's bytes (opaque)
+
  private:
-  struct Memory;
   AudioDecoder() = default;
   bool Open(std::string& error);
 

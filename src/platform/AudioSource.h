@@ -67,11 +67,14 @@ class AudioSource : public ComponentOf<AudioSource> {
  private:
   float Gain() const;
   AudioVoice* MainVoice();  // made on demand for `clip`; nullptr without one
-  void ApplySettings();
+  void ApplySettings(bool force);
 
+  struct OneShot {
+    std::unique_ptr<AudioVoice> voice;
+    float scale;
+  };
   std::unique_ptr<AudioVoice> voice_;
-  std::vector<std::unique_ptr<AudioVoice>> oneShots_;
-  std::vector<float> oneShotScales_;
+  std::vector<OneShot> oneShots_;
   float appliedGain_ = -1.0f;
   float appliedPitch_ = -1.0f;
   bool appliedLoop_ = false;

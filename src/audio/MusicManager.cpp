@@ -1,0 +1,145 @@
+#include "audio/MusicManager.h"
+
+#include "platform/AudioSource.h"
+#include "platform/EventLog.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "scoring/OnGameEffect.h"
+
+namespace tiles {
+namespace {
+
+// A fade of the source's volume; its target is the source, so killing the source's tweens
+// stops it.
+Tween FadeVolume(AudioSource* source, float to, float duration) {
+  return tween::Float(
+      source, [source] { return source->volume; }, [source](float v) { source->SetVolume(v); }, to, duration);
+}
+
+}  // namespace
+
+void MusicManager::Created() {
+  if (!instance) instance = this;
+}
+
+MusicManager::~MusicManager() {
+  seqMusicMain.Kill();
+  if (instance == this) instance = nullptr;
+}
+
+void MusicManager::Report(const char* op) {
+  EventLog::Write("music", {{"op", op}, {"time", aSource ? aSource->time() : 0.0f}, {"on", isOn}});
+}
+
+void MusicManager::LoadMusic(AudioClip* clip) {
+  if (!aSource || !clip) {
+    Log::Line("MusicManager.LoadMusic: %s", aSource ? "no clip given" : "no audio source");
+    return;
+  }
+  if (aSource->isPlaying()) aSource->Stop();
+  if (seqMusicMain.IsPlaying()) seqMusicMain.Kill();
+  setPitch(1.0f);
+  SongPlay = clip;
+  aSource->SetClip(clip);
+  ApplySwitch();
+  Report("LoadMusic");
+  if (isFirts) {
+    isFirts = false;
+    PlayMainMusic();
+  }
+}
+
+// One pass: fade in 3 s, hold 10 s, fade out 3 s and rewind, looped without end. The source
+// plays throughout; the volume and the rewind cut the 16-second excerpt.
+void MusicManager::PlayMainMusic() {
+  if (!isOn || !aSource) return;
+  setPitch(1.0f);
+  aSource->SetVolume(0.0f);
+  seqMusicMain.Kill();
+  aSource->Stop();
+  aSource->Play();
+  AudioSource* source = aSource;
+  seqMusicMain = tween::NewSequence();
+  seqMusicMain.Append(FadeVolume(source, 1.0f, 3.0f))
+      .AppendInterval(10.0f)
+      .Append(FadeVolume(source, 0.0f, 3.0f).OnComplete([source] { source->SetTime(0.0f); }))
+      .SetLoops(-1, LoopType::Restart);
+  seqMusicMain.SetTarget(this);
+  Report("PlayMainMusic");
+}
+
+void MusicManager::StopMusicMain() {
+  if (!aSource) return;
+  TweenEngine::KillTarget(aSource);
+  seqMusicMain.Kill();
+  AudioSource* source = aSource;
+  FadeVolume(source, 0.0f, 0.25f).SetEase(Ease::Linear).OnComplete([source] {
+    source->Stop();
+    source->SetVolume(1.0f);
+  });
+  Report("StopMusicMain");
+}
+
+// Stop, play and pause at once: the song waits at its start, ready to go with the field.
+void MusicManager::LoadPlaySong() {
+  if (!aSource) return;
+  aSource->Stop();
+  aSource->Play();
+  aSource->Pause();
+  Scheduler::Invoke(this, "PlayNow", 0.4f, [this] { PlayNow(); });
+  Report("LoadPlaySong");
+}
+
+void MusicManager::PlayNow() {
+  if (aSource) aSource->Play();
+  Report("PlayNow");
+  if (OnGameEffect::_instance) OnGameEffect::_instance->StartPregressStar();
+}
+
+void MusicManager::PlaySongEL() {
+  if (aSource) aSource->Play();
+  Report("PlaySongEL");
+  if (OnGameEffect::_instance) OnGameEffect::_instance->RePause_ProgressStar();
+}
+
+void MusicManager::setPitch(float pitch) {
+  if (!aSource) return;
+  aSource->SetPitch(pitch);
+  EventLog::Write("pitch", {{"value", pitch}});
+}
+
+void MusicManager::PauseMusic() {
+  if (!aSource) return;
+  aSource->Pause();
+  Report("PauseMusic");
+}
+
+void MusicManager::RePauseMusic() {
+  if (aSource && isOn && aSource->time() > 0.0f) aSource->Play();
+  Report("RePauseMusic");
+  // The star progress resumes whatever the switch says.
+  if (OnGameEffect::_instance) OnGameEffect::_instance->RePause_ProgressStar();
+}
+
+// The switch sets the volume as the panel expects; the mute beside it keeps music off silent
+// even while the menu fades or a play's song set their own volumes.
+void MusicManager::ApplySwitch() {
+  if (aSource) aSource->SetMute(!isOn);
+}
+
+bool MusicManager::isLoadMusic() {
+  if (aSource) aSource->SetVolume(isOn ? 1.0f : 0.0f);
+  ApplySwitch();
+  Report("isLoadMusic");
+  return isOn;
+}
+
+bool MusicManager::isSetMusic() {
+  isOn = !isOn;
+  if (aSource) aSource->SetVolume(isOn ? 1.0f : 0.0f);
+  ApplySwitch();
+  Report("isSetMusic");
+  return isOn;
+}
+
+}  // namespace tiles

@@ -1,0 +1,103 @@
+#include "platform/AudioDecoder.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tiles {
+
+// Encoded bytes read through libsndfile's virtual I/O.
+struct AudioDecoder::Memory {
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  sf_count_t position = 0;
+};
+
+namespace {
+
+using Memory = AudioDecoder::Memory;
+
+sf_count_t MemoryLength(void* user) { return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes->size()); }
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+  auto* m = static_cast<Memory*>(user);
+  const sf_count_t size = MemoryLength(user);
+  sf_count_t base = whence == SEEK_CUR ? m->position : whence == SEEK_END ? size : 0;
+  m->position = std::clamp<sf_count_t>(base + offset, 0, size);
+  return m->position;
+}
+
+sf_count_t MemoryRead(void* out, sf_count_t count, void* user) {
+  auto* m = static_cast<Memory*>(user);
+  const sf_count_t n = std::clamp<sf_count_t>(MemoryLength(user) - m->position, 0, count);
+  std::memcpy(out, m->bytes->data() + m->position, static_cast<size_t>(n));
+  m->position += n;
+  return n;
+}
+
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }  // read-only
+
+sf_count_t MemoryTell(void* user) { return static_cast<Memory*>(user)->position; }
+
+SF_VIRTUAL_IO kMemoryIo = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+
+}  // namespace
+
+std::unique_ptr<AudioDecoder> AudioDecoder::OpenFile(const std::string& path, std::string& error) {
+  std::unique_ptr<AudioDecoder> d(new AudioDecoder());
+  d->path_ = path;
+  if (!d->Open(error)) return nullptr;
+  return d;
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::OpenMemory(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                       std::string& error) {
+  if (!bytes || bytes->empty()) {
+    error = "no bytes to decode";
+    return nullptr;
+  }
+  std::unique_ptr<AudioDecoder> d(new AudioDecoder());
+  d->memory_ = std::make_unique<Memory>();
+  d->memory_->bytes = std::move(bytes);
+  if (!d->Open(error)) return nullptr;
+  return d;
+}
+
+bool AudioDecoder::Open(std::string& error) {
+  SF_INFO info{};
+  SNDFILE* file = memory_ ? sf_open_virtual(&kMemoryIo, SFM_READ, &info, memory_.get())
+                          : sf_open(path_.c_str(), SFM_READ, &info);
+  if (!file) {
+    error = sf_strerror(nullptr);
+    return false;
+  }
+  // Float files may hold peaks above 1; scale them into 16 bits instead of wrapping.
+  sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+  file_ = file;
+  frames_ = info.frames;
+  channels_ = info.channels;
+  sampleRate_ = info.samplerate;
+  return true;
+}
+
+AudioDecoder::~AudioDecoder() {
+  if (file_) sf_close(static_cast<SNDFILE*>(file_));
+}
+
+int64_t AudioDecoder::Read(int16_t* out, int64_t count) {
+  if (!file_ || count <= 0) return 0;
+  const sf_count_t n = sf_readf_short(static_cast<SNDFILE*>(file_), out, count);
+  if (n <= 0) return 0;
+  position_ += n;
+  return n;
+}
+
+bool AudioDecoder::Seek(int64_t frame) {
+  if (!file_) return false;
+  frame = std::clamp<int64_t>(frame, 0, frames_);
+  if (sf_seek(static_cast<SNDFILE*>(file_), frame, SEEK_SET) < 0) return false;
+  position_ = frame;
+  return true;
+}
+
+}  // namespace tiles

@@ -1,0 +1,72 @@
+// OpenAlVoice: a voice on an OpenAL Soft source.
+//
+// A short clip plays from one OpenAL buffer shared by all its voices (made on first use,
+// freed with the clip). A streamed clip has its own decoder and a small ring of buffers
+// refilled by Update, so a song of any length holds the same few hundred kilobytes.
+// The playback time is the source's sample offset mapped through the queued buffers, so
+// it is exact to one mixing period of the device.
+// Needs a current OpenAL context (AudioDevice makes it); ReleaseAll frees every OpenAL
+// object made here before the context goes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/AudioVoice.h"
+
+namespace tiles {
+
+class AudioDecoder;
+
+class OpenAlVoice : public AudioVoice {
+ public:
+  static constexpr int kBuffers = 4;
+  static constexpr int64_t kChunkFrames = 8192;
+
+  explicit OpenAlVoice(const AudioClip& clip);
+  ~OpenAlVoice() override;
+  bool valid() const { return source_ != 0; }
+
+  void Play() override;
+  void Pause() override;
+  void Stop() override;
+  State state() override;
+  double time() override;
+  void SetTime(double seconds) override;
+  void SetGain(float gain) override;
+  void SetPitch(float pitch) override;
+  void SetLooping(bool loop) override;
+  void Update() override;
+
+  static void ReleaseClip(const AudioClip* clip);
+  static void ReleaseAll();
+
+ private:
+  struct Chunk {
+    int64_t start;   // first frame of the clip in this buffer
+    int64_t frames;
+  };
+  bool streamed() const { return decoder_ != nullptr; }
+  void Settle();                 // a stream that played out its last buffer has ended
+  void Restart(int64_t frame);   // a stream: empty the queue, seek, queue afresh
+  void ClearQueue();
+  void UnqueuePlayed();
+  void FillQueue();
+  bool FillBuffer(unsigned buffer);
+  int64_t QueuedOffsetToFrame(int64_t offset) const;
+
+  unsigned source_ = 0;
+  bool loop_ = false;
+  // Streams only.
+  std::unique_ptr<AudioDecoder> decoder_;
+  unsigned buffers_[kBuffers] = {};
+  std::vector<unsigned> idle_;
+  std::deque<Chunk> queue_;  // mirrors the source's buffer queue, head first
+  std::vector<int16_t> scratch_;
+  bool ended_ = false;       // the decoder has nothing more to give
+  State state_ = State::Stopped;
+};
+
+}  // namespace tiles
