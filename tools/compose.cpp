@@ -1,0 +1,61 @@
+// compose: turns a level source into its chart and its song.
+//
+//   compose SOURCE --chart FILE [--song FILE.ogg]
+//
+// The chart is the {"ListNote":[...]} text the play field reads; the song is synthesised with
+// every tile's note at the moment the tile reaches the tap line, and written as OGG Vorbis.
+#include <cstdio>
+#include <string>
+
+#include "lib/Instruments.h"
+#include "lib/LevelChart.h"
+#include "lib/LevelSource.h"
+#include "lib/SongSynth.h"
+#include "lib/ToolFiles.h"
+#include "platform/AudioWriter.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: compose SOURCE --chart FILE [--song FILE.ogg]\n");
+  return 2;
+}
+
+int Fail(const std::string& error) {
+  std::fprintf(stderr, "compose: %s\n", error.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sourcePath, chartPath, songPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--chart" && i + 1 < argc) chartPath = argv[++i];
+    else if (arg == "--song" && i + 1 < argc) songPath = argv[++i];
+    else if (!arg.empty() && arg[0] != '-' && sourcePath.empty()) sourcePath = arg;
+    else return Usage();
+  }
+  if (sourcePath.empty() || chartPath.empty()) return Usage();
+
+  std::string error;
+  tiles::LevelSource source;
+  if (!tiles::LevelSource::Load(sourcePath, source, error)) return Fail(error);
+  const tiles::LevelChart chart = tiles::LevelChart::FromSource(source);
+  // The chart is checked as the pack tool and the game will read it.
+  tiles::LevelChart reread;
+  const std::string text = chart.ToJson();
+  if (!tiles::LevelChart::Parse(chartPath, text, reread, error)) return Fail(error);
+  if (!tiles::ToolFiles::Write(chartPath, text, error)) return Fail(error);
+
+  if (!songPath.empty()) {
+    const std::vector<float> song = tiles::SongSynth::Render(source, chart);
+    tiles::AudioWriter::Options options;
+    options.sampleRate = tiles::Instruments::kSampleRate;
+    options.channels = tiles::SongSynth::kChannels;
+    options.quality = 0.3;
+    if (!tiles::AudioWriter::WriteFile(songPath, song, options, error)) return Fail(error);
+  }
+  return 0;
+}
