@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/AudioDevice.h"
 #include "platform/EventLog.h"
 #include "platform/GameObject.h"
 #include "platform/Scheduler.h"
@@ -68,6 +69,7 @@ void FrameLoop::RunFrame(GameObject* root, double delta) {
   UpdateTree(root, static_cast<float>(delta));
   GameObject::SetIterating(true);
   Scheduler::Tick();
+  AudioDevice::Update();  // refills the songs' streams
   Run(Stage::Tweens);
   Run(Stage::Render);
   GameObject::SetIterating(false);
