@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/Log.h"
+#include "platform/SpriteTextures.h"
 
 namespace tiles {
 namespace {
@@ -187,6 +188,9 @@ bool SpriteCache::IsSvg(const Sprite& sprite) {
   return it != C().entries.end() && &it->second->sprite == &sprite && it->second->svg;
 }
 
-void SpriteCache::Clear() { C().entries.clear(); }
+void SpriteCache::Clear() {
+  SpriteTextures::Clear();  // its textures are keyed by the sprites about to go
+  C().entries.clear();
+}
 
 }  // namespace tiles

@@ -1,0 +1,11 @@
+# Build-time copy of the game data (run by data/data.cmake with -DSOURCE -DDEST -DFONTS).
+file(MAKE_DIRECTORY ${DEST})
+file(COPY ${SOURCE}/ DESTINATION ${DEST} PATTERN "*.cmake" EXCLUDE)
+if(NOT EXISTS ${FONTS}/DejaVuSans.ttf)
+  message(FATAL_ERROR "missing font file ${FONTS}/DejaVuSans.ttf (install fonts-dejavu-core)")
+endif()
+set(faces ${FONTS}/DejaVuSans.ttf)
+if(EXISTS ${FONTS}/DejaVuSans-Bold.ttf)
+  list(APPEND faces ${FONTS}/DejaVuSans-Bold.ttf)
+endif()
+file(COPY ${faces} DESTINATION ${DEST}/fonts)
