@@ -2,6 +2,7 @@
 
 #include "platform/FrameLoop.h"
 #include "platform/Input.h"
+#include "platform/LayoutLoader.h"
 #include "platform/Physics2D.h"
 #include "platform/UiInput.h"
 
@@ -9,7 +10,10 @@ namespace tiles {
 
 void InstallInputStages(GameObject& root) {
   UiInput::SetRoot(&root);
-  FrameLoop::SetStage(FrameLoop::Stage::Input, [] { Input::BeginFrame(); });
+  FrameLoop::SetStage(FrameLoop::Stage::Input, [] {
+    LayoutLoader::RunPendingLoad();
+    Input::BeginFrame();
+  });
   FrameLoop::SetStage(FrameLoop::Stage::Triggers, [] { Physics2D::Update(); });
   FrameLoop::SetStage(FrameLoop::Stage::Clicks, [] { UiInput::Update(); });
 }

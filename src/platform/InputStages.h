@@ -1,6 +1,6 @@
 // InputStages: plugs input delivery, trigger overlaps and UI clicks into the frame loop.
 //
-//   Input    -> Input::BeginFrame()
+//   Input    -> a requested screen set load, then Input::BeginFrame()
 //   Triggers -> Physics2D::Update()
 //   Clicks   -> UiInput::Update() over the tree under `root`
 #pragma once

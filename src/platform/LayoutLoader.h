@@ -8,7 +8,7 @@
 // The new set is built off to the side and only replaces the current children of the root
 // when it loaded without a fault; any malformed file, unknown type or field, or broken
 // reference fails the whole load with an error naming the file and the object path/field.
-// When called during a frame the old set is hidden at once and freed at the frame's end.
+// Loaded during a frame, the old set is hidden at once and freed at the frame's end.
 #pragma once
 
 #include <functional>
@@ -30,9 +30,13 @@ class LayoutLoader {
   // Replaces the children of `root` with the screen set `name`. On failure the current set
   // stays and `error` says what and where ("layout/Demo/10_menu.json: Menu/Play: ...").
   static bool LoadScreenSet(const std::string& name, GameObject& root, std::string& error);
-  // The same on the root of the last load (the boot set hands over to "GamePlay" this way);
-  // a failure is logged and kept in lastError().
-  static bool LoadScreenSet(const std::string& name);
+  // The game's way (the boot set hands over to "GamePlay"): the set replaces the one on the
+  // root of the last load at the start of the next frame, when nothing of the old set is
+  // running, so the old set is freed before the new one's components are created. A failure
+  // is logged and kept in lastError().
+  static void RequestScreenSet(const std::string& name);
+  // The input stage runs a requested load first. False when it failed.
+  static bool RunPendingLoad();
   static const std::string& currentSet();
   static const std::string& lastError();
 

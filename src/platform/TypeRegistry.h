@@ -17,16 +17,19 @@
 //   T* for a Component class T                 an object path; the object's T
 //   const Sprite*, AudioClip*, const TextAsset*  an asset name
 //   std::vector<any of these>                  a JSON array
+//   an enum, registered with Enum()            one of its names as a string
 // A value of the wrong kind, a missing object or component or asset is reported through
 // LayoutResolver::Fail, which the loader turns into a start-up error naming file and path.
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.h"
@@ -57,14 +60,18 @@ class LayoutResolver {
 
 using FieldSetter = std::function<void(Component&, const nlohmann::json&, LayoutResolver&)>;
 using Operation = std::function<void(Component&)>;
+// Binds an operation of one argument to the argument's text from the layout; answers an
+// empty Operation when the text is not a value of the argument's type.
+using ArgBinder = std::function<Operation(const std::string& arg)>;
 
 struct ComponentType {
   std::string name;
   std::function<Component*(GameObject&)> add;
-  std::function<Component*(GameObject&)> find;  // the object's component of this type
+  std::function<std::unique_ptr<Component>()> make;  // a fresh one, not yet on an object
+  std::function<Component*(GameObject&)> find;       // the object's component of this type
   std::unordered_map<std::string, FieldSetter> fields;
   std::unordered_map<std::string, Operation> operations;
-  std::unordered_map<std::string, std::function<void(Component&, const std::string&)>> argOperations;
+  std::unordered_map<std::string, ArgBinder> argOperations;
 };
 
 namespace layout_detail {
@@ -75,12 +82,24 @@ template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
 bool ReadColor(const nlohmann::json& j, Color& out);
+// Whole-text conversions of a binding's argument.
+bool ParseArg(const std::string& text, bool& out);
+bool ParseArg(const std::string& text, long long& out);
+bool ParseArg(const std::string& text, double& out);
 
 template <class F>
 bool Read(const nlohmann::json& j, F& out, LayoutResolver& r) {
   if constexpr (std::is_same_v<F, bool>) {
     if (!j.is_boolean()) return false;
     out = j.get<bool>();
+  } else if constexpr (std::is_integral_v<F>) {
+    if (!j.is_number_integer()) return false;
+    const long long v = j.get<long long>();
+    if (v < static_cast<long long>(std::numeric_limits<F>::min()) ||
+        v > static_cast<long long>(std::numeric_limits<F>::max())) {
+      return false;
+    }
+    out = static_cast<F>(v);
   } else if constexpr (std::is_arithmetic_v<F>) {
     if (!j.is_number()) return false;
     out = j.get<F>();
@@ -165,20 +184,51 @@ class TypeRegistry {
       type_.operations[name] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
       return *this;
     }
-    // An operation with one argument given in the binding ("GameManager.Open:3").
+    // An operation with one argument given in the binding ("GameManager.Open:3"). The
+    // argument is checked when the layout loads, never at the click.
     template <class A>
     Builder& Op(const std::string& name, void (T::*fn)(A)) {
       using Arg = std::decay_t<A>;
-      type_.argOperations[name] = [fn](Component& c, const std::string& arg) {
+      static_assert(std::is_same_v<Arg, std::string> || std::is_arithmetic_v<Arg>,
+                    "a binding's argument is a string, a bool or a number");
+      type_.argOperations[name] = [fn](const std::string& text) -> Operation {
         Arg value{};
         if constexpr (std::is_same_v<Arg, std::string>) {
-          value = arg;
+          value = text;
         } else if constexpr (std::is_same_v<Arg, bool>) {
-          value = arg == "true" || arg == "1";
+          if (!layout_detail::ParseArg(text, value)) return {};
+        } else if constexpr (std::is_integral_v<Arg>) {
+          long long v = 0;
+          if (!layout_detail::ParseArg(text, v) || v < static_cast<long long>(std::numeric_limits<Arg>::min()) ||
+              v > static_cast<long long>(std::numeric_limits<Arg>::max())) {
+            return {};
+          }
+          value = static_cast<Arg>(v);
         } else {
-          value = static_cast<Arg>(std::stod(arg));
+          double v = 0;
+          if (!layout_detail::ParseArg(text, v)) return {};
+          value = static_cast<Arg>(v);
         }
-        (static_cast<T&>(c).*fn)(value);
+        return [fn, value](Component& c) { (static_cast<T&>(c).*fn)(value); };
+      };
+      return *this;
+    }
+    // An enum field, written in the layout as one of `names`.
+    template <class E>
+    Builder& Enum(const std::string& name, E T::*member, std::vector<std::pair<std::string, E>> names) {
+      static_assert(std::is_enum_v<E>, "Enum() is for enum fields");
+      type_.fields[name] = [member, name, names](Component& c, const nlohmann::json& j, LayoutResolver& r) {
+        if (j.is_string()) {
+          for (const auto& [text, value] : names) {
+            if (text == j.get<std::string>()) {
+              static_cast<T&>(c).*member = value;
+              return;
+            }
+          }
+        }
+        std::string choices;
+        for (const auto& entry : names) choices += (choices.empty() ? "" : ", ") + entry.first;
+        r.Fail("field " + name + " must be one of " + choices);
       };
       return *this;
     }
@@ -192,6 +242,7 @@ class TypeRegistry {
     ComponentType& type = types_[name];
     type.name = name;
     type.add = [](GameObject& o) -> Component* { return o.AddComponent<T>(); };
+    type.make = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
     type.find = [](GameObject& o) -> Component* { return o.GetComponent<T>(); };
     return Builder<T>(type);
   }
