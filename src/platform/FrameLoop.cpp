@@ -8,6 +8,7 @@
 #include "platform/GameObject.h"
 #include "platform/Scheduler.h"
 #include "platform/Time.h"
+#include "platform/Tween.h"
 
 namespace tiles {
 namespace {
@@ -70,7 +71,7 @@ void FrameLoop::RunFrame(GameObject* root, double delta) {
   GameObject::SetIterating(true);
   Scheduler::Tick();
   AudioDevice::Update();  // refills the songs' streams
-  Run(Stage::Tweens);
+  TweenEngine::Update(Time::deltaTime());
   Run(Stage::Render);
   GameObject::SetIterating(false);
   GameObject::FlushDestroyed();

@@ -31,6 +31,9 @@ class Image;
 class Text;
 class PanelGroup;
 class RectTransform;
+namespace tweendetail {
+struct Access;  // the engine's way into handles (Tween.cpp)
+}
 
 // --- types
 enum class Ease { Linear, InQuad, OutQuad, InOutQuad, Custom };
@@ -72,6 +75,7 @@ class Tween {
 
  protected:
   friend class TweenEngine;
+  friend struct tweendetail::Access;
   Tween(uint32_t index, uint32_t generation) : index_(index), generation_(generation) {}
   uint32_t index_ = 0;
   uint32_t generation_ = 0;  // 0 never names a live tween
@@ -112,6 +116,7 @@ class Sequence : public Tween {
 
  private:
   friend class TweenEngine;
+  friend struct tweendetail::Access;
   Sequence(uint32_t index, uint32_t generation) : Tween(index, generation) {}
 };
 
