@@ -12,7 +12,7 @@
 // Positions are canvas units, origin at the canvas centre, y up (the play field's units).
 // Every line is checked when the file is read; a bad line fails the read naming its number.
 // The script runs through the input injection interface: on a touch device taps and fingers
-// are touches; on a desktop they drive the primary mouse button.
+// are touches; on a desktop every finger drives the one primary mouse button.
 #pragma once
 
 #include <functional>
@@ -59,7 +59,7 @@ class InputScript {
  private:
   void Press(int finger, Vec2 pixel);
   void Release(int finger);
-  bool ObjectCentre(const std::string& path, Vec2& canvasPoint) const;
+  bool ObjectCentre(const std::string& path, Vec2& pixel) const;
 
   std::vector<Command> commands_;
   size_t next_ = 0;
