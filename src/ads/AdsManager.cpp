@@ -1,0 +1,22 @@
+#include "ads/AdsManager.h"
+
+#include "gameplay/SpawnNode.h"
+#include "platform/Log.h"
+
+namespace tiles {
+
+AdsManager::~AdsManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void AdsManager::Created() {
+  if (!instance) instance = this;
+}
+
+void AdsManager::ShowAd_Heart() {
+  idReward = 2;
+  Log::Line("no advertising yet: the extra hearts are paid at once");
+  if (SpawnNode::instance) SpawnNode::instance->AdsDone_HeartLive();
+}
+
+}  // namespace tiles

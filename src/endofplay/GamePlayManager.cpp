@@ -1,0 +1,27 @@
+#include "endofplay/GamePlayManager.h"
+
+#include "app/PlayLauncher.h"
+#include "platform/Log.h"
+
+namespace tiles {
+
+GamePlayManager::~GamePlayManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void GamePlayManager::Created() {
+  if (!instance) instance = this;
+}
+
+void GamePlayManager::ShowContinues() {
+  Log::Line("the play is lost; no continue offer yet, the run ends");
+  PlayLauncher::EndRun(PlayLauncher::Outcome::Lost);
+}
+
+void GamePlayManager::ShowWin(int iGoldPlus) {
+  iGoldWinPlus = iGoldPlus;
+  Log::Line("the play is won; no end screen yet, the run ends");
+  PlayLauncher::EndRun(PlayLauncher::Outcome::Won);
+}
+
+}  // namespace tiles
