@@ -1,6 +1,5 @@
 #include "content/DataManager.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -267,8 +266,8 @@ bool ReadEntry(const json& entry, int position, InfoDataLevel& out, std::string&
     fail = "the key \"speed\" is missing";
     return false;
   }
-  const float timesong = speed->is_number() ? speed->get<float>() : 0.0f;
-  if (!speed->is_number() || !std::isfinite(timesong) || !(timesong > 0)) {
+  const double seconds = speed->is_number() ? speed->get<double>() : 0.0;
+  if (!(seconds > 0) || seconds > std::numeric_limits<float>::max()) {
     fail = "\"speed\" (the song time) must be a number above 0";
     return false;
   }
@@ -288,7 +287,8 @@ bool ReadEntry(const json& entry, int position, InfoDataLevel& out, std::string&
     fail = "its id is " + std::to_string(id) + "; ids must run 1, 2, 3 ... in order";
     return false;
   }
-  out = InfoDataLevel(id, std::move(name), std::move(singer), timesong, status, istartedm,
+  out = InfoDataLevel(id, std::move(name), std::move(singer), static_cast<float>(seconds), status,
+                      istartedm,
                       std::move(prices));
   return true;
 }

@@ -115,10 +115,10 @@ bool Files::ReadAllBytes(const std::string& name, std::vector<std::uint8_t>& out
 bool Files::WriteAllBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
   const std::string path = PathOf(name);
   if (path.empty()) return false;
-  // The temporary name starts with '.' and carries the pid, so it never collides with a
-  // saved file or another process's write.
+  // One temporary name per file, hidden by its leading '.': a write cut short by a kill
+  // leaves at most that one file behind, and the next write of the name reuses it.
   const std::string dir = path.substr(0, path.rfind('/'));
-  const std::string temp = dir + "/." + name + ".tmp" + std::to_string(::getpid());
+  const std::string temp = dir + "/." + name + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     Log::Line("files: cannot write %s: %s", temp.c_str(), std::strerror(errno));

@@ -1,0 +1,196 @@
+// HTTP GET polled once a frame, against a real server on 127.0.0.1 in this process.
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "content/TempDir.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+
+namespace tiles {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(i * 13 + i / 255);
+  return s;
+}
+
+// A content server with the faults a phone meets: slow answers, drops, stalls, redirects.
+class HttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    server.Get("/datalevel_2", [this](const httplib::Request&, httplib::Response& res) {
+      // Sent in pieces with pauses, so the poller sees the transfer part-way.
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(5ms);
+                                 sink.write(body.data() + offset, std::min<size_t>(length, 64 * 1024));
+                                 return true;
+                               });
+    });
+    server.Get("/drop", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;  // the connection goes
+                                 sink.write(body.data(), 1000);
+                                 return true;
+                               });
+    });
+    server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                   sink.write(body.data(), 100);
+                                   return true;
+                                 }
+                                 while (!stopping) std::this_thread::sleep_for(10ms);
+                                 return false;
+                               });
+    });
+    server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/hostname");
+    });
+    server.Get("/to-level", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/datalevel_2");
+    });
+    server.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 503;
+      res.set_content("try later", "text/plain");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    thread = std::thread([this] { server.listen_after_bind(); });
+  }
+  void TearDown() override {
+    stopping = true;
+    server.stop();
+    thread.join();
+  }
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+
+  // Polls as the game does, once a "frame", until done; records each frame's progress.
+  void RunToEnd(HttpClient& client, std::vector<float>* progress = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!client.IsDone() && std::chrono::steady_clock::now() < deadline) {
+      if (progress) progress->push_back(client.Progress());
+      std::this_thread::sleep_for(2ms);
+      client.Poll();
+    }
+    ASSERT_TRUE(client.IsDone()) << "the request never ended";
+  }
+
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::atomic<bool> stopping{false};
+  std::string body = Pattern(1 << 20);
+};
+
+TEST_F(HttpTest, SuccessDeliversTheWholeBodyWithRisingProgress) {
+  HttpClient client;
+  client.Get(Url("/datalevel_2"));
+  std::vector<float> progress;
+  RunToEnd(client, &progress);
+  ASSERT_TRUE(client.Succeeded()) << client.error();
+  EXPECT_EQ(client.StatusCode(), 200);
+  EXPECT_EQ(std::string(client.Body().begin(), client.Body().end()), body);
+  EXPECT_EQ(client.Progress(), 1.0f);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  const bool partWay = std::any_of(progress.begin(), progress.end(),
+                                   [](float p) { return p > 0.05f && p < 0.95f; });
+  EXPECT_TRUE(partWay) << "no frame saw the transfer part-way";
+  client.Release();
+  EXPECT_FALSE(client.IsDone());
+  EXPECT_TRUE(client.Body().empty());
+}
+
+TEST_F(HttpTest, ErrorStatusesAreHttpErrors) {
+  for (const char* path : {"/datalevel_404", "/broken"}) {
+    SCOPED_TRACE(path);
+    HttpClient client;
+    client.Get(Url(path));
+    RunToEnd(client);
+    EXPECT_EQ(client.result(), HttpClient::Result::HttpError);
+    EXPECT_GE(client.StatusCode(), 400);
+    EXPECT_FALSE(client.Succeeded());
+  }
+}
+
+TEST_F(HttpTest, DroppedConnectionIsANetworkError) {
+  HttpClient client;
+  client.Get(Url("/drop"));
+  RunToEnd(client);
+  EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+  EXPECT_FALSE(client.error().empty());
+}
+
+TEST_F(HttpTest, StalledTransferEndsAsANetworkError) {
+  HttpClient client;
+  client.SetStallSeconds(0.3);
+  const auto start = std::chrono::steady_clock::now();
+  client.Get(Url("/stall"));
+  RunToEnd(client);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+  EXPECT_NE(client.error().find("no data"), std::string::npos) << client.error();
+  EXPECT_GE(took, 0.3);
+  EXPECT_LT(took, 5.0);
+}
+
+TEST_F(HttpTest, NothingButHttpHttpsAndFileIsFetched) {
+  // A redirect to another scheme is refused; a redirect within http is followed.
+  HttpClient client;
+  client.Get(Url("/to-file"));
+  RunToEnd(client);
+  EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+  EXPECT_TRUE(client.Body().empty());
+
+  client.Get(Url("/to-level"));
+  RunToEnd(client);
+  EXPECT_TRUE(client.Succeeded()) << client.error();
+  EXPECT_EQ(client.Body().size(), body.size());
+
+  for (const char* url : {"ftp://127.0.0.1/datalevel_2", "gopher://x/", "datalevel_2", ""}) {
+    SCOPED_TRACE(url);
+    client.Get(url);
+    EXPECT_TRUE(client.IsDone()) << "refused at once";
+    EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+  }
+}
+
+TEST_F(HttpTest, FileAddressesReadTheContentDir) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "datalevel_7", "bundle bytes");
+  HttpClient client;
+  client.Get("file://" + dir / "datalevel_7");
+  RunToEnd(client);
+  ASSERT_TRUE(client.Succeeded()) << client.error();
+  EXPECT_EQ(std::string(client.Body().begin(), client.Body().end()), "bundle bytes");
+
+  client.Get("file://" + dir / "datalevel_8");
+  RunToEnd(client);
+  EXPECT_FALSE(client.Succeeded());
+}
+
+TEST_F(HttpTest, BodyOverTheCapIsRefused) {
+  HttpClient client;
+  client.SetMaxBodyBytes(body.size() - 1);
+  client.Get(Url("/datalevel_2"));
+  RunToEnd(client);
+  EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+  EXPECT_NE(client.error().find("cap"), std::string::npos) << client.error();
+}
+
+}  // namespace
+}  // namespace tiles

@@ -1,0 +1,349 @@
+// The saved progress: the SQLite key-value store and DataManager's rules on top of it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "content/DataManager.h"
+#include "content/TempDir.h"
+#include "platform/Files.h"
+#include "platform/FrameLoop.h"
+#include "platform/GameObject.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Scheduler.h"
+#include "platform/Text.h"
+#include "platform/Tween.h"
+
+namespace tiles {
+namespace {
+
+using testing::TempDir;
+
+// A private data dir of its own, the default store in it, and a way to start the game's
+// DataManager as the layout does (fields set, then the first frame).
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Log::Clear();
+    KeyValueStore::Default().Close();
+    Files::SetPrivateDir(dir.path());
+  }
+  void TearDown() override {
+    root.reset();
+    TweenEngine::KillAll();
+    Scheduler::Clear();
+    KeyValueStore::Default().Close();
+    Files::SetPrivateDir("");
+  }
+
+  // Starts a DataManager as a fresh run of the game would.
+  DataManager& Start(int version = 1, int versionRate = 1) {
+    root = std::make_unique<GameObject>("Canvas");
+    menuGold = root->AddChild("MenuGold")->AddComponent<Text>();
+    endGold = root->AddChild("EndGold")->AddComponent<Text>();
+    DataManager* dm = root->AddChild("DataManager")->AddComponent<DataManager>();
+    dm->tmpMoneyGold = menuGold;
+    dm->tmpMoneyGold_EG = endGold;
+    dm->Version = version;
+    dm->VersionRate = versionRate;
+    FrameLoop::UpdateTree(root.get(), 0.0f);
+    return *dm;
+  }
+  // Ends the run: the manager goes and the store file is closed.
+  void Quit() {
+    root.reset();
+    KeyValueStore::Default().Close();
+  }
+
+  KeyValueStore& store() { return KeyValueStore::Default(); }
+
+  TempDir dir;
+  std::unique_ptr<GameObject> root;
+  Text* menuGold = nullptr;
+  Text* endGold = nullptr;
+};
+
+TEST_F(StoreTest, KeysAreFormedExactlyAndStayApart) {
+  DataManager& dm = Start();
+  dm.SetLevel_Mode(11, 2);
+  dm.SetLevel_BestStar_Mode(12, 3, 2);
+  dm.SetLevel_Fav(10, 1);
+  dm.SetLevel(12);
+
+  EXPECT_EQ(store().GetInt("KEY_LEVEL_MODE11_2"), 1);
+  EXPECT_EQ(store().GetInt("KEY_LEVEL_STAR_MODE12_3"), 2);
+  EXPECT_EQ(store().GetInt("KEY_LEVEL_FAV10"), 1);
+  EXPECT_EQ(store().GetInt("KEY_LEVEL12"), 1);
+  for (int mode = 1; mode <= 4; ++mode) {
+    EXPECT_EQ(dm.GetLevel_Mode(1, mode), 0) << "mode " << mode;
+    EXPECT_FALSE(store().HasKey("KEY_LEVEL_MODE1_" + std::to_string(mode)));
+  }
+  EXPECT_EQ(dm.GetLevel_Mode(11, 2), 1);
+  EXPECT_EQ(dm.GetLevel_Fav(1), 0);
+  EXPECT_EQ(dm.GetLevel_Fav(10), 1);
+  EXPECT_EQ(DataManager::KeyOf(dm.KEY_LEVEL_STAR_MODE, 12, 3), "KEY_LEVEL_STAR_MODE12_3");
+}
+
+TEST_F(StoreTest, FreshInstallStartsAtLevelOneWithNoGoldAndTheFirstRatingThreshold) {
+  DataManager& dm = Start();
+  EXPECT_EQ(DataManager::instance, &dm);
+  EXPECT_EQ(dm.GetLevel_Selected(), 1);
+  EXPECT_EQ(dm.Get_Money_Gold(), 0);
+  EXPECT_EQ(dm.Get_Rate_Show(), 2);
+  EXPECT_EQ(dm.Get_Rate_Count(), 0);
+  EXPECT_EQ(store().GetInt("KEY_OPENGAME"), 1);
+  EXPECT_EQ(store().GetInt("KEY_RATE"), 1);
+  EXPECT_EQ(menuGold->text, "0");
+  EXPECT_EQ(dm.GetLevel_Mode(1, 1), 0);
+}
+
+TEST_F(StoreTest, NewProgressVersionWipesProgressAndRestartsRating) {
+  {
+    DataManager& dm = Start();
+    dm.SetLevel_Mode(3, 2);
+    dm.SetLevel_BestStar_Mode(3, 2, 3);
+    dm.SetLevel_Fav(3, 1);
+    dm.SetGold_Plus(500);
+    dm.SetLevel_Selected(3);
+    dm.Set_Rate_Count(1);
+    Quit();
+  }
+  DataManager& dm = Start(/*version=*/2);
+  EXPECT_EQ(dm.GetLevel_Mode(3, 2), 0);
+  EXPECT_EQ(dm.GetLevel_BestStar_Mode(3, 2), 0);
+  EXPECT_EQ(dm.GetLevel_Fav(3), 0);
+  EXPECT_EQ(dm.Get_Money_Gold(), 0);
+  EXPECT_EQ(menuGold->text, "0");
+  EXPECT_EQ(dm.GetLevel_Selected(), 1);
+  EXPECT_EQ(store().GetInt("KEY_OPENGAME"), 2);
+  EXPECT_EQ(dm.Get_Rate_Count(), 0);
+  EXPECT_EQ(dm.Get_Rate_Show(), 2);
+}
+
+TEST_F(StoreTest, UnchangedVersionsKeepEverythingAndNewRatingVersionTouchesOnlyRating) {
+  {
+    DataManager& dm = Start();
+    dm.SetLevel_Mode(4, 3);
+    dm.SetGold_Plus(120);
+    dm.Set_Rate_Count(1);
+    dm.Set_Rate_Show(6);
+    Quit();
+  }
+  {
+    DataManager& dm = Start();
+    EXPECT_EQ(dm.GetLevel_Mode(4, 3), 1);
+    EXPECT_EQ(dm.Get_Money_Gold(), 120);
+    EXPECT_EQ(menuGold->text, "120");
+    EXPECT_EQ(dm.Get_Rate_Count(), 1);
+    EXPECT_EQ(dm.Get_Rate_Show(), 6);
+    Quit();
+  }
+  DataManager& dm = Start(1, /*versionRate=*/2);
+  EXPECT_EQ(dm.GetLevel_Mode(4, 3), 1);
+  EXPECT_EQ(dm.Get_Money_Gold(), 120);
+  EXPECT_EQ(dm.Get_Rate_Count(), 0);
+  EXPECT_EQ(dm.Get_Rate_Show(), 2);
+  EXPECT_EQ(store().GetInt("KEY_RATE"), 2);
+}
+
+TEST_F(StoreTest, RatingPromptComesAfterTwoThenFourThenSixChecks) {
+  DataManager& dm = Start();
+  std::string answers;
+  for (int i = 0; i < 15; ++i) answers += dm.CheckShowRate() ? 'T' : '.';
+  EXPECT_EQ(answers, "..T....T......T");
+  EXPECT_EQ(dm.Get_Rate_Show(), 8);
+  EXPECT_EQ(dm.Get_Rate_Count(), 0);
+}
+
+TEST_F(StoreTest, GoldPaysForUnlocksOnlyWhenTheBalanceCoversThePrice) {
+  DataManager& dm = Start();
+  dm.SetGold_Plus_TextMenu(300);
+  EXPECT_EQ(menuGold->text, "300");
+
+  EXPECT_FALSE(dm.isUnlockLevelGold(301));
+  EXPECT_EQ(dm.Get_Money_Gold(), 300);
+  EXPECT_EQ(menuGold->text, "300");
+
+  EXPECT_TRUE(dm.isUnlockLevelGold(300));
+  EXPECT_EQ(dm.Get_Money_Gold(), 0);
+  TweenEngine::Update(0.3f);  // the 0.25 s reveal of the new figure
+  EXPECT_EQ(menuGold->text, "0");
+
+  EXPECT_FALSE(dm.isUnlockLevelGold(-50));
+  EXPECT_EQ(dm.Get_Money_Gold(), 0);
+}
+
+TEST_F(StoreTest, FiguresShowTheBalanceWhereTheGoldLanded) {
+  DataManager& dm = Start();
+  dm.SetGold_Plus(40);  // no figure changes
+  EXPECT_EQ(menuGold->text, "0");
+  dm.SetGold_Plus_TextEG(60);
+  EXPECT_EQ(endGold->text, "100");
+  EXPECT_EQ(menuGold->text, "0");
+  dm.LoadDataMoney();
+  EXPECT_EQ(menuGold->text, "100");
+
+  // A purchase's reveal still running must not end on its older figure over a landing.
+  ASSERT_TRUE(dm.isUnlockLevelGold(30));
+  dm.SetGold_Plus_TextMenu(5);
+  TweenEngine::Update(0.3f);
+  EXPECT_EQ(menuGold->text, "75");
+
+  // The balance stops at the top of int32 rather than wrapping to a debt.
+  dm.SetGold_Plus(2147483647);
+  EXPECT_EQ(dm.Get_Money_Gold(), 2147483647);
+}
+
+TEST_F(StoreTest, RankIsEarnedOnceByTheFirstThreeStarPlay) {
+  DataManager& dm = Start();
+  EXPECT_FALSE(dm.isRankOn(5, 2, 2));
+  EXPECT_EQ(dm.GetLevel_BestStar_Mode(5, 2), 0);
+  EXPECT_EQ(dm.GetLevel_Selected(), 5);
+
+  EXPECT_TRUE(dm.isRankOn(6, 2, 3));
+  EXPECT_EQ(dm.GetLevel_BestStar_Mode(6, 2), 3);
+  EXPECT_EQ(dm.GetLevel_Selected(), 6);
+
+  EXPECT_FALSE(dm.isRankOn(6, 2, 3));
+  EXPECT_TRUE(dm.isRankOn(6, 3, 3));  // another mode ranks on its own
+  EXPECT_FALSE(dm.isRankOn(7, 1, 1));
+  EXPECT_EQ(dm.GetLevel_Selected(), 7);
+}
+
+TEST_F(StoreTest, DeveloperFillUnlocksEverything) {
+  DataManager& dm = Start();
+  dm.SetLevel_Fav(2, 1);
+  dm.TESTDATA();
+  EXPECT_EQ(dm.GetLevel_Fav(2), 0);
+  EXPECT_EQ(dm.GetLevel(0), 1);
+  EXPECT_EQ(dm.GetLevel_Mode(49, 4), 1);
+  EXPECT_EQ(dm.GetLevel_BestStar_Mode(49, 4), 3);
+  EXPECT_EQ(dm.GetLevel_Mode(50, 1), 0);
+  EXPECT_EQ(dm.GetLevel_Selected(), 1);
+  EXPECT_EQ(menuGold->text, "200");
+}
+
+TEST_F(StoreTest, PlainStoreReadsZeroForAbsentKeysAndKeepsOddKeysAsData) {
+  KeyValueStore kv;
+  ASSERT_TRUE(kv.Open(dir / "plain.sqlite"));
+  EXPECT_EQ(kv.GetInt("never written"), 0);
+  const std::string hostile = "x'); DROP TABLE kv; --";
+  kv.SetInt(hostile, -7);
+  kv.SetInt("KEY_A", 2147483647);
+  EXPECT_EQ(kv.GetInt(hostile), -7);
+  EXPECT_EQ(kv.GetInt("KEY_A"), 2147483647);
+  kv.DeleteAll();
+  EXPECT_FALSE(kv.HasKey("KEY_A"));
+  EXPECT_EQ(kv.GetInt(hostile), 0);
+}
+
+TEST_F(StoreTest, ValuesSurviveClosingAndReopening) {
+  {
+    DataManager& dm = Start();
+    dm.SetLevel_Mode(2, 4);
+    dm.SetGold_Plus(77);
+    Quit();
+  }
+  KeyValueStore kv;
+  ASSERT_TRUE(kv.Open(dir / KeyValueStore::kDefaultName));
+  EXPECT_EQ(kv.GetInt("KEY_LEVEL_MODE2_4"), 1);
+  EXPECT_EQ(kv.GetInt("KEY_MONEY_GOLD"), 77);
+}
+
+TEST_F(StoreTest, WriteSurvivesAProcessKilledRightAfterIt) {
+  Start();
+  Quit();  // the child opens its own connection: none is carried across fork
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KeyValueStore kv;
+    kv.Open(dir / KeyValueStore::kDefaultName);
+    kv.SetInt("KEY_MONEY_GOLD", 1234);
+    kv.SetInt("KEY_LEVEL_MODE9_3", 1);
+    const char done = 'w';
+    if (::write(ready[1], &done, 1) != 1) ::_exit(3);
+    for (;;) ::pause();  // killed here, store still open
+  }
+  char got = 0;
+  ASSERT_EQ(::read(ready[0], &got, 1), 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.Get_Money_Gold(), 1234);
+  EXPECT_EQ(dm.GetLevel_Mode(9, 3), 1);
+  EXPECT_EQ(menuGold->text, "1234");
+}
+
+// A store file that is not a database, or is damaged, is moved aside and a new one starts.
+TEST_F(StoreTest, DamagedStoreIsMovedAsideAndTheGameStartsFresh) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a text file", [](const std::string& path) {
+         testing::WriteFile(path, std::string(5000, 'x') + " not a database");
+       }},
+      {"a store with scribbled pages", [](const std::string& path) {
+         {
+           KeyValueStore kv;
+           kv.Open(path);
+           for (int i = 0; i < 500; ++i) kv.SetInt("KEY_LEVEL_MODE" + std::to_string(i) + "_1", 1);
+         }
+         std::string bytes = testing::ReadFile(path);
+         ASSERT_GT(bytes.size(), 8192u);
+         for (size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i * 31);
+         testing::WriteFile(path, bytes);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir caseDir;
+    Files::SetPrivateDir(caseDir.path());
+    KeyValueStore::Default().Close();
+    Log::Clear();
+    c.spoil(caseDir / KeyValueStore::kDefaultName);
+
+    DataManager& dm = Start();
+    EXPECT_TRUE(store().IsOpen());
+    EXPECT_TRUE(Log::Contains("moved it to")) << "no log line about the damaged store";
+    EXPECT_EQ(dm.GetLevel_Selected(), 1);  // a fresh install's state
+    EXPECT_EQ(menuGold->text, "0");
+    bool movedAside = false;
+    for (const std::string& name : caseDir.Names()) {
+      movedAside |= name.rfind(std::string(KeyValueStore::kDefaultName) + ".damaged-", 0) == 0;
+    }
+    EXPECT_TRUE(movedAside);
+
+    dm.SetGold_Plus(9);
+    Quit();
+    DataManager& again = Start();
+    EXPECT_EQ(again.Get_Money_Gold(), 9);
+    Quit();
+  }
+}
+
+TEST_F(StoreTest, StoreThatCannotOpenReadsZeroAndTheGameGoesOn) {
+  KeyValueStore kv;
+  EXPECT_FALSE(kv.Open(dir / "no-such-dir/progress.sqlite"));
+  EXPECT_FALSE(kv.IsOpen());
+  kv.SetInt("KEY_MONEY_GOLD", 5);
+  EXPECT_EQ(kv.GetInt("KEY_MONEY_GOLD"), 0);
+  // Not moved aside: nothing was there, and nothing was damaged.
+  EXPECT_FALSE(Log::Contains("moved it to"));
+}
+
+}  // namespace
+}  // namespace tiles
