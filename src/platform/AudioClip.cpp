@@ -48,6 +48,10 @@ std::unique_ptr<AudioClip> AudioClip::Load(std::unique_ptr<AudioClip> clip, std:
             std::to_string(decoder->sampleRate()) + " Hz; only mono and stereo clips play";
     return nullptr;
   }
+  if (decoder->dataCutShort()) {
+    error = what + " is truncated: its sound data ends before its header says";
+    return nullptr;
+  }
   if (decoder->frames() <= 0) {
     error = what + " holds no sound";
     return nullptr;

@@ -92,6 +92,19 @@ int64_t AudioDecoder::Read(int16_t* out, int64_t count) {
   return n;
 }
 
+bool AudioDecoder::dataCutShort() const {
+  if (!file_) return false;
+  char log[4096] = {};
+  sf_command(static_cast<SNDFILE*>(file_), SFC_GET_LOG_INFO, log, sizeof(log));
+  // A line such as "data : 114660 (should be 57308)".
+  for (const char* line = std::strstr(log, "data :"); line; line = std::strstr(line + 1, "data :")) {
+    const char* end = std::strchr(line, '\n');
+    const char* should = std::strstr(line, "should be");
+    if (should && (!end || should < end)) return true;
+  }
+  return false;
+}
+
 bool AudioDecoder::Seek(int64_t frame) {
   if (!file_) return false;
   frame = std::clamp<int64_t>(frame, 0, frames_);

@@ -30,6 +30,9 @@ class AudioDecoder {
   // Moves to `frame` (clamped to the clip); false if the source cannot seek.
   bool Seek(int64_t frame);
   int64_t position() const { return position_; }
+  // The file's data chunk is shorter than its header says (libsndfile reads what is
+  // there and notes the difference in its log).
+  bool dataCutShort() const;
 
   struct Memory;  // the reading position in a memory clip's bytes (opaque)
 

@@ -145,6 +145,18 @@ int AudioSource::oneShotsSounding() {
   }));
 }
 
+float AudioSource::outputGain() { return voice_ ? voice_->gain() : Gain(); }
+
+float AudioSource::oneShotGain(int index) {
+  if (index < 0 || index >= static_cast<int>(oneShots_.size())) return -1.0f;
+  return oneShots_[static_cast<size_t>(index)].voice->gain();
+}
+
+const AudioClip* AudioSource::oneShotClip(int index) {
+  if (index < 0 || index >= static_cast<int>(oneShots_.size())) return nullptr;
+  return &oneShots_[static_cast<size_t>(index)].voice->clip();
+}
+
 // --- the device's side
 
 void AudioSource::DeviceUpdate() {

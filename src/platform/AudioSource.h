@@ -55,6 +55,10 @@ class AudioSource : public ComponentOf<AudioSource> {
   float time();
   void SetTime(float seconds);
   int oneShotsSounding();  // one-shots not yet finished
+  // The gain the output applies: of the main sound, and of the index-th one-shot (-1 if none).
+  float outputGain();
+  float oneShotGain(int index);
+  const AudioClip* oneShotClip(int index);  // nullptr if none
 
   void Started() override;
 

@@ -29,6 +29,7 @@ class AudioVoice {
   virtual double time() = 0;              // seconds into the clip
   virtual void SetTime(double seconds) = 0;  // clamped to the clip; keeps the state
   virtual void SetGain(float gain) = 0;
+  virtual float gain() = 0;               // as the backend holds it
   virtual void SetPitch(float pitch) = 0;
   virtual void SetLooping(bool loop) = 0;
   // Once a frame: refills a stream, notices the end.

@@ -189,6 +189,12 @@ void OpenAlVoice::SetGain(float gain) {
   if (source_) alSourcef(source_, AL_GAIN, gain);
 }
 
+float OpenAlVoice::gain() {
+  ALfloat g = 0;
+  if (source_) alGetSourcef(source_, AL_GAIN, &g);
+  return g;
+}
+
 void OpenAlVoice::SetPitch(float pitch) {
   if (source_) alSourcef(source_, AL_PITCH, std::max(0.0f, pitch));
 }

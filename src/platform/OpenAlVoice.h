@@ -36,6 +36,7 @@ class OpenAlVoice : public AudioVoice {
   double time() override;
   void SetTime(double seconds) override;
   void SetGain(float gain) override;
+  float gain() override;
   void SetPitch(float pitch) override;
   void SetLooping(bool loop) override;
   void Update() override;

@@ -19,7 +19,8 @@ class VirtualVoice : public AudioVoice {
   State state() override;
   double time() override;
   void SetTime(double seconds) override;
-  void SetGain(float) override {}
+  void SetGain(float gain) override { gain_ = gain; }
+  float gain() override { return gain_; }
   void SetPitch(float pitch) override;
   void SetLooping(bool loop) override;
 
@@ -34,6 +35,7 @@ class VirtualVoice : public AudioVoice {
   double base_ = 0;      // game time position_ was taken at
   double pitch_ = 1;
   bool loop_ = false;
+  float gain_ = 1;
 };
 
 }  // namespace tiles
