@@ -143,6 +143,7 @@ TEST_F(ClicksTest, ButtonsThatAreNotUsableIgnoreClicksButStillCatchThem) {
   auto* group = panel->AddComponent<PanelGroup>();
   GameObject* inner = panel->AddChild("Inner");
   Button* button = AddButton(inner, "Ok", {0, 0}, clicks);
+  button->gameObject()->AddComponent<Image>()->raycastTarget = true;  // its picture
 
   struct Case {
     const char* what;
