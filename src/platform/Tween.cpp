@@ -578,7 +578,7 @@ void AddStep(const Tween& seq, Prop prop, double length, TweenCallback step, Pla
   Node& n = At(index);
   n.ease = Ease::Linear;
   if (placement == Placement::Prepend) {
-    n.at = length;
+    at = length;  // a prepended interval only moves what is there
   } else {
     n.duration = length;
   }
@@ -700,7 +700,7 @@ Tween& Tween::SetDelay(float seconds) {
   return *this;
 }
 
-Tween& Tween::SetLoops(int loops, LoopType type) {
+Tween& Tween::SetLoops(int loops) {
   Node* n = Active(*this);
   if (!n) return *this;
   if (loops == 0) loops = 1;
@@ -708,9 +708,16 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
   // A running tween told to stop looping finishes the loop it is in.
   if (n->started && loops > 0 && loops <= n->completedLoops) loops = n->completedLoops + 1;
   n->loops = loops;
-  n->loopType = type;
   MarkLayoutDirty(n->parent);
   return *this;
+}
+
+Tween& Tween::SetLoops(int loops, LoopType type) {
+  Node* n = Active(*this);
+  if (!n) return *this;
+  // Switching the kind of a running tween would make its value jump.
+  if (!n->started) n->loopType = type;
+  return SetLoops(loops);
 }
 
 Tween& Tween::OnComplete(TweenCallback step) {

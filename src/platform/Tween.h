@@ -63,8 +63,11 @@ class Tween {
   Tween& SetEase(Ease ease);
   Tween& SetEase(EaseCurve curve);
   Tween& SetDelay(float seconds);
-  // loops: 1 plays once, -1 loops without end; changeable while running.
-  Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
+  // loops: 1 plays once, -1 loops without end. Changeable while running: a running tween
+  // given no more loops than it has done finishes the loop it is in. The loop kind
+  // (Restart unless given) is fixed once the tween has started; SetLoops(n) keeps it.
+  Tween& SetLoops(int loops);
+  Tween& SetLoops(int loops, LoopType type);
   Tween& OnComplete(TweenCallback step);
   Tween& OnStepComplete(TweenCallback step);  // at the end of every loop
   Tween& From();                              // play from the given value to the current one
@@ -97,7 +100,11 @@ class Sequence : public Tween {
   Sequence& InsertCallback(float at, TweenCallback step);
 
   // Chainable setters that keep the Sequence type.
-  Sequence& SetLoops(int loops, LoopType type = LoopType::Restart) {
+  Sequence& SetLoops(int loops) {
+    Tween::SetLoops(loops);
+    return *this;
+  }
+  Sequence& SetLoops(int loops, LoopType type) {
     Tween::SetLoops(loops, type);
     return *this;
   }
