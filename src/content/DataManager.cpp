@@ -35,11 +35,10 @@ std::string DataManager::KeyOf(const std::string& name, int idLevel, int idMode)
 
 // --- start-up
 
+// The layout loader sets every field before it calls Created(), so the versions and the
+// catalogue asset are known here, before any other part of the screen set starts.
 void DataManager::Created() {
   if (!instance) instance = this;
-}
-
-void DataManager::Started() {
   if (instance == this) StartStore();
 }
 

@@ -5,8 +5,8 @@
 // level id and a mode id ("KEY_LEVEL_MODE12_3"). Nothing is cached here: every operation
 // reads or writes the store, and a written value is on disk before the call returns.
 //
-// Start-up (Started(), on the first frame, after the layout has set the fields):
-//   register the instance (already done in Created), take the catalogue text from AssetData,
+// Start-up (Created(), which the layout loader calls once every field is set):
+//   register the instance when the slot is free, take the catalogue text from AssetData,
 //   wipe the store when KEY_OPENGAME differs from Version, restart the rating schedule when
 //   KEY_RATE differs from VersionRate, show the balance.
 //
@@ -66,7 +66,6 @@ class DataManager : public ComponentOf<DataManager> {
 
   // --- start-up
   void Created() override;
-  void Started() override;
 
   // --- display
   void LoadDataMoney();

@@ -8,7 +8,6 @@
 #include "content/DataManager.h"
 #include "content/TempDir.h"
 #include "platform/Files.h"
-#include "platform/FrameLoop.h"
 #include "platform/GameObject.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
@@ -48,9 +47,11 @@ class CatalogueTest : public ::testing::Test {
     asset.name = "levels";
     asset.text = catalogue;
     root = std::make_unique<GameObject>("Canvas");
-    DataManager* dm = root->AddChild("DataManager")->AddComponent<DataManager>();
+    // As the layout loader does: fields first, then Created().
+    auto* dm = static_cast<DataManager*>(
+        root->AddChild("DataManager")->AddComponentUncreated(std::make_unique<DataManager>()));
     dm->AssetData = &asset;
-    FrameLoop::UpdateTree(root.get(), 0.0f);
+    dm->Created();
     dm->GetJsonData();
     return *dm;
   }
@@ -158,7 +159,6 @@ TEST_F(CatalogueTest, MissingCatalogueAssetStopsStartUp) {
   DataManager::strData.clear();
   root = std::make_unique<GameObject>("Canvas");
   DataManager* dm = root->AddChild("DataManager")->AddComponent<DataManager>();
-  FrameLoop::UpdateTree(root.get(), 0.0f);
   dm->GetJsonData();
   EXPECT_FALSE(DataManager::isLoadDone);
   EXPECT_NE(DataManager::startupError.find("not JSON"), std::string::npos);

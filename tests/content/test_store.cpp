@@ -10,7 +10,6 @@
 #include "content/DataManager.h"
 #include "content/TempDir.h"
 #include "platform/Files.h"
-#include "platform/FrameLoop.h"
 #include "platform/GameObject.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
@@ -24,7 +23,7 @@ namespace {
 using testing::TempDir;
 
 // A private data dir of its own, the default store in it, and a way to start the game's
-// DataManager as the layout does (fields set, then the first frame).
+// DataManager as the layout loader does (fields set, then Created()).
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,12 +45,14 @@ class StoreTest : public ::testing::Test {
     root = std::make_unique<GameObject>("Canvas");
     menuGold = root->AddChild("MenuGold")->AddComponent<Text>();
     endGold = root->AddChild("EndGold")->AddComponent<Text>();
-    DataManager* dm = root->AddChild("DataManager")->AddComponent<DataManager>();
+    // As the layout loader does: fields first, then Created().
+    auto* dm = static_cast<DataManager*>(
+        root->AddChild("DataManager")->AddComponentUncreated(std::make_unique<DataManager>()));
     dm->tmpMoneyGold = menuGold;
     dm->tmpMoneyGold_EG = endGold;
     dm->Version = version;
     dm->VersionRate = versionRate;
-    FrameLoop::UpdateTree(root.get(), 0.0f);
+    dm->Created();
     return *dm;
   }
   // Ends the run: the manager goes and the store file is closed.
@@ -100,6 +101,13 @@ TEST_F(StoreTest, FreshInstallStartsAtLevelOneWithNoGoldAndTheFirstRatingThresho
   EXPECT_EQ(store().GetInt("KEY_RATE"), 1);
   EXPECT_EQ(menuGold->text, "0");
   EXPECT_EQ(dm.GetLevel_Mode(1, 1), 0);
+
+  // A second store object never takes the slot, and the slot empties with its owner.
+  GameObject other("Other");
+  other.AddComponent<DataManager>();
+  EXPECT_EQ(DataManager::instance, &dm);
+  root.reset();
+  EXPECT_EQ(DataManager::instance, nullptr);
 }
 
 TEST_F(StoreTest, NewProgressVersionWipesProgressAndRestartsRating) {
