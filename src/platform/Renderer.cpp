@@ -134,9 +134,17 @@ void DrawSliced(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const A
   const float us[4] = {0, br.left / sp.size.x, 1 - br.right / sp.size.x, 1};
   // Texture rows run top-down: the bottom edge of the sprite is v = 1.
   const float vs[4] = {1, 1 - br.bottom / sp.size.y, br.top / sp.size.y, 0};
+  // Stretched pieces sample half a texel inside their part, so the filter never blends
+  // in the border next to them.
+  int tw = 1, th = 1;
+  SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+  const float iu = 0.5f / static_cast<float>(tw), iv = 0.5f / static_cast<float>(th);
   for (int row = 0; row < 3; ++row) {
+    const float insetV = row == 1 ? iv : 0;
     for (int col = 0; col < 3; ++col) {
-      Quad(t, m, xs[col], ys[row], xs[col + 1], ys[row + 1], us[col], us[col + 1], vs[row + 1], vs[row], c);
+      const float insetU = col == 1 ? iu : 0;
+      Quad(t, m, xs[col], ys[row], xs[col + 1], ys[row + 1], us[col] + insetU, us[col + 1] - insetU,
+           vs[row + 1] + insetV, vs[row] - insetV, c);
     }
   }
 }
