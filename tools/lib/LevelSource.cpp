@@ -59,6 +59,17 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin);
 }
 
+// A comment runs from a '#' that starts the line or follows a space to the end of the line;
+// a '#' inside a word is a sharp (F#4).
+std::string WithoutComment(const std::string& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> words;
   std::istringstream in(s);
@@ -140,7 +151,7 @@ class SourceParser {
     int line = 0;
     while (!reader_.failed() && std::getline(in, raw)) {
       ++line;
-      const std::string content = Trim(raw.substr(0, raw.find('#')));
+      const std::string content = Trim(WithoutComment(raw));
       if (!content.empty()) Line(line, content);
     }
     lastLine_ = line;
@@ -341,7 +352,11 @@ class SourceParser {
     }
     double chordAt = beat;
     for (const SectionChord& c : section.chords) {
-      if (chordAt + c.length > at + 1e-9) return reader_.Fail(c.line, "chords run past the section's notes");
+      if (chordAt + c.length > at + 1e-9) {
+        return reader_.Fail(c.line, "chords run past the section's notes (" + Format(at - beat) +
+                                        " beats; this chord would end at beat " +
+                                        Format(chordAt + c.length - beat) + ")");
+      }
       if (!c.pitches.empty()) {
         LevelSource::Chord chord{c.pitches, chordAt, c.length, c.line};
         for (int& p : chord.pitches) p += shift;

@@ -1,0 +1,70 @@
+# The levels, built from their text sources in content/levels/ by the content tools:
+#   - the catalogue ${TILES_DATA_DIR}/levels.json,
+#   - level 1's chart ${TILES_DATA_DIR}/level_1 and song ${TILES_DATA_DIR}/sounds/song_1.ogg
+#     (built into the game),
+#   - the bundles ${TILES_CONTENT_DIR}/datalevel_N of every other level (what the content
+#     server serves).
+# Each song is its own command, so a parallel build composes them side by side.
+file(GLOB TILES_LEVEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/levels/*.level)
+list(SORT TILES_LEVEL_SOURCES)
+set(TILES_LEVEL_WORK_DIR ${CMAKE_BINARY_DIR}/content-work)
+set(TILES_LEVEL_OUTPUTS ${TILES_DATA_DIR}/levels.json)
+
+add_custom_command(
+  OUTPUT ${TILES_DATA_DIR}/levels.json
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_DATA_DIR}
+  COMMAND catalog ${TILES_DATA_DIR}/levels.json ${TILES_LEVEL_SOURCES}
+  DEPENDS catalog ${TILES_LEVEL_SOURCES}
+  COMMENT "Writing the level catalogue"
+  VERBATIM)
+
+foreach(source ${TILES_LEVEL_SOURCES})
+  get_filename_component(file ${source} NAME)
+  if(NOT file MATCHES "^0*([1-9][0-9]*)-")
+    message(FATAL_ERROR "${source}: a level source's name starts with its id, as in 07-name.level")
+  endif()
+  set(id ${CMAKE_MATCH_1})
+  if(id EQUAL 1)
+    add_custom_command(
+      OUTPUT ${TILES_DATA_DIR}/level_1 ${TILES_DATA_DIR}/sounds/song_1.ogg
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_DATA_DIR}/sounds
+      COMMAND compose ${source} --chart ${TILES_DATA_DIR}/level_1
+              --song ${TILES_DATA_DIR}/sounds/song_1.ogg
+      DEPENDS compose ${source}
+      COMMENT "Composing level 1 (built in)"
+      VERBATIM)
+    list(APPEND TILES_LEVEL_OUTPUTS ${TILES_DATA_DIR}/level_1 ${TILES_DATA_DIR}/sounds/song_1.ogg)
+  else()
+    set(chart ${TILES_LEVEL_WORK_DIR}/level_${id})
+    set(song ${TILES_LEVEL_WORK_DIR}/song_${id}.ogg)
+    set(bundle ${TILES_CONTENT_DIR}/datalevel_${id})
+    add_custom_command(
+      OUTPUT ${chart} ${song}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_LEVEL_WORK_DIR}
+      COMMAND compose ${source} --chart ${chart} --song ${song}
+      DEPENDS compose ${source}
+      COMMENT "Composing level ${id}"
+      VERBATIM)
+    add_custom_command(
+      OUTPUT ${bundle}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_CONTENT_DIR}
+      COMMAND pack ${id} ${chart} ${song} ${bundle}
+      DEPENDS pack ${chart} ${song}
+      COMMENT "Packing datalevel_${id}"
+      VERBATIM)
+    list(APPEND TILES_LEVEL_OUTPUTS ${bundle})
+  endif()
+endforeach()
+
+add_custom_target(levels ALL DEPENDS ${TILES_LEVEL_OUTPUTS})
+add_dependencies(tiles levels)
+
+# Whatever copies data/ into the data dir (the committed catalogue and level 1's chart among it)
+# runs first, so the files written here, the same by the test that compares them, come last.
+get_property(TILES_EARLIER_TARGETS DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+foreach(target ${TILES_EARLIER_TARGETS})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "UTILITY" AND NOT target STREQUAL "levels")
+    add_dependencies(levels ${target})
+  endif()
+endforeach()
