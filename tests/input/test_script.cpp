@@ -1,0 +1,144 @@
+// The input script: every line checked at reading, and the play it drives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/InputScript.h"
+#include "platform/Button.h"
+#include "platform/FrameLoop.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/InputStages.h"
+#include "platform/Physics2D.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/UiInput.h"
+
+namespace tiles {
+namespace {
+
+TEST(InputScriptParse, BadLinesAreNamedByNumber) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"jump 1 2", "s.txt:1: unknown command jump"},
+      {"# comment\n\nwait", "s.txt:3: wait needs seconds"},
+      {"wait -1", "s.txt:1: wait needs seconds"},
+      {"wait 1s", "s.txt:1: wait needs seconds"},
+      {"wait nan", "s.txt:1: wait needs seconds"},
+      {"frames 2.5", "s.txt:1: frames needs a count"},
+      {"tap 1", "s.txt:1: tap needs a position"},
+      {"tap 1 2 3", "s.txt:1: tap needs a position"},
+      {"tap x 2", "s.txt:1: tap needs a position"},
+      {"down 1 2", "s.txt:1: down needs a finger and a position"},
+      {"down -1 2 3", "s.txt:1: down needs a finger and a position"},
+      {"down 1 0 0\ndown 1 5 5", "s.txt:2: finger 1 is already down"},
+      {"down 1 0 0\nup 1\nup 1", "s.txt:3: finger 1 is not down"},
+      {"up 2", "s.txt:1: finger 2 is not down"},
+      {"click", "s.txt:1: click needs an object path"},
+      {"screenshot   ", "s.txt:1: screenshot needs a file"},
+      {"focus maybe", "s.txt:1: focus needs on or off"},
+  };
+  for (const Case& c : cases) {
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.Parse(c.text, "s.txt", error)) << c.text;
+    EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.text << " -> " << error;
+  }
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("wait 0.5\n  frames 3\ntap -90 -100\ndown 2 10 20\nup 2\nclick Menu/Play Button\n"
+                           "screenshot out/a b.png\nfocus off\n",
+                           "s.txt", error))
+      << error;
+  ASSERT_EQ(script.commands().size(), 8u);
+  EXPECT_EQ(script.commands()[1].count, 3);
+  EXPECT_EQ(script.commands()[1].line, 2);
+  EXPECT_EQ(script.commands()[2].position, (Vec2{-90, -100}));
+  EXPECT_EQ(script.commands()[5].text, "Menu/Play Button");
+  EXPECT_EQ(script.commands()[6].text, "out/a b.png");
+  EXPECT_FALSE(script.commands()[7].on);
+  EXPECT_FALSE(script.Load("/nonexistent/script.txt", error));
+  EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+// Runs the real frame loop with the input stages over a canvas at scale 1.5 (a phone).
+class ScriptRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Time::Reset();
+    Input::Reset();
+    UiInput::Reset();
+    Physics2D::Reset();
+    Screen::SetCustom(1080, 1920, true);
+    canvas.rect().localScale = {1.5f, 1.5f, 1};
+    canvas.rect().SetSize({720, 1280});
+    InstallInputStages(canvas);
+  }
+  void TearDown() override {
+    FrameLoop::ClearStages();
+    Input::Reset();
+    UiInput::Reset();
+  }
+  void Run(int n) {
+    for (int i = 0; i < n; ++i) FrameLoop::RunFrame(&canvas, Time::kFixedStep);
+  }
+
+  GameObject canvas{"Canvas"};
+};
+
+TEST_F(ScriptRun, TapPressesThenReleasesOnTheNextFrameInScreenPixels) {
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("frames 2\ntap -90 100\ndown 4 0 0\nwait 0.05\nup 4\n", "s", error)) << error;
+  script.Start(canvas, true);
+  std::vector<Touch> seen;
+  for (int f = 0; f < 12; ++f) {
+    Run(1);
+    for (int i = 0; i < Input::touchCount(); ++i) {
+      Touch t = Input::GetTouch(i);
+      if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Ended) {
+        seen.push_back(t);
+        seen.back().fingerId += 100 * f;  // frame of the edge, for the check below
+      }
+    }
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  // frame 2: the tap lands at canvas (-90, 100) = pixel (540 - 135, 960 + 150); frame 3: it
+  // lifts and finger 4 goes down; 0.05 s later finger 4 lifts.
+  EXPECT_EQ(seen[0].fingerId, 200);
+  EXPECT_EQ(seen[0].phase, TouchPhase::Began);
+  EXPECT_EQ(seen[0].position, (Vec2{405, 1110}));
+  EXPECT_EQ(seen[1].fingerId, 300);
+  EXPECT_EQ(seen[1].phase, TouchPhase::Ended);
+  EXPECT_EQ(seen[2].fingerId, 304);
+  EXPECT_EQ(seen[2].position, (Vec2{540, 960}));
+  EXPECT_EQ(seen[3].fingerId, 604);
+  EXPECT_EQ(seen[3].phase, TouchPhase::Ended);
+  EXPECT_TRUE(script.finished());
+}
+
+TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
+  GameObject* play = canvas.AddChild("Play");
+  play->rect().anchoredPosition = {200, -300};
+  play->rect().sizeDelta = {100, 60};
+  int clicks = 0;
+  play->AddComponent<Button>()->onClick = [&clicks] { ++clicks; };
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("click Canvas/Play\nclick Play\nclick Nowhere\nscreenshot shot.png\nfocus off\n", "s", error));
+  std::vector<std::string> shots;
+  script.onScreenshot = [&shots](const std::string& file) { shots.push_back(file); };
+  script.Start(canvas, false);  // a desktop: the mouse
+  Run(8);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(shots, std::vector<std::string>{"shot.png"});
+  EXPECT_FALSE(Input::hasFocus());
+  EXPECT_TRUE(script.finished());
+}
+
+}  // namespace
+}  // namespace tiles
