@@ -1,36 +1,213 @@
+// Game: one run of the game. Start-up, the main loop, shut-down.
+//
+//   start-up   event log, seed, device profile, data dirs, font, window or offscreen frame,
+//              audio, haptics, component types, frame stages, the first screen set
+//   loop       one FrameLoop::RunFrame per frame: real time (never clamped) paced to the
+//              target frame rate, or exactly 1/60 s with --fixed-step as fast as possible;
+//              screenshots at their game times; stop at --quit-after, on closing the
+//              window, or on an interrupt
 #include "app/Game.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "app/InputScript.h"
+#include "app/Registration.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioLibrary.h"
+#include "platform/CanvasScaler.h"
 #include "platform/EventLog.h"
+#include "platform/Fonts.h"
 #include "platform/FrameLoop.h"
 #include "platform/GameObject.h"
+#include "platform/Haptics.h"
+#include "platform/Image.h"
+#include "platform/Input.h"
+#include "platform/InputStages.h"
+#include "platform/LayoutLoader.h"
+#include "platform/Links.h"
 #include "platform/Log.h"
+#include "platform/ParticleEffect.h"
 #include "platform/Random.h"
+#include "platform/Renderer.h"
+#include "platform/Screen.h"
+#include "platform/Screenshot.h"
+#include "platform/SpriteCache.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
+#include "platform/Window.h"
 
 namespace tiles {
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) { interrupted = true; }
+
+// Game times are sums of frame steps; a hair of rounding must not push a moment a frame late.
+constexpr double kTimeSlack = 1e-9;
+
+int StartupError(const std::string& what) {
+  Log::Line("start-up error: %s", what.c_str());
+  std::fprintf(stderr, "tiles: %s\n", what.c_str());
+  return 1;
+}
+
+// The first screen set that exists: the game's boot set, else the demo.
+std::string FirstScreenSet(const std::string& dataDir) {
+  for (const char* name : {"Boot", "Demo"}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dataDir + "/layout/" + name, ec)) return name;
+  }
+  return "";
+}
+
+// A small scene drawn when the data dir has no screen sets at all.
+void BuildBuiltInDemo(GameObject& root) {
+  GameObject* canvas = root.AddChild("Canvas");
+  canvas->AddComponent<CanvasScaler>();
+  GameObject* bg = canvas->AddChild("Background");
+  bg->rect().anchorMin = {0, 0};
+  bg->rect().anchorMax = {1, 1};
+  bg->AddComponent<Image>()->sprite = SpriteCache::Get("bg_default");
+  for (int lane = 0; lane < 4; ++lane) {
+    GameObject* tile = canvas->AddChild("Tile" + std::to_string(lane));
+    tile->rect().sizeDelta = {176, 320};
+    tile->rect().anchoredPosition = {-270.0f + 180.0f * lane, 300.0f - 160.0f * lane};
+    auto* img = tile->AddComponent<Image>();
+    img->sprite = SpriteCache::Get("tile_normal");
+    img->type = ImageType::Sliced;
+  }
+  GameObject* title = canvas->AddChild("Title");
+  title->rect().sizeDelta = {680, 100};
+  title->rect().anchoredPosition = {0, 520};
+  auto* text = title->AddComponent<Text>();
+  text->text = "tiles";
+  text->fontSize = 72;
+  text->bold = true;
+  text->color = {0.1f, 0.11f, 0.14f, 1};
+  GameObject* burst = canvas->AddChild("Burst");
+  burst->rect().anchoredPosition = {0, -380};
+  auto* fx = burst->AddComponent<ParticleEffect>();
+  fx->startColor = {1.0f, 0.8f, 0.3f, 1};
+  fx->burstCount = 30;
+  fx->rateOverTime = 40;
+  fx->loop = true;
+  fx->gravity = 400;
+  fx->playOnAwake = true;
+}
+
+// Where the input script's canvas units live: the object carrying the canvas scaler.
+GameObject& CanvasRoot(GameObject& root) {
+  if (auto* scaler = root.GetComponentInChildren<CanvasScaler>()) return *scaler->gameObject();
+  return root;
+}
+
+struct Screenshots {
+  std::vector<ScreenshotRequest> due;  // by game time
+  void TakeDue() {
+    for (auto it = due.begin(); it != due.end();) {
+      if (Time::time() + kTimeSlack >= it->time) {
+        Screenshot::Save(it->file);
+        it = due.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+}  // namespace
 
 int RunGame(const Options& options) {
   if (!options.eventsFile.empty() && !EventLog::Open(options.eventsFile)) return 1;
   if (options.seed) Random::Seed(*options.seed);
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
 
-  GameObject root("Canvas");
-  const double quitAfter = options.quitAfter.value_or(3.0);
-  Log::Line("headless demo: running %.1f s of game time", quitAfter);
-  auto last = std::chrono::steady_clock::now();
-  while (Time::time() < quitAfter) {
-    double delta = Time::kFixedStep;
-    if (!options.fixedStep) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(16));
-      const auto now = std::chrono::steady_clock::now();
-      delta = std::chrono::duration<double>(now - last).count();
-      last = now;
+  Screen::SetDevice(options.device);
+  const std::string dataDir = options.dataDir.empty() ? std::string(TILES_DATA_DIR) : options.dataDir;
+  SpriteCache::SetDirectory(dataDir + "/sprites");
+  LayoutLoader::SetDataDirectory(dataDir);
+  AudioLibrary::SetDirectory(dataDir);
+
+  std::string error;
+  if (!Fonts::Init(dataDir + "/fonts", error)) return StartupError(error);
+  if (options.headless) {
+    if (!Renderer::InitHeadless(error)) return StartupError(error);
+  } else {
+    if (!Window::Open("tiles", error) || !Renderer::InitWindow(Window::sdl(), error)) {
+      Window::Close();
+      return StartupError(error);
     }
-    FrameLoop::RunFrame(&root, delta);
+    Input::AddSource(&Window::PumpEvents);
+    Haptics::Init();
+    Links::SetSystemOpen(true);
   }
-  Log::Line("done after %lld frames", static_cast<long long>(Time::frameCount()));
+  AudioDevice::Init(options.audio);
+  RegisterAllTypes();
+
+  // The world root: screen pixels, origin at the screen centre; screen sets load under it.
+  auto root = std::make_unique<GameObject>("Root");
+  root->rect().sizeDelta = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  InstallInputStages(*root);
+  FrameLoop::SetStage(FrameLoop::Stage::Render, [&root] {
+    Renderer::DrawFrame(*root);
+    Renderer::Present();
+  });
+
+  const std::string firstSet = FirstScreenSet(dataDir);
+  if (firstSet.empty()) {
+    Log::Line("no screen sets in %s/layout; showing the built-in demo", dataDir.c_str());
+    BuildBuiltInDemo(*root);
+  } else if (!LayoutLoader::LoadScreenSet(firstSet, *root, error)) {
+    return StartupError(error);
+  }
+
+  InputScript script;
+  Screenshots shots{options.screenshots};
+  if (!options.scriptFile.empty()) {
+    if (!script.Load(options.scriptFile, error)) return StartupError(error);
+    script.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
+    script.Start(CanvasRoot(*root), Screen::isTouchDevice());
+  }
+
+  // A headless run without an end stops after its last screenshot.
+  std::optional<double> quitAfter = options.quitAfter;
+  if (!quitAfter && options.headless && !shots.due.empty() && options.scriptFile.empty()) {
+    double last = 0;
+    for (const auto& s : shots.due) last = std::max(last, s.time);
+    quitAfter = last;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  while (!interrupted && !Window::quitRequested()) {
+    const auto frameStart = Clock::now();
+    const double delta = options.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
+    last = frameStart;
+    FrameLoop::RunFrame(root.get(), delta);
+    shots.TakeDue();
+    if (quitAfter && Time::time() + kTimeSlack >= *quitAfter) break;
+    if (!options.fixedStep) {
+      const auto period = std::chrono::duration<double>(1.0 / Time::targetFrameRate());
+      std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(period));
+    }
+  }
+  Log::Line("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
+
+  root.reset();
+  FrameLoop::ClearStages();
+  AudioDevice::Shutdown();
+  Renderer::Shutdown();
+  Fonts::Shutdown();
+  Haptics::Shutdown();
+  Window::Close();
   EventLog::Close();
   return 0;
 }
