@@ -18,10 +18,12 @@
 
 #include "app/InputScript.h"
 #include "app/Registration.h"
+#include "content/DataManager.h"
 #include "platform/AudioDevice.h"
 #include "platform/AudioLibrary.h"
 #include "platform/CanvasScaler.h"
 #include "platform/EventLog.h"
+#include "platform/Files.h"
 #include "platform/Fonts.h"
 #include "platform/FrameLoop.h"
 #include "platform/GameObject.h"
@@ -135,6 +137,7 @@ int RunGame(const Options& options) {
   SpriteCache::SetDirectory(dataDir + "/sprites");
   LayoutLoader::SetDataDirectory(dataDir);
   AudioLibrary::SetDirectory(dataDir);
+  Files::SetPrivateDir(options.storageDir);  // the progress store and saved bundles; "" = per user
 
   std::string error;
   if (!Fonts::Init(dataDir + "/fonts", error)) return StartupError(error);
@@ -187,11 +190,17 @@ int RunGame(const Options& options) {
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  int exitCode = 0;
   while (!interrupted && !Window::quitRequested()) {
     const auto frameStart = Clock::now();
     const double delta = options.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
     FrameLoop::RunFrame(root.get(), delta);
+    // A broken level catalogue stops the run with its reason, not with a crash later.
+    if (!DataManager::startupError.empty()) {
+      exitCode = StartupError(DataManager::startupError);
+      break;
+    }
     shots.TakeDue();
     if (quitAfter && Time::time() + kTimeSlack >= *quitAfter) break;
     if (!options.fixedStep) {
@@ -209,7 +218,7 @@ int RunGame(const Options& options) {
   Haptics::Shutdown();
   Window::Close();
   EventLog::Close();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace tiles

@@ -4,6 +4,7 @@
 
 #include "platform/AudioDecoder.h"
 #include "platform/AudioDevice.h"
+#include "platform/EncodedBytes.h"
 #include "platform/Log.h"
 
 namespace tiles {
@@ -18,11 +19,13 @@ std::unique_ptr<AudioClip> AudioClip::LoadFile(const std::string& path, std::str
 std::unique_ptr<AudioClip> AudioClip::LoadMemory(std::string name, std::vector<uint8_t> bytes, std::string& error) {
   std::unique_ptr<AudioClip> clip(new AudioClip());
   clip->name_ = std::move(name);
-  clip->bytes_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  clip->bytes_ = std::make_shared<EncodedBytes>(std::move(bytes));
   return Load(std::move(clip), error);
 }
 
 AudioClip::~AudioClip() { AudioDevice::ReleaseClip(this); }
+
+bool AudioClip::isSpilled() const { return bytes_ && bytes_->spilled(); }
 
 double AudioClip::length() const { return sampleRate_ > 0 ? static_cast<double>(frames_) / sampleRate_ : 0.0; }
 
@@ -69,6 +72,7 @@ std::unique_ptr<AudioClip> AudioClip::Load(std::unique_ptr<AudioClip> clip, std:
               " frames decode";
       return nullptr;
     }
+    clip->bytes_.reset();  // decoded whole: the encoded bytes are no longer needed
     return clip;
   }
   // A stream must decode at its start and at its last frame.
@@ -76,6 +80,10 @@ std::unique_ptr<AudioClip> AudioClip::Load(std::unique_ptr<AudioClip> clip, std:
   if (decoder->Read(probe, 1) != 1 || !decoder->Seek(clip->frames_ - 1) || decoder->Read(probe, 1) != 1) {
     error = what + " is truncated or damaged: its frames do not decode to the end";
     return nullptr;
+  }
+  decoder.reset();
+  if (clip->bytes_ && !clip->bytes_->SpillToDisk()) {
+    Log::Line("%s stays in memory: no temporary file could be written", what.c_str());
   }
   return clip;
 }

@@ -2,8 +2,9 @@
 // from bytes in memory (a level bundle's song arrives as bytes).
 //
 // Short clips (effects) are decoded whole into 16-bit samples when loaded. Long clips (songs)
-// are streamed: the clip keeps only its source (the file's path, or the encoded bytes) and
-// each playing voice opens its own decoder, so memory does not grow with the length of a song.
+// are streamed: the clip keeps only its source (the file's path, or the encoded bytes, which
+// a song from memory moves to an unlinked temporary file) and each playing voice opens its
+// own decoder, so memory does not grow with the length of a song.
 // Loading checks that the clip decodes: a broken or unsupported file gives one clear error
 // line and no clip.
 //
@@ -19,6 +20,7 @@
 namespace tiles {
 
 class AudioDecoder;
+class EncodedBytes;
 
 class AudioClip {
  public:
@@ -38,6 +40,8 @@ class AudioClip {
   int channels() const { return channels_; }
   int sampleRate() const { return sampleRate_; }
   bool isStreamed() const { return streamed_; }
+  // The encoded bytes of a streamed memory clip wait in a temporary file, not in memory.
+  bool isSpilled() const;
 
   // The whole clip as interleaved 16-bit samples; empty for streamed clips.
   const std::vector<int16_t>& samples() const { return samples_; }
@@ -50,7 +54,7 @@ class AudioClip {
 
   std::string name_;
   std::string path_;                                 // file clips
-  std::shared_ptr<const std::vector<uint8_t>> bytes_;  // memory clips (shared with decoders)
+  std::shared_ptr<EncodedBytes> bytes_;  // memory clips (shared with decoders)
   int64_t frames_ = 0;
   int channels_ = 0;
   int sampleRate_ = 0;

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/EncodedBytes.h"
+
 namespace tiles {
 
 // Encoded bytes read through libsndfile's virtual I/O.
 struct AudioDecoder::Memory {
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  std::shared_ptr<const EncodedBytes> bytes;
   sf_count_t position = 0;
 };
 
@@ -17,7 +19,7 @@ namespace {
 
 using Memory = AudioDecoder::Memory;
 
-sf_count_t MemoryLength(void* user) { return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes->size()); }
+sf_count_t MemoryLength(void* user) { return static_cast<Memory*>(user)->bytes->size(); }
 
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
   auto* m = static_cast<Memory*>(user);
@@ -29,8 +31,7 @@ sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
 
 sf_count_t MemoryRead(void* out, sf_count_t count, void* user) {
   auto* m = static_cast<Memory*>(user);
-  const sf_count_t n = std::clamp<sf_count_t>(MemoryLength(user) - m->position, 0, count);
-  std::memcpy(out, m->bytes->data() + m->position, static_cast<size_t>(n));
+  const sf_count_t n = m->bytes->Read(m->position, out, count);
   m->position += n;
   return n;
 }
@@ -50,9 +51,8 @@ std::unique_ptr<AudioDecoder> AudioDecoder::OpenFile(const std::string& path, st
   return d;
 }
 
-std::unique_ptr<AudioDecoder> AudioDecoder::OpenMemory(std::shared_ptr<const std::vector<uint8_t>> bytes,
-                                                       std::string& error) {
-  if (!bytes || bytes->empty()) {
+std::unique_ptr<AudioDecoder> AudioDecoder::OpenMemory(std::shared_ptr<const EncodedBytes> bytes, std::string& error) {
+  if (!bytes || bytes->size() == 0) {
     error = "no bytes to decode";
     return nullptr;
   }

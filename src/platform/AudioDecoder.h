@@ -1,22 +1,22 @@
 // AudioDecoder: reads a sound file or encoded bytes as 16-bit frames (libsndfile).
 //
-// One decoder per playing stream; it owns its libsndfile handle and shares the bytes of a
-// memory clip. Reads never throw: a decoding fault ends the stream early (Read returns 0).
+// One decoder per playing stream; it owns its libsndfile handle and shares the encoded
+// bytes of a memory clip. Reads never throw: a decoding fault ends the stream early (Read returns 0).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace tiles {
+
+class EncodedBytes;
 
 class AudioDecoder {
  public:
   // nullptr, with a one-line reason in `error`, when the source cannot be opened.
   static std::unique_ptr<AudioDecoder> OpenFile(const std::string& path, std::string& error);
-  static std::unique_ptr<AudioDecoder> OpenMemory(std::shared_ptr<const std::vector<uint8_t>> bytes,
-                                                  std::string& error);
+  static std::unique_ptr<AudioDecoder> OpenMemory(std::shared_ptr<const EncodedBytes> bytes, std::string& error);
   ~AudioDecoder();
   AudioDecoder(const AudioDecoder&) = delete;
   AudioDecoder& operator=(const AudioDecoder&) = delete;
@@ -34,7 +34,7 @@ class AudioDecoder {
   // there and notes the difference in its log).
   bool dataCutShort() const;
 
-  struct Memory;  // the reading position in a memory clip's bytes (opaque)
+  struct Memory;  // the reading position in a memory clip's encoded bytes (opaque)
 
  private:
   AudioDecoder() = default;

@@ -167,6 +167,7 @@ TEST(AudioLibrary, ASongFromMemoryIsKeptUnderItsName) {
   AudioClip* song = AudioLibrary::LoadFromMemory("song_3", ReadBytes(path));
   ASSERT_NE(song, nullptr);
   EXPECT_TRUE(song->isStreamed());
+  EXPECT_TRUE(song->isSpilled());  // the encoded song waits on disk, not in memory
   // The bundle is not read twice: the same name gives the same clip.
   EXPECT_EQ(AudioLibrary::LoadFromMemory("song_3", ReadBytes(path)), song);
   AudioLibrary::Clear();
