@@ -48,6 +48,9 @@ void DataManager::StartStore() {
   } else {
     Log::Line("DataManager: no catalogue text (AssetData) was given");
   }
+  // A broken catalogue is named now, before the advertising phase, not when the list loads.
+  std::vector<InfoDataLevel> check;
+  if (!ReadCatalogue(strData, check, startupError)) Log::Line("%s", startupError.c_str());
   // A new progress version wipes everything, the rating keys included; the rating reset
   // below then writes those again.
   if (Store().GetInt(KEY_OPENGAME) != Version) {

@@ -11,7 +11,8 @@
 //   KEY_RATE differs from VersionRate, show the balance.
 //
 // The catalogue is read by GetJsonData() into listLevels (level N at position N - 1). A
-// broken catalogue stops start-up: isLoadDone stays false and startupError names the entry.
+// broken catalogue stops start-up: it is checked when the store starts, startupError names
+// the entry (the game's loop ends the run with it), and isLoadDone never becomes true.
 //
 // Contents: instance and fields | start-up | display | progress | gold | rank and rating |
 //           developer fill | catalogue

@@ -42,7 +42,7 @@ class CatalogueTest : public ::testing::Test {
     Files::SetPrivateDir("");
   }
 
-  // Starts the store with `catalogue` as its text asset, then runs the start-up reading.
+  // Starts the store with `catalogue` as its text asset, as the layout loader does.
   DataManager& StartWith(const std::string& catalogue) {
     asset.name = "levels";
     asset.text = catalogue;
@@ -52,7 +52,6 @@ class CatalogueTest : public ::testing::Test {
         root->AddChild("DataManager")->AddComponentUncreated(std::make_unique<DataManager>()));
     dm->AssetData = &asset;
     dm->Created();
-    dm->GetJsonData();
     return *dm;
   }
 
@@ -62,7 +61,7 @@ class CatalogueTest : public ::testing::Test {
 };
 
 TEST_F(CatalogueTest, RecordsFollowTheListInOrderWithFourPrices) {
-  StartWith(kThreeLevels);
+  StartWith(kThreeLevels).GetJsonData();
   ASSERT_TRUE(DataManager::isLoadDone);  // read within the call, no frame needed
   EXPECT_EQ(DataManager::strData, kThreeLevels);
   const auto& levels = DataManager::listLevels;
@@ -145,6 +144,8 @@ TEST_F(CatalogueTest, BrokenCatalogueStopsStartUpNamingTheEntry) {
     DataManager::startupError.clear();
     Log::Clear();
     StartWith(c.text);
+    EXPECT_FALSE(DataManager::startupError.empty()) << "not named when the store starts";
+    DataManager::instance->GetJsonData();
     EXPECT_FALSE(DataManager::isLoadDone);
     EXPECT_TRUE(DataManager::listLevels.empty());
     for (const std::string& fragment : c.says) {
