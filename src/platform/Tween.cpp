@@ -62,6 +62,7 @@ struct Engine {
   std::vector<uint32_t> releasedLater;  // slots to hand back once no step runs
   std::vector<Ref> roots;               // in creation order, so updates run in that order
   int active = 0;
+  int staleRoots = 0;  // roots released or moved into a sequence since the last compaction
   int busy = 0;       // depth of running steps
   int iterating = 0;  // loops over `roots` in progress: no compaction
   bool updating = false;
@@ -71,15 +72,16 @@ struct Engine {
 
 // --- pool
 
-Engine& E() {
+Engine* gEngine = nullptr;
+
+Engine& CreateEngine() {
   // Never destroyed: objects freed at exit still call the freed hook.
-  static Engine* engine = [] {
-    auto* e = new Engine;
-    GameObject::AddFreedHook([](const void* freed) { TweenEngine::KillTarget(freed, false); });
-    return e;
-  }();
-  return *engine;
+  gEngine = new Engine;
+  GameObject::AddFreedHook([](const void* freed) { TweenEngine::KillTarget(freed, false); });
+  return *gEngine;
 }
+
+inline Engine& E() { return gEngine ? *gEngine : CreateEngine(); }
 
 Node& At(uint32_t i) { return E().chunks[i / kChunk][i % kChunk]; }
 
@@ -114,8 +116,9 @@ bool Stale(const Ref& r) {
 
 void CompactRoots() {
   Engine& e = E();
-  if (e.iterating > 0) return;
+  if (e.iterating > 0 || e.staleRoots == 0) return;
   std::erase_if(e.roots, Stale);
+  e.staleRoots = 0;
 }
 
 uint32_t Alloc(Prop prop) {
@@ -160,6 +163,7 @@ void MarkStopped(Node& n) {
   if (n.stopped) return;
   n.stopped = true;
   --E().active;
+  if (n.parent == kNone) ++E().staleRoots;
 }
 
 // Gives the slot (and its children's) back. Handles die at once; the memory is reused
@@ -552,6 +556,7 @@ bool AddChild(const Tween& seq, uint32_t child, Placement placement, double at) 
     return false;
   }
   UndoEarly(c);
+  ++E().staleRoots;
   c.parent = si;
   c.paused = false;
   c.placement = placement;

@@ -55,44 +55,43 @@ enum class Prop : uint8_t {
 enum class Placement : uint8_t { Append, Join, Insert, Prepend };
 
 struct Node {
-  // --- identity
+  // --- hot: what an update of a plain tween reads (the first cache lines)
   uint32_t generation = 1;  // handles match it; bumped when the slot is released
   bool inUse = false;       // the slot is allocated
   bool stopped = false;     // killed or finished: handles answer "not active"
+  bool started = false;     // its start value has been read
+  bool completed = false;
+  bool paused = false;
+  bool running = false;        // its steps are being advanced right now
+  bool completeAsked = false;  // Complete() was asked while it ran: done when it unwinds
   Prop prop = Prop::Interval;
+  LoopType loopType = LoopType::Restart;
+  Ease ease = Ease::OutQuad;
+  bool layoutDirty = false;
+  uint32_t parent = kNone;
+  int loops = 1;          // -1: without end
+  int completedLoops = 0;
+  float cycleBase = 0;    // whole changes added by an incremental sequence's earlier loops
+  double delay = 0;
+  double duration = 0;    // one loop; a sequence's comes from its layout
+  double elapsed = 0;     // own time, delay included
+  void* object = nullptr;        // what it writes
+  float a[4] = {0, 0, 0, 0};     // start, resolved when the tween starts
+  float b[4] = {0, 0, 0, 0};     // end
 
   // --- place in a sequence
-  uint32_t parent = kNone, firstChild = kNone, lastChild = kNone, next = kNone;
+  uint32_t firstChild = kNone, lastChild = kNone, next = kNone;
   Placement placement = Placement::Append;
   double at = 0;          // Insert: the time asked for; Prepend: the interval's length
   double start = 0;       // where the layout put the child on the parent's timeline
-  bool layoutDirty = false;
   double cursor = 0;      // sequences: the time reached within the current loop
 
-  // --- timing
-  double delay = 0;
-  double duration = 0;    // one loop; a sequence's comes from its layout
-  int loops = 1;          // -1: without end
-  LoopType loopType = LoopType::Restart;
-  double elapsed = 0;     // own time, delay included
-  int completedLoops = 0;
-  float cycleBase = 0;    // whole changes added by an incremental sequence's earlier loops
-  bool started = false;   // its start value has been read
-  bool completed = false;
-  bool paused = false;
-  bool running = false;   // its steps are being advanced right now
-  bool completeAsked = false;  // Complete() was asked while it ran: done when it unwinds
-
-  // --- value
+  // --- value set-up
   const void* target = nullptr;  // what KillTarget and the freed hook name it by
-  void* object = nullptr;        // what it writes
-  Ease ease = Ease::OutQuad;
-  EaseCurve curve;
   bool from = false, relative = false, resolved = false, appliedEarly = false;
   float to[4] = {0, 0, 0, 0};    // the value the caller gave
-  float a[4] = {0, 0, 0, 0};     // start, resolved when the tween starts
-  float b[4] = {0, 0, 0, 0};     // end
   float orig[4] = {0, 0, 0, 0};  // the value before an early apply, to undo it
+  EaseCurve curve;
 
   // --- punch and shake
   int vibrato = 10;
