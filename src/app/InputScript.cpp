@@ -180,10 +180,15 @@ void InputScript::Release(int finger) {
 
 bool InputScript::ObjectCentre(const std::string& path, Vec2& pixel) const {
   if (!canvas_) return false;
-  GameObject* o = canvas_->Find(path);
-  const std::string prefix = canvas_->name + "/";
-  if (!o && path.rfind(prefix, 0) == 0) o = canvas_->Find(path.substr(prefix.size()));
-  if (!o || o == canvas_ || !o->activeInHierarchy()) return false;
+  // The path as the event log writes it (from the tree's root, root name included), from
+  // below the root, or from below the canvas.
+  const GameObject* top = canvas_;
+  while (top->parent()) top = top->parent();
+  const std::string rootPrefix = top->name + "/";
+  GameObject* o = path.rfind(rootPrefix, 0) == 0 ? top->Find(path.substr(rootPrefix.size())) : nullptr;
+  if (!o) o = top->Find(path);
+  if (!o) o = canvas_->Find(path);
+  if (!o || o == top || !o->activeInHierarchy()) return false;
   const RectTransform& r = o->rect();
   pixel = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + r.Size() * 0.5f));
   return true;

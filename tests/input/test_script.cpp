@@ -122,14 +122,15 @@ TEST_F(ScriptRun, TapPressesThenReleasesOnTheNextFrameInScreenPixels) {
 }
 
 TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
-  GameObject* play = canvas.AddChild("Play");
+  GameObject* play = canvas.AddChild("Menu")->AddChild("Play");
   play->rect().anchoredPosition = {200, -300};
   play->rect().sizeDelta = {100, 60};
   int clicks = 0;
   play->AddComponent<Button>()->onClick = [&clicks] { ++clicks; };
   InputScript script;
   std::string error;
-  ASSERT_TRUE(script.Parse("click Canvas/Play\nclick Play\nclick Nowhere\nscreenshot shot.png\nfocus off\n", "s", error));
+  ASSERT_TRUE(script.Parse("click Canvas/Menu/Play\nclick Menu/Play\nclick Nowhere\nclick Menu/Play/x\n"
+                           "screenshot shot.png\nfocus off\n", "s", error));
   std::vector<std::string> shots;
   script.onScreenshot = [&shots](const std::string& file) { shots.push_back(file); };
   script.Start(canvas, false);  // a desktop: the mouse
