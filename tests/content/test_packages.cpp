@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "content/TempDir.h"
@@ -166,6 +167,22 @@ TEST_F(FilesTest, WritesReadBackAndReplaceWholeWithNoTemporaryLeft) {
   ASSERT_TRUE(Files::WriteAllBytes("empty", {}));
   EXPECT_TRUE(Files::ReadAllBytes("empty", back));
   EXPECT_TRUE(back.empty());
+}
+
+TEST_F(FilesTest, WithoutStorageOptionTheDirIsThePerUserDataDir) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string before = saved ? saved : "";
+  ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  Files::SetPrivateDir("");
+  EXPECT_EQ(Files::PrivateDir(), dir / "tiles");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "tiles"));
+  EXPECT_TRUE(Files::WriteAllBytes("datalevel_4", std::vector<std::uint8_t>{4}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "tiles/datalevel_4"));
+  if (saved) {
+    ::setenv("XDG_DATA_HOME", before.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
 }
 
 TEST_F(FilesTest, NamesThatLeaveTheDirAreRefused) {
