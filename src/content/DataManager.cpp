@@ -50,6 +50,7 @@ void DataManager::StartStore() {
   }
   // A broken catalogue is named now, before the advertising phase, not when the list loads.
   std::vector<InfoDataLevel> check;
+  startupError.clear();
   if (!ReadCatalogue(strData, check, startupError)) Log::Line("%s", startupError.c_str());
   // A new progress version wipes everything, the rating keys included; the rating reset
   // below then writes those again.
