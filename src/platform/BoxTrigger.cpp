@@ -20,7 +20,10 @@ bool BoxTrigger::IsLive() const {
 }
 
 void BoxTrigger::WorldCorners(Vec2 out[4]) const {
-  const Affine2 m = transform() ? transform()->WorldMatrix() : Affine2{};
+  WorldCorners(transform() ? transform()->WorldMatrix() : Affine2{}, out);
+}
+
+void BoxTrigger::WorldCorners(const Affine2& m, Vec2 out[4]) const {
   const Vec2 half{std::fabs(size.x) * 0.5f, std::fabs(size.y) * 0.5f};
   out[0] = m.Apply({offset.x - half.x, offset.y - half.y});
   out[1] = m.Apply({offset.x + half.x, offset.y - half.y});

@@ -31,8 +31,10 @@ class BoxTrigger : public ComponentOf<BoxTrigger> {
   const std::string& tag() const;
   // Counts for overlaps and point queries: enabled, on an object active in the hierarchy.
   bool IsLive() const;
-  // The box's corners in world units, counter-clockwise from the lower-left.
+  // The box's corners in world units, counter-clockwise from the lower-left; the second
+  // form takes the object's world matrix when the caller has it already.
   void WorldCorners(Vec2 out[4]) const;
+  void WorldCorners(const Affine2& world, Vec2 out[4]) const;
   bool ContainsWorldPoint(Vec2 world) const;
 };
 

@@ -449,12 +449,11 @@ void HandOver(GameObject& scratch, GameObject& root) {
   for (GameObject* o : moving) o->SetParent(&root);
   // Old objects whose freeing waits for the frame's end go last, so lookups by path meet
   // the new set first.
+  std::vector<GameObject*> waiting;
   for (const auto& child : root.children()) {
-    if (child->isDestroyed()) old.push_back(child.get());
+    if (child->isDestroyed()) waiting.push_back(child.get());
   }
-  for (GameObject* o : old) {
-    if (o->parent() == &root && o->isDestroyed()) o->SetSiblingIndex(root.ChildCount() - 1);
-  }
+  for (GameObject* o : waiting) o->SetSiblingIndex(root.ChildCount() - 1);
   // Gathered first: a Created() that copies a template creates the copy itself.
   std::vector<Component*> created;
   for (GameObject* o : moving) CollectComponents(*o, created);

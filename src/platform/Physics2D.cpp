@@ -39,8 +39,8 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
 }
 
 void Measure(Volume& v) {
-  v.trigger->WorldCorners(v.corners);
   const Affine2 m = v.trigger->transform()->WorldMatrix();
+  v.trigger->WorldCorners(m, v.corners);
   v.axisAligned = m.b == 0 && m.c == 0;
   v.minX = v.maxX = v.corners[0].x;
   v.minY = v.maxY = v.corners[0].y;
