@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/EncodedBytes.h"
@@ -71,8 +72,6 @@ bool AudioDecoder::Open(std::string& error) {
     error = sf_strerror(nullptr);
     return false;
   }
-  // Float files may hold peaks above 1; scale them into 16 bits instead of wrapping.
-  sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
   file_ = file;
   frames_ = info.frames;
   channels_ = info.channels;
@@ -84,12 +83,26 @@ AudioDecoder::~AudioDecoder() {
   if (file_) sf_close(static_cast<SNDFILE*>(file_));
 }
 
+// Decodes as floats and clips into 16 bits: a lossy decoder may overshoot 1.0 a little,
+// which a plain conversion would wrap into a loud click.
 int64_t AudioDecoder::Read(int16_t* out, int64_t count) {
   if (!file_ || count <= 0) return 0;
-  const sf_count_t n = sf_readf_short(static_cast<SNDFILE*>(file_), out, count);
-  if (n <= 0) return 0;
-  position_ += n;
-  return n;
+  constexpr int64_t kBlock = 2048;
+  floats_.resize(static_cast<size_t>(kBlock * channels_));
+  int64_t done = 0;
+  while (done < count) {
+    const sf_count_t want = std::min(kBlock, count - done);
+    const sf_count_t n = sf_readf_float(static_cast<SNDFILE*>(file_), floats_.data(), want);
+    if (n <= 0) break;
+    int16_t* to = out + done * channels_;
+    for (int64_t i = 0; i < n * channels_; ++i) {
+      to[i] = static_cast<int16_t>(std::lrint(std::clamp(floats_[static_cast<size_t>(i)] * 32768.0f, -32768.0f, 32767.0f)));
+    }
+    done += n;
+    if (n < want) break;
+  }
+  position_ += done;
+  return done;
 }
 
 bool AudioDecoder::dataCutShort() const {

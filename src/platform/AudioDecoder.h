@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tiles {
 
@@ -47,6 +48,7 @@ class AudioDecoder {
   int channels_ = 0;
   int sampleRate_ = 0;
   int64_t position_ = 0;
+  std::vector<float> floats_;  // one block of decoded frames
 };
 
 }  // namespace tiles
