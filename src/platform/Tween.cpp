@@ -757,11 +757,62 @@ Tween& Tween::From() {
   return *this;
 }
 
+namespace {
+// Sets a tween's start, applies it at once and fixes its end.
+void FromValue(const Tween& t, const float start[4]) {
+  Node* n = Active(t);
+  if (!n || n->from || n->started || !HasValue(n->prop) || n->prop == Prop::TextReveal ||
+      IsPunchOrShake(n->prop)) {
+    return;
+  }
+  UndoEarly(*n);
+  Read(*n, n->orig);
+  for (int i = 0; i < 4; ++i) {
+    n->a[i] = start[i];
+    n->b[i] = n->relative ? n->orig[i] + n->to[i] : n->to[i];
+  }
+  if (n->prop == Prop::Rotate && !n->relative) {
+    const float turn = std::fmod(n->to[0] - n->a[0] + 540.0f, 360.0f);
+    n->b[0] = n->a[0] + (turn < 0 ? turn + 360.0f : turn) - 180.0f;
+  }
+  n->from = true;
+  n->fromStart = true;
+  n->resolved = true;
+  Write(*n, n->a);
+}
+}  // namespace
+
+Tween& Tween::From(float start) {
+  const float v[4] = {start, start, start, start};
+  FromValue(*this, v);
+  return *this;
+}
+
+Tween& Tween::From(Vec2 start) {
+  const float v[4] = {start.x, start.y, 0, 0};
+  FromValue(*this, v);
+  return *this;
+}
+
+Tween& Tween::From(Vec3 start) {
+  const float v[4] = {start.x, start.y, start.z, 0};
+  FromValue(*this, v);
+  return *this;
+}
+
+Tween& Tween::From(Color start) {
+  const float v[4] = {start.r, start.g, start.b, start.a};
+  FromValue(*this, v);
+  return *this;
+}
+
 Tween& Tween::SetRelative() {
   Node* n = Active(*this);
   if (!n || n->relative || n->started) return *this;
   n->relative = true;
-  if (n->from) {
+  if (n->fromStart) {
+    for (int i = 0; i < 4; ++i) n->b[i] = n->orig[i] + n->to[i];
+  } else if (n->from) {
     for (int i = 0; i < 4; ++i) n->a[i] = n->orig[i] + n->to[i];
     Write(*n, n->a);
   } else {

@@ -16,6 +16,12 @@
 // caller names for plain value tweens), so KillTarget(target) stops them all; the engine
 // also kills the tweens of objects and components that are freed.
 //
+// Steps (completions, per-loop steps, sequence callbacks) run in time order inside
+// TweenEngine::Update. A step may kill, complete or pause the sequence running it, or
+// build new tweens: a root paused in a step stops exactly at that step's time, and tweens
+// built in a step start on the next update. Complete() applies every end value but runs
+// only the completion of what was completed, not the steps inside it.
+//
 // Contents: types | the handle | sequences | builders | engine
 #pragma once
 
@@ -71,6 +77,12 @@ class Tween {
   Tween& OnComplete(TweenCallback step);
   Tween& OnStepComplete(TweenCallback step);  // at the end of every loop
   Tween& From();                              // play from the given value to the current one
+  // Plays from `start` to the given value; the start is applied at once. A single number
+  // sets every axis (scale from 0); extra axes are ignored by one-number tweens.
+  Tween& From(float start);
+  Tween& From(Vec2 start);
+  Tween& From(Vec3 start);
+  Tween& From(Color start);
   Tween& SetRelative();                       // the end value is an offset from the start
   Tween& SetTarget(const void* target);
 
@@ -87,6 +99,12 @@ class Tween {
 // --- sequences
 // Children play on the sequence's timeline; a child's start value is read when the
 // sequence reaches it. A sequence with no children completes at the next tween update.
+// The sequence owns its children: they pause with it, and a child's handle may only be
+// killed or queried (killing a child stops it alone; the sequence plays on). A sequence
+// takes children only until it first plays. Within a sequence, an endless child counts as
+// one loop. A sequence plays its timeline linearly (its own ease is ignored); on the way
+// back of a yoyo loop its children's values run backwards without running their steps.
+// Incremental sequence loops carry each child on from where its last loop left it.
 class Sequence : public Tween {
  public:
   Sequence() = default;

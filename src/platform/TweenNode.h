@@ -89,6 +89,7 @@ struct Node {
   // --- value set-up
   const void* target = nullptr;  // what KillTarget and the freed hook name it by
   bool from = false, relative = false, resolved = false, appliedEarly = false;
+  bool fromStart = false;  // "from" with a start of its own (else from the given value)
   float to[4] = {0, 0, 0, 0};    // the value the caller gave
   float orig[4] = {0, 0, 0, 0};  // the value before an early apply, to undo it
   EaseCurve curve;

@@ -103,6 +103,28 @@ TEST_F(TweenTest, FromAppliesItsStartValueAtOnce) {
   EXPECT_FLOAT_EQ(image->color.a, 1);
 }
 
+// The rank reveal's badge: scale from (0, 0, 0) to 3, the zero applied at once; the
+// gold overlay: alpha from 0 (set at once) to 0.25.
+TEST_F(TweenTest, FromAGivenStartAppliesItAtOnce) {
+  rect->localScale = {1, 1, 1};
+  image->color.a = 1;
+  Sequence badge = tween::NewSequence();
+  badge.AppendInterval(0.2f).Append(tween::Scale(rect, 3, 0.2f).SetEase(Ease::Linear).From(0));
+  tween::Alpha(image, 0.25f, 0.1f).SetEase(Ease::Linear).From(0);
+  EXPECT_EQ(rect->localScale, (Vec3{0, 0, 0}));
+  EXPECT_FLOAT_EQ(image->color.a, 0);
+  Run(0.3f);
+  EXPECT_NEAR(rect->localScale.x, 1.5f, 1e-3);
+  EXPECT_FLOAT_EQ(image->color.a, 0.25f);
+  Run(0.1f);
+  EXPECT_EQ(rect->localScale, (Vec3{3, 3, 3}));
+  float volume = 0.7f;
+  tween::Float(&volume, 1, 1).From(0).SetRelative();  // relative moves the end: 0 -> 1.7
+  EXPECT_FLOAT_EQ(volume, 0);
+  Run(1);
+  EXPECT_FLOAT_EQ(volume, 1.7f);
+}
+
 TEST_F(TweenTest, ZeroLengthTweenSetsAtOnceAndCompletesAtTheNextUpdate) {
   int done = 0;
   Tween t = tween::Alpha(image, 0.25f, 0).OnComplete([&] { ++done; });
