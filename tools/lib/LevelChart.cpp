@@ -135,9 +135,6 @@ class ChartReader {
       return Fail(LineOfOffset(text, text.size()), "a chart needs at least 8 entries, this one has " +
                                                        std::to_string(list.size()));
     }
-    if (!(out_.entries.back().startpos > 0)) {
-      return Fail(out_.entries.back().line, "the last entry's \"startpos\" must be above 0");
-    }
     return true;
   }
 

@@ -42,8 +42,8 @@ class LevelChart {
 
   // Reads chart text strictly: JSON, a "ListNote" array of at least 8 entries, each with the
   // three keys as finite numbers ("typenode" a whole number), lengths not negative, starts not
-  // negative and in order, each tile starting no earlier than the previous one ends, and a
-  // last start above 0. On failure returns false with "path:line: message" in `error`.
+  // negative and rising, each tile starting no earlier than the previous one ends (so the last
+  // start is above 0). On failure returns false with "path:line: message" in `error`.
   static bool Parse(const std::string& path, const std::string& text, LevelChart& out,
                     std::string& error);
 

@@ -1,0 +1,181 @@
+// The song a source composes to: every tile's note starts when the tile reaches the tap line.
+// The song is written as OGG Vorbis, decoded again, and its note onsets are found in the sound
+// itself and compared with the times the play field gives the chart's entries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "content/TempDir.h"
+#include "lib/Instruments.h"
+#include "lib/LevelChart.h"
+#include "lib/LevelSource.h"
+#include "lib/SongSynth.h"
+#include "platform/AudioDecoder.h"
+#include "platform/AudioWriter.h"
+
+namespace tiles {
+namespace {
+
+constexpr double kTolerance = 0.008;  // seconds: the detector finds onsets within 5 ms
+
+// Plain, repeated, double, held and short tiles, and a rest, with no accompaniment, so every
+// onset in the song belongs to a tile.
+std::string MelodySource(const std::string& sound) {
+  return "title: Test\nsinger: Tester\ntempo: 120\nrow: 1/2\nstatus: none\nstart: classic\n"
+         "sound: " + sound + "\nprices: 0 1 2 3\nplay: A A+7\n"
+         "[A]\n"
+         "C4:1 C4 G4 G4 | A4:1/2 B4 C5:1 G4:2_ | -:1 E4+C5:1 F4 D4:1/2 E4 | C4:3_ G3:1\n";
+}
+
+struct Song {
+  std::vector<float> mono;  // decoded from the OGG file
+  int sampleRate = 0;
+};
+
+Song ComposeAndDecode(const LevelSource& source, const LevelChart& chart, const std::string& path) {
+  AudioWriter::Options options;
+  options.sampleRate = Instruments::kSampleRate;
+  options.channels = SongSynth::kChannels;
+  options.quality = 0.3;
+  std::string error;
+  EXPECT_TRUE(AudioWriter::WriteFile(path, SongSynth::Render(source, chart), options, error)) << error;
+  auto decoder = AudioDecoder::OpenFile(path, error);
+  EXPECT_NE(decoder, nullptr) << error;
+  Song song;
+  if (!decoder) return song;
+  song.sampleRate = decoder->sampleRate();
+  std::vector<int16_t> block(4096 * static_cast<size_t>(decoder->channels()));
+  for (int64_t got; (got = decoder->Read(block.data(), 4096)) > 0;) {
+    for (int64_t i = 0; i < got; ++i) {
+      float sum = 0;
+      for (int c = 0; c < decoder->channels(); ++c) sum += block[i * decoder->channels() + c];
+      song.mono.push_back(sum / (32768.0f * decoder->channels()));
+    }
+  }
+  return song;
+}
+
+// In-place radix-2 FFT; the size is a power of two.
+void Fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0);
+      for (size_t k = 0; k < len / 2; ++k, w *= step) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+}
+
+// Onsets by spectral flux: how much the (log-compressed) spectrum grows from one step to the
+// next, summed over the bins that grow (12 ms windows, 1 ms apart). A new note raises its own
+// partials even under a loud accompaniment. An onset is a peak of the flux that stands out from
+// its surroundings; its time is the centre of the window in which the rise is steepest.
+std::vector<double> Onsets(const Song& song) {
+  constexpr size_t kWindow = 512, kHop = 44;
+  const size_t lowBin = 150 * kWindow / song.sampleRate, highBin = 10000 * kWindow / song.sampleRate;
+  std::vector<double> window(kWindow), flux, previous(kWindow / 2, 0.0);
+  for (size_t i = 0; i < kWindow; ++i) window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / kWindow);
+  std::vector<std::complex<double>> frame(kWindow);
+  for (size_t start = 0; start + kWindow < song.mono.size(); start += kHop) {
+    for (size_t i = 0; i < kWindow; ++i) frame[i] = song.mono[start + i] * window[i];
+    Fft(frame);
+    double rise = 0;
+    for (size_t k = lowBin; k < highBin; ++k) {
+      const double level = std::log1p(100.0 * std::abs(frame[k]));
+      rise += std::max(0.0, level - previous[k]);
+      previous[k] = level;
+    }
+    flux.push_back(rise);
+  }
+  double loudest = 0;
+  for (double f : flux) loudest = std::max(loudest, f);
+  std::vector<double> onsets;
+  const size_t near = 24, around = 100;  // 24 ms and 100 ms in steps
+  for (size_t f = around; f + around < flux.size(); ++f) {
+    double mean = 0;
+    bool peak = true;
+    for (size_t j = f - around; j <= f + around; ++j) {
+      mean += flux[j] / (2 * around + 1);
+      if (j + near >= f && j <= f + near && flux[j] > flux[f]) peak = false;
+    }
+    if (peak && flux[f] > 1.5 * mean + 0.05 * loudest) {
+      onsets.push_back(static_cast<double>(f * kHop + kWindow / 2) / song.sampleRate);
+    }
+  }
+  return onsets;
+}
+
+double Nearest(const std::vector<double>& times, double t) {
+  double best = 1e9;
+  for (double x : times) best = std::min(best, std::fabs(x - t));
+  return best;
+}
+
+std::vector<double> EntryTimes(const LevelChart& chart, float timesong) {
+  std::vector<double> times;
+  for (size_t k = 0; k < chart.entries.size(); ++k) times.push_back(chart.EntrySongTime(k, timesong));
+  return times;
+}
+
+class ComposeTimingTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ComposeTimingTest, EveryTileSoundsWhenItReachesTheTapLineAndNothingElseDoes) {
+  std::string error;
+  LevelSource source;
+  ASSERT_TRUE(LevelSource::Parse("test.level", MelodySource(GetParam()), source, error)) << error;
+  const LevelChart composed = LevelChart::FromSource(source);
+  // The times come from the chart text as the game reads it, and the song time of the catalogue.
+  LevelChart chart;
+  ASSERT_TRUE(LevelChart::Parse("level_test", composed.ToJson(), chart, error)) << error;
+  const std::vector<double> expected = EntryTimes(chart, composed.timesong);
+
+  testing::TempDir dir;
+  const Song song = ComposeAndDecode(source, composed, dir / "song.ogg");
+  ASSERT_EQ(song.sampleRate, Instruments::kSampleRate);
+  const std::vector<double> found = Onsets(song);
+
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_LT(Nearest(found, expected[k]), kTolerance) << "entry " << k << " at " << expected[k] << " s";
+  }
+  for (double t : found) EXPECT_LT(Nearest(expected, t), kTolerance) << "a note at " << t << " s has no tile";
+  // The first tile is heard 0.1 s after the scroll would put startpos 0 on the line.
+  EXPECT_NEAR(expected.front(), 0.1 + composed.timesong * 2 / chart.entries.back().startpos, 1e-6);
+  EXPECT_GT(song.mono.size() / static_cast<double>(song.sampleRate), expected.back() + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, ComposeTimingTest, ::testing::Values("piano", "pluck"));
+
+// A shipped level with its accompaniment and the beat of the EDM style: every tile still has
+// its onset on time (the accompaniment adds onsets of its own between the tiles).
+TEST(ComposeShippedLevel, TilesOfTheBuiltInLevelAndOfAnEdmLevelSoundOnTime) {
+  for (const char* name : {"01-ode-to-joy.level", "17-hall-of-the-mountain-king.level"}) {
+    std::string error;
+    LevelSource source;
+    ASSERT_TRUE(LevelSource::Load(std::string(TILES_SOURCE_DIR) + "/content/levels/" + name, source, error))
+        << error;
+    const LevelChart chart = LevelChart::FromSource(source);
+    testing::TempDir dir;
+    const std::vector<double> found = Onsets(ComposeAndDecode(source, chart, dir / "song.ogg"));
+    const std::vector<double> expected = EntryTimes(chart, chart.timesong);
+    for (size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_LT(Nearest(found, expected[k]), kTolerance) << name << ": entry " << k << " at " << expected[k] << " s";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tiles
