@@ -128,7 +128,8 @@ class Load : public LayoutResolver {
   bool ReadFiles() {
     const fs::path dir = fs::path(S().dataDir) / "layout" / set_;
     std::error_code ec;
-    if (set_.empty() || set_.find('/') != std::string::npos || !fs::is_directory(dir, ec)) {
+    if (set_.empty() || set_ == "." || set_ == ".." || set_.find('/') != std::string::npos ||
+        !fs::is_directory(dir, ec)) {
       error_ = "layout/" + set_ + ": no such screen set in " + S().dataDir;
       return false;
     }

@@ -287,8 +287,10 @@ TEST_F(LayoutTest, EveryFaultNamesTheFileAndThePath) {
   EXPECT_EQ(root.ChildCount(), 1);
   EXPECT_NE(root.Find("Kept"), nullptr);
   EXPECT_EQ(LayoutLoader::currentSet(), "Good");
-  EXPECT_FALSE(Load("Missing"));
-  EXPECT_NE(error.find("layout/Missing: no such screen set"), std::string::npos) << error;
+  for (const char* missing : {"Missing", "..", ""}) {
+    EXPECT_FALSE(Load(missing));
+    EXPECT_NE(error.find("layout/" + std::string(missing) + ": no such screen set"), std::string::npos) << error;
+  }
 }
 
 TEST_F(LayoutTest, RequestedSetReplacesTheCurrentOneBeforeItsComponentsAreCreated) {
