@@ -424,7 +424,7 @@ bool Advance(uint32_t index, double t) {
         n.elapsed = loopStart + n.cursor;
         return false;
       }
-    } else {
+    } else if (!n.appliedEarly) {  // a zero-length tween set as it was built is not set twice
       ApplyAt(n, n.duration > 0 ? static_cast<float>(local / n.duration) : 1.0f, n.completedLoops);
     }
     if (!ends) {
@@ -486,7 +486,7 @@ void FinishSilently(uint32_t index) {
   if (!n.started) Begin(index);
   if (n.prop == Prop::Sequence) {
     for (uint32_t c = n.firstChild; c != kNone; c = At(c).next) FinishSilently(c);
-  } else {
+  } else if (!n.appliedEarly) {
     ApplyAt(n, 1, n.loops < 0 ? n.completedLoops : EffectiveLoops(n) - 1);
   }
   n.completed = true;

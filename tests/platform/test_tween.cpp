@@ -134,6 +134,11 @@ TEST_F(TweenTest, ZeroLengthTweenSetsAtOnceAndCompletesAtTheNextUpdate) {
   TweenEngine::Update(0);
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(t.IsActive());
+  // Its completion does not set the value a second time over a later direct setting.
+  tween::Scale(rect, 0, 0);
+  rect->localScale = {1, 1, 1};
+  TweenEngine::Update(kFrame);
+  EXPECT_EQ(rect->localScale, (Vec3{1, 1, 1}));
 }
 
 TEST_F(TweenTest, DelayedOrSequencedZeroLengthTweenWaitsForItsMoment) {
