@@ -26,29 +26,35 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-bool LoadBuiltIn(const std::string& dataDir, PlayLauncher::LevelData& out, std::string& error) {
-  if (!ReadFile(dataDir + "/level_1", out.chart)) {
+// The chart text of a level: built in for level 1, else from its bundle (kept open for the song).
+bool LoadChart(int level, const std::string& dataDir, ContentPackage& package, const std::string& bundle,
+               std::string& chart, std::string& error) {
+  const std::string id = std::to_string(level);
+  if (level == 1) {
+    if (ReadFile(dataDir + "/level_1", chart)) return true;
     error = "level 1: its built-in chart " + dataDir + "/level_1 cannot be read";
     return false;
   }
-  out.song = AudioLibrary::Get("song_1");
-  if (!out.song) error = "level 1: its built-in song song_1 cannot be read";
-  return out.song != nullptr;
+  if (package.Open(bundle) && package.LoadText("level_" + id, chart)) return true;
+  error = "level " + id + ": its bundle " + bundle + " cannot be read: " + package.error();
+  return false;
 }
 
-bool LoadBundle(int level, const std::string& contentDir, PlayLauncher::LevelData& out, std::string& error) {
+AudioClip* LoadSong(int level, const std::string& dataDir, ContentPackage& package, std::string& error) {
   const std::string id = std::to_string(level);
-  const std::string path = contentDir + "/datalevel_" + id;
-  ContentPackage package;
-  std::vector<uint8_t> song;
-  if (!package.Open(path) || !package.LoadText("level_" + id, out.chart) || !package.LoadAudio("song_" + id, song)) {
-    error = "level " + id + ": its bundle " + path + " cannot be read: " + package.error();
-    return false;
+  if (level == 1) {
+    AudioClip* song = AudioLibrary::LoadFile("song_1", dataDir + "/sounds/song_1.ogg");
+    if (!song) error = "level 1: its built-in song " + dataDir + "/sounds/song_1.ogg cannot be read";
+    return song;
   }
-  package.Close();
-  out.song = AudioLibrary::LoadFromMemory("song_" + id, std::move(song));
-  if (!out.song) error = "level " + id + ": the song of its bundle does not decode";
-  return out.song != nullptr;
+  std::vector<uint8_t> bytes;
+  if (!package.LoadAudio("song_" + id, bytes)) {
+    error = "level " + id + ": its bundle has no readable song: " + package.error();
+    return nullptr;
+  }
+  AudioClip* song = AudioLibrary::LoadFromMemory("song_" + id, std::move(bytes));
+  if (!song) error = "level " + id + ": the song of its bundle does not decode";
+  return song;
 }
 
 // The play is set up once the pools exist and the catalogue has been read.
@@ -72,15 +78,17 @@ bool PlayLauncher::LoadLevel(int level, const std::string& dataDir, const std::s
     error = "level " + std::to_string(level) + " does not exist (levels start at 1)";
     return false;
   }
-  const bool loaded = level == 1 ? LoadBuiltIn(dataDir, out, error) : LoadBundle(level, contentDir, out, error);
-  if (!loaded) return false;
+  ContentPackage package;
+  const std::string bundle = contentDir + "/datalevel_" + std::to_string(level);
+  if (!LoadChart(level, dataDir, package, bundle, out.chart, error)) return false;
   std::vector<InfoDataNode> entries;
   std::string why;
   if (!SpawnNode::ReadChart(out.chart, 1, entries, why)) {
     error = "level " + std::to_string(level) + ": the chart cannot be played: " + why;
     return false;
   }
-  return true;
+  out.song = LoadSong(level, dataDir, package, error);
+  return out.song != nullptr;
 }
 
 bool PlayLauncher::Begin(int level, int mode, const std::string& dataDir, const std::string& contentDir,

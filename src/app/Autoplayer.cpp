@@ -1,0 +1,249 @@
+#include "app/Autoplayer.h"
+
+#include <array>
+
+#include "gameplay/InfoNode.h"
+#include "gameplay/SpawnNode.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+#include "platform/Time.h"
+#include "platform/UiInput.h"
+
+namespace tiles {
+namespace {
+
+constexpr int kFingers = Input::kMaxTouches;
+constexpr int kNodeFingers = kFingers - 1;  // the last finger taps the start button
+constexpr int kSlots = 32;             // one per pooled node
+constexpr float kTouchAbove = 0.3f;    // fingers land this far up the node (node heights)
+constexpr float kHumanNoise = 0.55f;   // node heights either way
+constexpr double kStartSettle = 0.5;   // seconds between the start button showing and its tap
+
+// A finger (or the mouse) holding a node.
+struct Finger {
+  bool down = false;
+  InfoNode* node = nullptr;
+  float dealtAt = 0;     // the node's local y when pressed: a new entry moves it
+  Vec2 pixel;
+  int64_t pressedFrame = 0;
+};
+
+// What the player decided for the entry a pooled node carries now.
+struct Plan {
+  InfoNode* node = nullptr;
+  float dealtAt = -1;
+  float offset = 0;  // node heights above the perfect moment (human noise)
+  bool skip = false;
+};
+
+struct State {
+  int generation = 0;  // the installed source; older ones (left from an earlier world) do nothing
+  Autoplayer::Style style = Autoplayer::Style::Perfect;
+  Autoplayer::Stats stats;
+  std::array<Finger, kFingers> fingers;  // touch path: by finger id; mouse path: [0]
+  std::array<Plan, kSlots> plans;
+  double startShownAt = -1;
+  bool startPressed = false;
+  Vec2 startPixel;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+float DealtAt(const InfoNode* n) { return n->transform()->LocalPosition().y; }
+bool Shown(const InfoNode* n) { return n->gameObject()->activeInHierarchy(); }
+
+Vec2 NodePixel(const InfoNode* n) {
+  const Vec3 w = n->transform()->WorldPosition();
+  return Screen::WorldToScreen({w.x, w.y + kTouchAbove * n->sizeNodeY * n->scaleX});
+}
+
+// The plan for the entry `n` carries (slot = its place in the pools), made when first seen.
+Plan& PlanFor(int slot, InfoNode* n) {
+  Plan& plan = S().plans[slot];
+  if (plan.node != n || plan.dealtAt != DealtAt(n)) {
+    plan = Plan{n, DealtAt(n), 0, false};
+    if (S().style == Autoplayer::Style::Human) {
+      plan.offset = Random::Float(-kHumanNoise, kHumanNoise);
+      plan.skip = Random::Float(0, 1) < Autoplayer::kHumanMissChance;
+      if (plan.skip) ++S().stats.skipped;
+    }
+  }
+  return plan;
+}
+
+// Due: untouched, not left alone, and its lower edge has reached the moment to tap.
+bool Due(const SpawnNode& field, int slot, InfoNode* n) {
+  if (!Shown(n) || n->isTouchDown) return false;
+  const Plan& plan = PlanFor(slot, n);
+  if (plan.skip) return false;
+  const float moment = field._posLineTap - 0.5f * field._sizeNode + plan.offset * field._sizeNode;
+  return n->LowerEdge() <= moment;
+}
+
+bool Done(const Finger& f) {
+  if (!Shown(f.node) || DealtAt(f.node) != f.dealtAt) return true;  // gone, or dealt again
+  if (Time::frameCount() <= f.pressedFrame) return false;          // hold at least a frame
+  return !f.node->isLongNode || !f.node->IsFillRunning();
+}
+
+bool Held(InfoNode* n) {
+  for (const Finger& f : S().fingers) {
+    if (f.down && f.node == n) return true;
+  }
+  return false;
+}
+
+template <class Visit>
+void ForEachNode(SpawnNode& field, Visit visit) {
+  int slot = 0;
+  for (InfoNode* n : field.lstInfoNodePool) visit(slot++ % kSlots, n);
+  for (InfoNode* n : field.lstInfoNodePool_Multi) visit(slot++ % kSlots, n);
+}
+
+void Press(Finger& f, int id, InfoNode* n) {
+  f = Finger{true, n, DealtAt(n), NodePixel(n), Time::frameCount()};
+  if (Screen::isTouchDevice()) {
+    Input::QueueTouch(id, TouchPhase::Began, f.pixel);
+  } else {
+    Input::QueueMouseButton(true, f.pixel);
+  }
+  ++S().stats.presses;
+}
+
+void Release(Finger& f, int id) {
+  if (Screen::isTouchDevice()) {
+    Input::QueueTouch(id, TouchPhase::Ended, f.pixel);
+  } else {
+    Input::QueueMouseButton(false, f.pixel);
+  }
+  f.down = false;
+  f.node = nullptr;
+}
+
+void PlayTouches(SpawnNode& field) {
+  for (int id = 0; id < kNodeFingers; ++id) {
+    Finger& f = S().fingers[id];
+    if (f.down && Done(f)) Release(f, id);
+  }
+  ForEachNode(field, [&](int slot, InfoNode* n) {
+    if (!Due(field, slot, n) || Held(n)) return;
+    for (int id = 0; id < kNodeFingers; ++id) {
+      if (S().fingers[id].down) continue;
+      Press(S().fingers[id], id, n);
+      return;
+    }
+  });
+}
+
+// One button: a press, then a release before the next press. A held long node is let go
+// when another node is due.
+void PlayMouse(SpawnNode& field) {
+  Finger& mouse = S().fingers[0];
+  InfoNode* due = nullptr;
+  ForEachNode(field, [&](int slot, InfoNode* n) {
+    if (!due && Due(field, slot, n) && n != mouse.node) due = n;
+  });
+  if (mouse.down) {
+    if (Done(mouse) || (due && Time::frameCount() > mouse.pressedFrame)) Release(mouse, 0);
+    return;
+  }
+  if (due) Press(mouse, 0, due);
+}
+
+void ReleaseAll() {
+  for (int id = 0; id < kFingers; ++id) {
+    if (S().fingers[id].down) Release(S().fingers[id], id);
+  }
+}
+
+Vec2 CentrePixel(const RectTransform& rect) {
+  const Vec2 centre = rect.RectMin() + rect.Size() * 0.5f;
+  return Screen::WorldToScreen(rect.WorldMatrix().Apply(centre));
+}
+
+// The start button, once a play is ready and the button has shown for a moment.
+void TapStart(SpawnNode& field) {
+  State& s = S();
+  if (s.startPressed) {
+    if (Screen::isTouchDevice()) {
+      Input::QueueTouch(kFingers - 1, TouchPhase::Ended, s.startPixel);
+    } else {
+      Input::QueueMouseButton(false, s.startPixel);
+    }
+    s.startPressed = false;
+    s.startShownAt = Time::time();  // try again later if the tap did not take
+    return;
+  }
+  Button* start = field.ButtonStart;
+  const bool ready = start && start->gameObject()->activeInHierarchy() && UiInput::IsUsable(*start) &&
+                     !field.lstInfoDataNode.empty();
+  if (!ready) {
+    s.startShownAt = -1;
+    return;
+  }
+  if (s.startShownAt < 0) s.startShownAt = Time::time();
+  if (Time::time() - s.startShownAt < kStartSettle) return;
+  s.startPixel = CentrePixel(start->gameObject()->rect());
+  if (Screen::isTouchDevice()) {
+    Input::QueueTouch(kFingers - 1, TouchPhase::Began, s.startPixel);
+  } else {
+    Input::QueueMouseButton(true, s.startPixel);
+  }
+  s.startPressed = true;
+  ++s.stats.starts;
+}
+
+void Step() {
+  SpawnNode* field = SpawnNode::instance;
+  if (!field) return;
+  if (!field->isGameRuning) {
+    ReleaseAll();
+    TapStart(*field);
+    return;
+  }
+  if (S().startPressed) TapStart(*field);  // the release of the tap that started the play
+  if (Screen::isTouchDevice()) {
+    PlayTouches(*field);
+  } else {
+    PlayMouse(*field);
+  }
+}
+
+}  // namespace
+
+bool Autoplayer::ParseStyle(const std::string& name, Style& out) {
+  if (name.empty() || name == "perfect") {
+    out = Style::Perfect;
+    return true;
+  }
+  if (name == "human") {
+    out = Style::Human;
+    return true;
+  }
+  return false;
+}
+
+void Autoplayer::Install(Style style) {
+  Reset();
+  S().style = style;
+  const int generation = ++S().generation;
+  Input::AddSource([generation] {
+    if (S().generation == generation) Step();
+  });
+}
+
+void Autoplayer::Reset() {
+  const int generation = S().generation + 1;  // any source installed so far stops
+  S() = State{};
+  S().generation = generation;
+}
+
+const Autoplayer::Stats& Autoplayer::stats() { return S().stats; }
+
+}  // namespace tiles

@@ -1,0 +1,42 @@
+// Autoplayer: the built-in player (`--autoplay=perfect|human`).
+//
+// It plays through the input layer, as a finger or the mouse would: once a frame, before the
+// input stage delivers the queue, it looks at the play field's pools and queues touches
+// (touch devices) or mouse presses (desktop) where the nodes are. It never calls a node.
+//
+//   perfect  taps each node when its lower edge is half a node height below the tap line,
+//            holds a long node until its fill is done, meets a double node with two fingers
+//            in the same frame (with the mouse: one node after the other, as fast as a single
+//            button allows); taps the start button when a play is ready
+//   human    the same with timing noise (up to about half a node height either way, drawn
+//            from the game's seeded generator) and an occasional node left alone
+#pragma once
+
+#include <string>
+
+namespace tiles {
+
+class Autoplayer {
+ public:
+  enum class Style { Perfect, Human };
+
+  struct Stats {
+    int presses = 0;   // nodes pressed
+    int skipped = 0;   // nodes left alone on purpose (human)
+    int starts = 0;    // start button taps
+  };
+
+  // "perfect" or "human" (also "" for perfect). False for any other name.
+  static bool ParseStyle(const std::string& name, Style& out);
+
+  // Registers the player as an input source for the rest of the run (Input::Reset drops it).
+  static void Install(Style style);
+  // Forgets the player's fingers and counts (tests build a fresh world).
+  static void Reset();
+  static const Stats& stats();
+
+  // Chance of leaving a node alone in the human style.
+  static constexpr float kHumanMissChance = 0.02f;
+};
+
+}  // namespace tiles

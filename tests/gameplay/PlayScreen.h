@@ -1,0 +1,140 @@
+// PlayScreen: the game's play screen set loaded from the build's data dir, played whole.
+//
+// The real parts: the "GamePlay" screen set with every manager on it, the virtual audio
+// backend (the song's time follows the game clock), the fixed step, a seeded generator, a
+// private data dir of its own, and the autoplayer playing through the input layer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Autoplayer.h"
+#include "app/PlayLauncher.h"
+#include "app/Registration.h"
+#include "content/DataManager.h"
+#include "content/TempDir.h"
+#include "gameplay/SpawnNode.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioLibrary.h"
+#include "platform/EventLog.h"
+#include "platform/Files.h"
+#include "platform/FrameLoop.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/InputStages.h"
+#include "platform/KeyValueStore.h"
+#include "platform/LayoutLoader.h"
+#include "platform/Log.h"
+#include "platform/Physics2D.h"
+#include "platform/Random.h"
+#include "platform/Scheduler.h"
+#include "platform/Screen.h"
+#include "platform/SpriteCache.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "platform/UiInput.h"
+
+namespace tiles::testing {
+
+inline std::string DataDir() { return std::string(TILES_BINARY_DIR) + "/data"; }
+inline std::string ContentDir() { return std::string(TILES_BINARY_DIR) + "/content"; }
+
+class PlayScreen : public ::testing::Test {
+ protected:
+  static constexpr double kFrame = 1.0 / 60.0;
+
+  void SetUp() override { Load("desktop"); }
+
+  void Load(const std::string& device) {
+    Log::SetEcho(false);
+    Log::Clear();
+    Scheduler::Clear();
+    TweenEngine::KillAll();
+    Physics2D::Reset();
+    Input::Reset();
+    UiInput::Reset();
+    Time::Reset();
+    Random::Seed(5);
+    Screen::SetDevice(device);
+    EventLog::CaptureInMemory(true);
+    Files::SetPrivateDir(storage.path());
+    AudioDevice::Init("virtual");
+    AudioLibrary::SetDirectory(DataDir());
+    SpriteCache::SetDirectory(DataDir() + "/sprites");
+    LayoutLoader::SetDataDirectory(DataDir());
+    RegisterAllTypes();
+    DataManager::listLevels.clear();
+    DataManager::isLoadDone = false;
+    PlayLauncher::Reset();
+    Autoplayer::Reset();
+    root = std::make_unique<GameObject>("Root");
+    InstallInputStages(*root);
+    std::string error;
+    ASSERT_TRUE(LayoutLoader::LoadScreenSet("GamePlay", *root, error)) << error;
+  }
+
+  void TearDown() override {
+    root.reset();
+    Autoplayer::Reset();
+    PlayLauncher::Reset();
+    TweenEngine::KillAll();
+    Scheduler::Clear();
+    Physics2D::Reset();
+    Input::Reset();
+    UiInput::Reset();
+    AudioLibrary::Clear();
+    AudioDevice::Shutdown();
+    KeyValueStore::Default().Close();
+    Files::SetPrivateDir("");
+    EventLog::Close();
+    DataManager::listLevels.clear();
+    DataManager::isLoadDone = false;
+  }
+
+  // Starts level:mode with the autoplayer and runs until the run is over or `limit` game
+  // seconds have passed; `stop` may end it early.
+  template <class Stop>
+  void Play(int level, int mode, Autoplayer::Style style, double limit, Stop stop) {
+    std::string error;
+    ASSERT_TRUE(PlayLauncher::Begin(level, mode, DataDir(), ContentDir(), error)) << error;
+    Autoplayer::Install(style);
+    while (!PlayLauncher::isRunOver() && Time::time() < limit && !stop()) Frame();
+  }
+  void Play(int level, int mode, Autoplayer::Style style, double limit) {
+    Play(level, mode, style, limit, [] { return false; });
+  }
+  void Frame() { FrameLoop::RunFrame(root.get(), kFrame); }
+
+  std::vector<nlohmann::json> Events(const std::string& ev) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : EventLog::Captured()) {
+      if (e.value("ev", "") == ev) out.push_back(e);
+    }
+    return out;
+  }
+
+  // Nodes of a chart: one per entry, two per double node.
+  static int NodesOf(const std::string& chart) {
+    std::vector<InfoDataNode> entries;
+    std::string error;
+    if (!SpawnNode::ReadChart(chart, 1, entries, error)) return -1;
+    int nodes = 0;
+    for (const auto& e : entries) nodes += e.typenode == 1 ? 2 : 1;
+    return nodes;
+  }
+  static std::string BuiltInChart() {
+    std::ifstream in(DataDir() + "/level_1");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TempDir storage;
+  std::unique_ptr<GameObject> root;
+};
+
+}  // namespace tiles::testing

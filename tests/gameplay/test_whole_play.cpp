@@ -1,0 +1,97 @@
+// Whole plays of the built-in level on the play screen set, by the autoplayer through the
+// input layer: perfect plays of the finite modes, three endless passes, a loss, and the
+// refusal of a chart that cannot be played.
+#include <gtest/gtest.h>
+
+#include "PlayScreen.h"
+#include "scoring/OnGameEffect.h"
+
+namespace tiles::testing {
+namespace {
+
+class WholePlay : public PlayScreen {
+ protected:
+  // A perfect play of level 1 in `mode`: every node judged perfect, 3 points each, the win.
+  void ExpectPerfectWin(int mode) {
+    const int nodes = NodesOf(BuiltInChart());
+    ASSERT_GT(nodes, 0);
+    Play(1, mode, Autoplayer::Style::Perfect, 200);
+    EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Won) << "mode " << mode;
+    const auto judged = Events("judge");
+    EXPECT_EQ(static_cast<int>(judged.size()), nodes);
+    int perfect = 0;
+    for (const auto& j : judged) perfect += j.value("result", "") == "perfect";
+    EXPECT_EQ(perfect, nodes);
+    ASSERT_NE(OnGameEffect::_instance, nullptr);
+    EXPECT_EQ(OnGameEffect::_instance->ReturnScore(), 3 * nodes);
+    EXPECT_EQ(OnGameEffect::_instance->ReturnStar(), 3);
+    EXPECT_EQ(Events("win").size(), 1u);
+    EXPECT_TRUE(Events("lost").empty());
+    EXPECT_TRUE(Events("heart").empty());
+    EXPECT_EQ(Events("screen").size(), 1u);
+  }
+};
+
+TEST_F(WholePlay, PerfectPlayOfModeOne) { ExpectPerfectWin(1); }
+TEST_F(WholePlay, PerfectPlayOfModeTwo) { ExpectPerfectWin(2); }
+TEST_F(WholePlay, PerfectPlayOfModeThree) { ExpectPerfectWin(3); }
+
+TEST_F(WholePlay, PerfectPlayWithFingersOnAPhone) {
+  Load("phone");
+  ExpectPerfectWin(1);
+}
+
+TEST_F(WholePlay, EndlessRunsThreePassesWithThePitchRising) {
+  Play(1, 4, Autoplayer::Style::Perfect, 400, [] {
+    const SpawnNode* field = SpawnNode::instance;
+    return field && field->_pitch > 1.339f && field->_countEL == 1;  // the third pass's run-out done
+  });
+  for (int i = 0; i < 30; ++i) Frame();  // the third star lights as the third pass ends
+  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
+  std::vector<double> pitches;
+  for (const auto& e : Events("pitch")) {
+    const double value = e.value("value", 0.0);
+    if (pitches.empty() || value != pitches.back()) pitches.push_back(value);
+  }
+  ASSERT_EQ(pitches.size(), 18u);
+  for (size_t leg = 0; leg < pitches.size(); ++leg) EXPECT_NEAR(pitches[leg], 1.0 + 0.02 * leg, 1e-4) << leg;
+  EXPECT_TRUE(Events("lost").empty());
+  EXPECT_TRUE(Events("win").empty());
+  for (const auto& j : Events("judge")) EXPECT_EQ(j.value("result", ""), "perfect");
+  EXPECT_EQ(OnGameEffect::_instance->ReturnStar(), 3);
+}
+
+TEST_F(WholePlay, AMissWithOneHeartLoses) {
+  // The player stops touching a few seconds in; the next node to pass costs the only heart.
+  Play(1, 1, Autoplayer::Style::Perfect, 8);
+  ASSERT_GT(Autoplayer::stats().presses, 0);
+  Autoplayer::Reset();
+  while (!PlayLauncher::isRunOver() && Time::time() < 60) Frame();
+  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Lost);
+  ASSERT_EQ(Events("lost").size(), 1u);
+  const auto hearts = Events("heart");
+  ASSERT_FALSE(hearts.empty());
+  EXPECT_EQ(hearts.front().value("left", 1), 0);
+  EXPECT_TRUE(Events("win").empty());
+  // The continue offer is due one second after the loss.
+  EXPECT_NEAR(Time::time() - Events("lost").front().value("t", 0.0), 1.0, 0.05);
+}
+
+TEST_F(WholePlay, AChartThatCannotBePlayedIsRefusedBeforeThePlay) {
+  TempDir data;
+  WriteFile(data / "level_1", R"({"ListNote": [{"typenode": 0, "startpos": 0, "longnode": 0}]})");
+  PlayLauncher::LevelData level;
+  std::string error;
+  EXPECT_FALSE(PlayLauncher::LoadLevel(1, data.path(), ContentDir(), level, error));
+  EXPECT_EQ(error, "level 1: the chart cannot be played: the last entry's \"startpos\" is not above 0");
+  EXPECT_FALSE(PlayLauncher::Begin(1, 1, data.path(), ContentDir(), error));
+  EXPECT_FALSE(PlayLauncher::LoadLevel(99, DataDir(), ContentDir(), level, error));
+  EXPECT_NE(error.find("datalevel_99"), std::string::npos);
+  // A level from its bundle loads whole.
+  ASSERT_TRUE(PlayLauncher::LoadLevel(2, DataDir(), ContentDir(), level, error)) << error;
+  EXPECT_GT(NodesOf(level.chart), 8);
+  EXPECT_NE(level.song, nullptr);
+}
+
+}  // namespace
+}  // namespace tiles::testing
