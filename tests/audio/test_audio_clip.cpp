@@ -4,6 +4,10 @@
 
 #include "AudioTestSupport.h"
 
+// libsndfile 1.2.0 leaks the Vorbis header state (about 6 KB) when it refuses a damaged Ogg
+// file; the leak is the library's, not ours, so the leak checker is told to pass over it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 namespace tiles {
 namespace {
 

@@ -12,26 +12,26 @@ namespace {
 
 struct Effect {
   const char* op;
-  void (SfxManager::*play)();
+  void (*play)(SfxManager&);
   AudioClip* SfxManager::*clip;
 };
 
 const Effect kEffects[] = {
-    {"SFX_Click", &SfxManager::SFX_Click, &SfxManager::Click},
-    {"SFX_Click_Status", &SfxManager::SFX_Click_Status, &SfxManager::ClickStatus},
-    {"SFX_Play", &SfxManager::SFX_Play, &SfxManager::Play},
-    {"SFX_GoldUp", &SfxManager::SFX_GoldUp, &SfxManager::GoldUp},
-    {"SFX_GoldNot", &SfxManager::SFX_GoldNot, &SfxManager::GoldNot},
-    {"SFX_GoldShow", &SfxManager::SFX_GoldShow, &SfxManager::GoldShow},
-    {"SFX_WinClap", &SfxManager::SFX_WinClap, &SfxManager::WinClap},
-    {"SFX_BoxReward", &SfxManager::SFX_BoxReward, &SfxManager::BoxReward},
-    {"SFX_Count", &SfxManager::SFX_Count, &SfxManager::Count},
-    {"SFX_StarEnd", &SfxManager::SFX_StarEnd, &SfxManager::StarEnd},
-    {"SFX_ScoreUp", &SfxManager::SFX_ScoreUp, &SfxManager::ScoreUp},
-    {"SFX_StarLine", &SfxManager::SFX_StarLine, &SfxManager::StarLine},
-    {"SFX_NodeFail", &SfxManager::SFX_NodeFail, &SfxManager::Fail},
-    {"SFX_EndGame", &SfxManager::SFX_EndGame, &SfxManager::EndGame},
-    {"SFX_ModeOn", &SfxManager::SFX_ModeOn, &SfxManager::ModeOn},
+    {"SFX_Click", [](SfxManager& m) { m.SFX_Click(); }, &SfxManager::Click},
+    {"SFX_Click_Status", [](SfxManager& m) { m.SFX_Click_Status(); }, &SfxManager::ClickStatus},
+    {"SFX_Play", [](SfxManager& m) { m.SFX_Play(); }, &SfxManager::Play},
+    {"SFX_GoldUp", [](SfxManager& m) { m.SFX_GoldUp(); }, &SfxManager::GoldUp},
+    {"SFX_GoldNot", [](SfxManager& m) { m.SFX_GoldNot(); }, &SfxManager::GoldNot},
+    {"SFX_GoldShow", [](SfxManager& m) { m.SFX_GoldShow(); }, &SfxManager::GoldShow},
+    {"SFX_WinClap", [](SfxManager& m) { m.SFX_WinClap(); }, &SfxManager::WinClap},
+    {"SFX_BoxReward", [](SfxManager& m) { m.SFX_BoxReward(); }, &SfxManager::BoxReward},
+    {"SFX_Count", [](SfxManager& m) { m.SFX_Count(); }, &SfxManager::Count},
+    {"SFX_StarEnd", [](SfxManager& m) { m.SFX_StarEnd(); }, &SfxManager::StarEnd},
+    {"SFX_ScoreUp", [](SfxManager& m) { m.SFX_ScoreUp(); }, &SfxManager::ScoreUp},
+    {"SFX_StarLine", [](SfxManager& m) { m.SFX_StarLine(); }, &SfxManager::StarLine},
+    {"SFX_NodeFail", [](SfxManager& m) { m.SFX_NodeFail(); }, &SfxManager::Fail},
+    {"SFX_EndGame", [](SfxManager& m) { m.SFX_EndGame(); }, &SfxManager::EndGame},
+    {"SFX_ModeOn", [](SfxManager& m) { m.SFX_ModeOn(); }, &SfxManager::ModeOn},
 };
 
 class SfxTest : public audiotest::AudioWorld {
@@ -61,7 +61,7 @@ class SfxTest : public audiotest::AudioWorld {
 TEST_F(SfxTest, EachEffectPlaysItsOwnClipOnceInFull) {
   for (const Effect& e : kEffects) {
     SCOPED_TRACE(e.op);
-    (effects->*e.play)();
+    e.play(*effects);
     ASSERT_EQ(source->oneShotsSounding(), 1);
     EXPECT_EQ(source->oneShotClip(0), effects->*e.clip);
     const double length = (effects->*e.clip)->length();
