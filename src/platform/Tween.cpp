@@ -336,9 +336,15 @@ bool Halted() {
 // root's own completion runs.
 bool Fire(uint32_t index, TweenCallback Node::*step) {
   const Run& r = E().run;
-  const TweenCallback& fn = At(index).*step;
+  Node& n = At(index);
+  const TweenCallback& fn = n.*step;
   const bool silent = r.completing && !(index == r.root && step == &Node::onComplete);
-  if (fn && !silent) fn();
+  if (fn && !silent) {
+    const bool outer = n.inStep;
+    n.inStep = true;
+    fn();
+    n.inStep = outer;
+  }
   return !Halted();
 }
 
@@ -502,7 +508,10 @@ void StopChild(uint32_t index, bool complete) {
   if (complete && n.onComplete) {
     Engine& e = E();
     ++e.busy;
+    const bool outer = n.inStep;
+    n.inStep = true;
     n.onComplete();
+    n.inStep = outer;
     if (--e.busy == 0) ReclaimReleased();
   }
 }
@@ -725,13 +734,26 @@ Tween& Tween::SetLoops(int loops, LoopType type) {
   return SetLoops(loops);
 }
 
+namespace {
+// A step of a node cannot be replaced while one of that node's steps runs: the running
+// callable would be destroyed under itself.
+Node* StepsChangeable(const Tween& t) {
+  Node* n = Active(t);
+  if (n && n->inStep) {
+    Log::Line("tween: a tween's steps cannot change while one of them runs (ignored)");
+    return nullptr;
+  }
+  return n;
+}
+}  // namespace
+
 Tween& Tween::OnComplete(TweenCallback step) {
-  if (Node* n = Active(*this)) n->onComplete = std::move(step);
+  if (Node* n = StepsChangeable(*this)) n->onComplete = std::move(step);
   return *this;
 }
 
 Tween& Tween::OnStepComplete(TweenCallback step) {
-  if (Node* n = Active(*this)) n->onStep = std::move(step);
+  if (Node* n = StepsChangeable(*this)) n->onStep = std::move(step);
   return *this;
 }
 

@@ -64,6 +64,7 @@ struct Node {
   bool paused = false;
   bool running = false;        // its steps are being advanced right now
   bool completeAsked = false;  // Complete() was asked while it ran: done when it unwinds
+  bool inStep = false;         // one of its own steps is running (and may not be replaced)
   Prop prop = Prop::Interval;
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;

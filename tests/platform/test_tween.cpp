@@ -278,6 +278,18 @@ TEST_F(TweenTest, StepMayCompleteTheSequenceRunningIt) {
   EXPECT_FALSE(s.IsActive());
 }
 
+TEST_F(TweenTest, AStepCannotReplaceTheStepsOfItsOwnTween) {
+  int steps = 0;
+  Tween t = tween::Fill(image, 0, 0.5f);
+  t.SetLoops(2).OnStepComplete([&] {
+    ++steps;
+    t.OnStepComplete([] {});  // would destroy the running step: refused
+  });
+  Run(1);
+  EXPECT_EQ(steps, 2);
+  EXPECT_TRUE(Log::Contains("tween: a tween's steps cannot change"));
+}
+
 TEST_F(TweenTest, PerLoopStepMayKillItsOwnTween) {
   int steps = 0;
   Tween t = tween::Fill(image, 0, 1);
