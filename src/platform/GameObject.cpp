@@ -206,7 +206,7 @@ GameObject* GameObject::Find(std::string_view path) const {
     if (part.empty()) continue;
     const GameObject* next = nullptr;
     for (const auto& child : node->children_) {
-      if (child->name == part) {
+      if (child->name == part && !child->pendingDestroy_) {
         next = child.get();
         break;
       }
