@@ -63,7 +63,10 @@ void Instruments::Piano(Track& track, double start, int midi, float velocity, do
     const double fp = p * f * std::sqrt(1.0 + 0.00018 * p * p);
     if (fp > 9000.0) break;
     const double amp = std::pow(p, -1.05) * std::exp(-(p - 1) * brightness);
+    if (amp < 0.004) break;
     const double tau = ring / (1.0 + 0.45 * (p - 1));
+    // A partial is followed until it has faded by 80 dB.
+    const size_t length = std::min(count, Samples(tau * 9.2));
     // Two strings a little apart beat slowly, as a piano's unisons do.
     const double w1 = kTwoPi * fp * 1.0004 / kRate, w2 = kTwoPi * fp * 0.9996 / kRate;
     const double c1 = std::cos(w1), s1 = std::sin(w1), c2 = std::cos(w2), s2 = std::sin(w2);
@@ -71,7 +74,7 @@ void Instruments::Piano(Track& track, double start, int midi, float velocity, do
     // The prompt sound fades fast, the aftersound slowly.
     const double fast = std::exp(-1.0 / (0.22 * tau * kRate)), slow = std::exp(-1.0 / (tau * kRate));
     double eFast = 0.55 * amp, eSlow = 0.45 * amp;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < length; ++i) {
       voice[i] += (eFast + eSlow) * (y1 + y2) * 0.5;
       const double nx1 = x1 * c1 - y1 * s1, nx2 = x2 * c2 - y2 * s2;
       y1 = y1 * c1 + x1 * s1;
