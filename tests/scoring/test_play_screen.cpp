@@ -1,0 +1,195 @@
+// The play screen as the player sees it: the GamePlay screen set loaded and drawn headless
+// in the regular and in the EDM style, mid-play, with touched nodes, score, combo and a
+// lit star. The frames are written as PNG files (into the build's test output folder) so a
+// person can look at them, and checked for the look of each style.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Registration.h"
+#include "content/DataManager.h"
+#include "gameplay/BGManager.h"
+#include "gameplay/InfoNode.h"
+#include "gameplay/SpawnNode.h"
+#include "platform/EventLog.h"
+#include "platform/Fonts.h"
+#include "platform/FrameLoop.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Input.h"
+#include "platform/InputStages.h"
+#include "platform/LayoutLoader.h"
+#include "platform/Log.h"
+#include "platform/Physics2D.h"
+#include "platform/Random.h"
+#include "platform/Renderer.h"
+#include "platform/Scheduler.h"
+#include "platform/Screen.h"
+#include "platform/Screenshot.h"
+#include "platform/SpriteCache.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "platform/UiInput.h"
+#include "scoring/OnGameEffect.h"
+
+namespace tiles {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// A chart of plain, long and double nodes, two node heights a second at 12 s; with
+// `convertAt`, the long node at that start converts the style.
+std::string Chart(int convertAt = -1) {
+  struct E {
+    int type;
+    double start, length;
+  };
+  std::vector<E> entries;
+  for (int i = 0; i < 24; ++i) {
+    const double start = 1 + i;
+    if (i % 7 == 4) {
+      entries.push_back({i + 1 == convertAt ? 2 : 0, start, 1.8});  // long
+      ++i;
+    } else if (i % 5 == 2) {
+      entries.push_back({1, start, 0});  // double
+    } else {
+      entries.push_back({0, start, 0});
+    }
+  }
+  std::string text = "{\"ListNote\":[";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) text += ",";
+    text += "{\"typenode\":" + std::to_string(entries[i].type) + ",\"startpos\":" + std::to_string(entries[i].start) +
+            ",\"longnode\":" + std::to_string(entries[i].length) + "}";
+  }
+  return text + "]}";
+}
+
+class PlayScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Scheduler::Clear();
+    TweenEngine::KillAll();
+    Time::Reset();
+    Random::Seed(3);
+    Screen::SetCustom(720, 1280);
+    std::string error;
+    ASSERT_TRUE(Fonts::Init(TILES_BINARY_DIR "/data/fonts", error)) << error;
+    ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
+    SpriteCache::SetDirectory(TILES_BINARY_DIR "/data/sprites");
+    LayoutLoader::SetDataDirectory(TILES_BINARY_DIR "/data");
+    RegisterAllTypes();
+    outDir = std::filesystem::path(TILES_BINARY_DIR) / "test_output";
+    std::filesystem::create_directories(outDir);
+  }
+  void TearDown() override {
+    root.reset();
+    FrameLoop::ClearStages();
+    Physics2D::Reset();
+    Input::Reset();
+    UiInput::Reset();
+    TweenEngine::KillAll();
+    Scheduler::Clear();
+    Renderer::Shutdown();
+    DataManager::listLevels.clear();
+    DataManager::isLoadDone = false;
+  }
+
+  // Loads the screen set and plays a few seconds of a level in the given style, touching
+  // each node as it reaches the tap line.
+  void Play(int startsEdm, double seconds, int convertAt = -1) {
+    DataManager::listLevels = {InfoDataLevel(1, "Test", "Tester", 12, 0, startsEdm, {0, 0, 0, 0})};
+    DataManager::isLoadDone = true;
+    root = std::make_unique<GameObject>("Root");
+    InstallInputStages(*root);
+    std::string error;
+    ASSERT_TRUE(LayoutLoader::LoadScreenSet("GamePlay", *root, error)) << error;
+    field = SpawnNode::instance;
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(OnGameEffect::_instance, nullptr);
+    ASSERT_NE(BGManager::instance, nullptr);
+    field->SpawnPool();
+    for (int i = 0; i < 60 && !SpawnNode::isLoadDone; ++i) Frame();
+    ASSERT_TRUE(SpawnNode::isLoadDone);
+    field->SpawnLevel(1, 1, Chart(convertAt));
+    Run(0.3);
+    field->ButtonStart_Click();
+    OnGameEffect::_instance->StartPregressStar();  // the song's start, without the music player
+    const int frames = static_cast<int>(seconds / kFrame);
+    for (int i = 0; i < frames; ++i) {
+      TouchArrivals();
+      Frame();
+    }
+  }
+
+  void TouchArrivals() {
+    const float line = field->_posLineTap;
+    for (auto* pool : {&field->lstInfoNodePool, &field->lstInfoNodePool_Multi}) {
+      for (InfoNode* node : *pool) {
+        if (!node->gameObject()->activeSelf() || node->isTouchDown) continue;
+        const float d = node->LowerEdge() - line;
+        if (d <= -40 && d > -320) node->TouchDownNode(node->transform()->WorldPosition().y + 30);
+      }
+    }
+  }
+
+  void Frame() { FrameLoop::RunFrame(root.get(), kFrame); }
+  void Run(double s) {
+    for (int i = 0; i < static_cast<int>(s / kFrame + 0.5); ++i) Frame();
+  }
+
+  PixelImage Shot(const std::string& name) {
+    Renderer::DrawFrame(*root);
+    Renderer::Present();
+    PixelImage frame;
+    EXPECT_TRUE(Renderer::ReadPixels(frame));
+    EXPECT_TRUE(Screenshot::Save((outDir / name).string()));
+    return frame;
+  }
+
+  static float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+  std::unique_ptr<GameObject> root;
+  SpawnNode* field = nullptr;
+  std::filesystem::path outDir;
+};
+
+TEST_F(PlayScreen, RegularStyleShowsDarkTilesOnALightField) {
+  Play(0, 4.6);
+  const PixelImage frame = Shot("play_regular.png");
+  OnGameEffect* game = OnGameEffect::_instance;
+  EXPECT_GT(game->_iScore, 0);
+  EXPECT_GE(game->_iStar, 1);
+  EXPECT_FALSE(game->txtScore->text.empty());
+  // The field between the lanes' tiles is light; the top corner has no tile.
+  EXPECT_GT(Luma(frame.ColorAt(20, 330)), 0.85f);
+  EXPECT_EQ(BGManager::instance->imgBGTruoc->sprite, BGManager::instance->sprDefault);
+  EXPECT_FALSE(BGManager::instance->EffectBGMain->activeSelf());
+}
+
+TEST_F(PlayScreen, EdmStyleShowsNeonTilesOnADarkMovingBackground) {
+  Play(1, 4.6);
+  const PixelImage frame = Shot("play_edm.png");
+  EXPECT_LT(Luma(frame.ColorAt(20, 330)), 0.35f);
+  EXPECT_EQ(BGManager::instance->imgBGTruoc->sprite, BGManager::instance->sprEDM);
+  EXPECT_TRUE(BGManager::instance->EffectBGMain->activeInHierarchy());
+  EXPECT_TRUE(BGManager::instance->EffBGWind->activeInHierarchy());
+  EXPECT_EQ(SpawnNode::instance->lstInfoNodePool[0]->imgNode->type, ImageType::Tiled);
+}
+
+TEST_F(PlayScreen, ConvertNodeLeadsIntoTheEdmStyleWhileItIsHeld) {
+  Play(0, 6.5, 12);  // the long node at start 12 converts
+  const PixelImage frame = Shot("play_convert.png");
+  EXPECT_TRUE(SpawnNode::instance->isTapEDM);
+  EXPECT_TRUE(BGManager::instance->EffectBGMain->activeInHierarchy());
+  Run(1.5);
+  Shot("play_convert_after.png");
+  EXPECT_EQ(BGManager::instance->imgBGTruoc->sprite, BGManager::instance->sprEDM);
+}
+
+}  // namespace
+}  // namespace tiles
