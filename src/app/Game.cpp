@@ -16,7 +16,9 @@
 #include <memory>
 #include <thread>
 
+#include "app/Autoplayer.h"
 #include "app/InputScript.h"
+#include "app/PlayLauncher.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
 #include "platform/AudioDevice.h"
@@ -104,6 +106,24 @@ void BuildBuiltInDemo(GameObject& root) {
   fx->playOnAwake = true;
 }
 
+// The play to start: --play LEVEL:MODE, or level 1 in mode 1 while the game has no boot set.
+std::optional<std::pair<int, int>> PlayRequest(const Options& options, const std::string& dataDir,
+                                               const std::string& firstSet) {
+  if (options.playLevel) return std::make_pair(*options.playLevel, options.playMode);
+  std::error_code ec;
+  if (firstSet != "Boot" && std::filesystem::is_directory(dataDir + "/layout/GamePlay", ec)) {
+    return std::make_pair(1, 1);
+  }
+  return std::nullopt;
+}
+
+// Where the level bundles are: the content URL when it is a file:// URL, else the build's.
+std::string ContentDir(const Options& options) {
+  const std::string prefix = "file://";
+  if (options.contentUrl.rfind(prefix, 0) == 0) return options.contentUrl.substr(prefix.size());
+  return TILES_CONTENT_DIR;
+}
+
 // Where the input script's canvas units live: the object carrying the canvas scaler.
 GameObject& CanvasRoot(GameObject& root) {
   if (auto* scaler = root.GetComponentInChildren<CanvasScaler>()) return *scaler->gameObject();
@@ -127,6 +147,7 @@ struct Screenshots {
 }  // namespace
 
 int RunGame(const Options& options) {
+  Time::Reset();
   if (!options.eventsFile.empty() && !EventLog::Open(options.eventsFile)) return 1;
   if (options.seed) Random::Seed(*options.seed);
   std::signal(SIGINT, OnInterrupt);
@@ -165,7 +186,14 @@ int RunGame(const Options& options) {
   });
 
   const std::string firstSet = FirstScreenSet(dataDir);
-  if (firstSet.empty()) {
+  if (const auto play = PlayRequest(options, dataDir, firstSet)) {
+    if (!LayoutLoader::LoadScreenSet("GamePlay", *root, error) ||
+        !PlayLauncher::Begin(play->first, play->second, dataDir, ContentDir(options), error)) {
+      return StartupError(error);
+    }
+    Autoplayer::Style style;
+    if (!options.autoplay.empty() && Autoplayer::ParseStyle(options.autoplay, style)) Autoplayer::Install(style);
+  } else if (firstSet.empty()) {
     Log::Line("no screen sets in %s/layout; showing the built-in demo", dataDir.c_str());
     BuildBuiltInDemo(*root);
   } else if (!LayoutLoader::LoadScreenSet(firstSet, *root, error)) {
@@ -199,6 +227,11 @@ int RunGame(const Options& options) {
     // A broken level catalogue stops the run with its reason, not with a crash later.
     if (!DataManager::startupError.empty()) {
       exitCode = StartupError(DataManager::startupError);
+      break;
+    }
+    // Until the end-of-play screens exist, the run ends with the play.
+    if (PlayLauncher::isRunOver()) {
+      if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) exitCode = StartupError(PlayLauncher::failure());
       break;
     }
     shots.TakeDue();

@@ -115,7 +115,7 @@ void ParticleEffect::Emit(int n) {
     p.color = startColor;
     p.age = 0;
     p.lifetime = std::max(0.01f, startLifetime * Jitter(randomness));
-    p.rotation = Random::Float(0, 360);
+    p.rotation = maxSpin > 0 ? Random::Float(0, 360) : 0;
     p.spin = maxSpin > 0 ? Random::Float(-maxSpin, maxSpin) : 0;
   }
 }

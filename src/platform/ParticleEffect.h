@@ -58,7 +58,7 @@ class ParticleEffect : public ComponentOf<ParticleEffect> {
   float randomness = 0.3f;  // +-fraction applied to speed, size and lifetime
   float endSize = 0.3f;     // size at death, as a fraction of the start size
   float endAlpha = 0;       // alpha at death, as a fraction of the start alpha
-  float maxSpin = 0;        // degrees a second, either way
+  float maxSpin = 0;        // degrees a second, either way; spinning sprites start at any angle
   bool worldSpace = false;  // particles stay where they were born when the emitter moves
   bool playOnAwake = false;
   int maxParticles = 128;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <unordered_map>
 
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -22,7 +24,7 @@
 namespace tiles {
 namespace {
 
-// ---------------------------------------------------------------- state and batches
+// ---------------------------------------------------------------- state
 
 struct State {
   SDL_Renderer* renderer = nullptr;
@@ -30,30 +32,25 @@ struct State {
   SDL_Window* window = nullptr;
   SDL_Texture* target = nullptr;   // window frame
   SDL_Texture* dot = nullptr;      // default particle
+  SDL_Texture* white = nullptr;    // plain rectangles that turn
   int width = 0, height = 0;
   Color clear = Color::Black();
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
-
-  std::vector<SDL_Vertex> vertices;
-  std::vector<int> indices;
-  SDL_Texture* batchTexture = nullptr;
   std::vector<SDL_Rect> clips;
   RenderStats stats, frameStats;
+  int64_t frame = 0;
+  // The font size each text was last drawn at, and for how many frames running.
+  struct TextStreak {
+    float px = 0;
+    int64_t frame = 0;
+    int frames = 0;
+  };
+  std::unordered_map<const Text*, TextStreak> textStreaks;
 };
 
 State& S() {
   static State state;
   return state;
-}
-
-void Flush() {
-  State& s = S();
-  if (s.indices.empty()) return;
-  SDL_RenderGeometry(s.renderer, s.batchTexture, s.vertices.data(), static_cast<int>(s.vertices.size()),
-                     s.indices.data(), static_cast<int>(s.indices.size()));
-  ++s.frameStats.drawCalls;
-  s.vertices.clear();
-  s.indices.clear();
 }
 
 SDL_Color ToSdl(Color c) {
@@ -62,34 +59,94 @@ SDL_Color ToSdl(Color c) {
 }
 
 // ---------------------------------------------------------------- quads
+//
+// Every picture is a textured rectangle. Unturned ones are plain copies (the fast path of
+// every SDL renderer, the software one included); turned ones are copies with an angle.
 
-// Four corners in local units (counter-clockwise from the lower-left) with their texture
-// coordinates, mapped to pixels by `m`.
-void QuadPoints(SDL_Texture* texture, const Affine2& m, const Vec2 (&p)[4], const Vec2 (&uv)[4], SDL_Color c,
-                bool snap = false) {
+// The texels of a uv span, rounded inwards so a stretched part never shows its neighbour.
+SDL_Rect SourceRect(SDL_Texture* t, float u0, float u1, float vTop, float vBottom) {
+  int tw = 1, th = 1;
+  SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+  const int x0 = static_cast<int>(std::ceil(u0 * tw - 0.01f)), x1 = static_cast<int>(std::floor(u1 * tw + 0.01f));
+  const int y0 = static_cast<int>(std::ceil(vTop * th - 0.01f)), y1 = static_cast<int>(std::floor(vBottom * th + 0.01f));
+  return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+// Whether any of a rectangle (turned about its centre) can show in the frame or the clip.
+bool Visible(const SDL_FRect& dst, double angle) {
+  const State& s = S();
+  float x0 = dst.x, y0 = dst.y, x1 = dst.x + dst.w, y1 = dst.y + dst.h;
+  if (angle != 0) {
+    const float r = 0.5f * std::hypot(dst.w, dst.h), cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+    x0 = cx - r, y0 = cy - r, x1 = cx + r, y1 = cy + r;
+  }
+  const SDL_Rect view = s.clips.empty() ? SDL_Rect{0, 0, s.width, s.height} : s.clips.back();
+  return x1 > view.x && y1 > view.y && x0 < view.x + view.w && y0 < view.y + view.h;
+}
+
+// A pixel rectangle `dst` turned by `angle` degrees (clockwise on screen) about its centre.
+void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip, SDL_Color c) {
   State& s = S();
-  if (texture != s.batchTexture) {
-    Flush();
-    s.batchTexture = texture;
-  }
-  const int base = static_cast<int>(s.vertices.size());
-  for (int i = 0; i < 4; ++i) {
-    Vec2 q = m.Apply(p[i]);
-    if (snap) q = {std::round(q.x), std::round(q.y)};
-    s.vertices.push_back(SDL_Vertex{{q.x, q.y}, c, {uv[i].x, uv[i].y}});
-  }
-  for (int i : {0, 1, 2, 0, 2, 3}) s.indices.push_back(base + i);
+  if (!Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
   ++s.frameStats.quads;
+  if (!texture && angle == 0) {
+    SDL_SetRenderDrawBlendMode(s.renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(s.renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(s.renderer, &dst);
+    return;
+  }
+  if (!texture) {
+    texture = s.white;
+    src = nullptr;
+  }
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  const bool opaque = c.a == 255 && SpriteTextures::IsOpaque(texture);
+  SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (angle == 0 && flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(s.renderer, texture, src, &dst);
+  } else {
+    SDL_RenderCopyExF(s.renderer, texture, src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+  }
+}
+
+bool Unturned(const Affine2& m) { return std::abs(m.b) < 1e-5f && std::abs(m.c) < 1e-5f; }
+Vec2 Round(Vec2 p) { return {std::round(p.x), std::round(p.y)}; }
+
+// The pixel size a local rectangle is drawn at (whole pixels when unturned, as Quad draws it).
+Vec2 PixelSize(const Affine2& m, float x0, float y0, float x1, float y1) {
+  if (Unturned(m)) {
+    const Vec2 p0 = Round(m.Apply({x0, y0})), p1 = Round(m.Apply({x1, y1}));
+    return {std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
+  }
+  const Vec2 scale = m.AxisScale();
+  return {(x1 - x0) * scale.x, (y1 - y0) * scale.y};
 }
 
 // An axis-aligned local rectangle (x0, y0)-(x1, y1) showing texture columns u0..u1 and
-// rows vTop..vBottom (texture rows run top-down).
+// rows vTop..vBottom (texture rows run top-down), mapped to pixels by `m`. A skewed `m`
+// (a turned child of an unevenly scaled parent) is drawn as its nearest turned rectangle.
 void Quad(SDL_Texture* texture, const Affine2& m, float x0, float y0, float x1, float y1, float u0, float u1,
-          float vTop, float vBottom, SDL_Color c, bool snap = false) {
+          float vTop, float vBottom, SDL_Color c) {
   if (x1 <= x0 || y1 <= y0) return;
-  const Vec2 p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-  const Vec2 uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
-  QuadPoints(texture, m, p, uv, c, snap);
+  const SDL_Rect src = texture ? SourceRect(texture, u0, u1, vTop, vBottom) : SDL_Rect{};
+  const SDL_Rect* srcp = texture ? &src : nullptr;
+  if (Unturned(m)) {
+    // Whole pixels: crisp edges, and a picture rasterised at this size copies 1:1.
+    const Vec2 p0 = Round(m.Apply({x0, y0})), p1 = Round(m.Apply({x1, y1}));
+    const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    // Pixel rows run down, so an unmirrored rectangle has m.d < 0.
+    const int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d > 0 ? SDL_FLIP_VERTICAL : 0);
+    Copy(texture, srcp, dst, 0, flip, c);
+    return;
+  }
+  const Vec2 centre = m.Apply({(x0 + x1) * 0.5f, (y0 + y1) * 0.5f});
+  const Vec2 scale = m.AxisScale();
+  const float w = (x1 - x0) * scale.x, h = (y1 - y0) * scale.y;
+  const double angle = std::atan2(m.b, m.a) / kDegToRad;
+  const int flip = m.Determinant() > 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+  Copy(texture, srcp, SDL_FRect{centre.x - w / 2, centre.y - h / 2, w, h}, angle, flip, c);
 }
 
 // ---------------------------------------------------------------- images
@@ -98,7 +155,7 @@ struct Box {
   float x0, y0, x1, y1;
 };
 
-void DrawSimple(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Affine2& m) {
+void DrawSimple(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
   Box r = b;
   const Sprite& sp = *img.sprite;
   if (img.preserveAspect && sp.size.x > 0 && sp.size.y > 0) {
@@ -108,14 +165,16 @@ void DrawSimple(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const A
     const float fw = sp.size.x * k, fh = sp.size.y * k;
     r = {b.x0 + (w - fw) / 2, b.y0 + (h - fh) / 2, b.x0 + (w + fw) / 2, b.y0 + (h + fh) / 2};
   }
-  SDL_Texture* t = SpriteTextures::Get(sp, (r.x1 - r.x0) * scale.x, (r.y1 - r.y0) * scale.y);
+  const Vec2 px = PixelSize(m, r.x0, r.y0, r.x1, r.y1);
+  SDL_Texture* t = SpriteTextures::Get(sp, px.x, px.y);
   if (t) Quad(t, m, r.x0, r.y0, r.x1, r.y1, 0, 1, 0, 1, c);
 }
 
-void DrawFilled(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Affine2& m) {
+void DrawFilled(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
   const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
   if (fill <= 0) return;
-  SDL_Texture* t = SpriteTextures::Get(*img.sprite, (b.x1 - b.x0) * scale.x, (b.y1 - b.y0) * scale.y);
+  const Vec2 px = PixelSize(m, b.x0, b.y0, b.x1, b.y1);
+  SDL_Texture* t = SpriteTextures::Get(*img.sprite, px.x, px.y);
   if (t) Quad(t, m, b.x0, b.y0, b.x0 + (b.x1 - b.x0) * fill, b.y1, 0, fill, 0, 1, c);
 }
 
@@ -134,17 +193,9 @@ void DrawSliced(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const A
   const float us[4] = {0, br.left / sp.size.x, 1 - br.right / sp.size.x, 1};
   // Texture rows run top-down: the bottom edge of the sprite is v = 1.
   const float vs[4] = {1, 1 - br.bottom / sp.size.y, br.top / sp.size.y, 0};
-  // Stretched pieces sample half a texel inside their part, so the filter never blends
-  // in the border next to them.
-  int tw = 1, th = 1;
-  SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-  const float iu = 0.5f / static_cast<float>(tw), iv = 0.5f / static_cast<float>(th);
   for (int row = 0; row < 3; ++row) {
-    const float insetV = row == 1 ? iv : 0;
     for (int col = 0; col < 3; ++col) {
-      const float insetU = col == 1 ? iu : 0;
-      Quad(t, m, xs[col], ys[row], xs[col + 1], ys[row + 1], us[col] + insetU, us[col + 1] - insetU,
-           vs[row + 1] + insetV, vs[row] - insetV, c);
+      Quad(t, m, xs[col], ys[row], xs[col + 1], ys[row + 1], us[col], us[col + 1], vs[row + 1], vs[row], c);
     }
   }
 }
@@ -187,13 +238,13 @@ void DrawImage(const Image& img, const RectTransform& rt, const Affine2& m, floa
   const SpriteBorder& br = img.sprite->border;
   const bool hasBorder = br.left > 0 || br.right > 0 || br.top > 0 || br.bottom > 0;
   switch (img.type) {
-    case ImageType::Simple: DrawSimple(img, b, scale, c, m); break;
-    case ImageType::Filled: DrawFilled(img, b, scale, c, m); break;
+    case ImageType::Simple: DrawSimple(img, b, c, m); break;
+    case ImageType::Filled: DrawFilled(img, b, c, m); break;
     case ImageType::Sliced:
       if (hasBorder) {
         DrawSliced(img, b, scale, c, m);
       } else {
-        DrawSimple(img, b, scale, c, m);
+        DrawSimple(img, b, c, m);
       }
       break;
     case ImageType::Tiled: DrawTiled(img, b, scale, c, m); break;
@@ -202,13 +253,27 @@ void DrawImage(const Image& img, const RectTransform& rt, const Affine2& m, floa
 
 // ---------------------------------------------------------------- texts
 
-// Font pixel sizes: exact up to 40, then sixteen steps a doubling, so an animated scale
-// reuses a few rendered sizes.
+// Font pixel sizes while a text's size keeps changing: exact up to 40, then sixteen steps a
+// doubling, so an animated scale reuses a few rendered sizes.
 int FontBucket(float px) {
   const int v = std::max(4, static_cast<int>(std::lround(px)));
   if (v <= 40) return v;
   const int step = 1 << (static_cast<int>(std::floor(std::log2(static_cast<float>(v)))) - 4);
   return (v + step / 2) / step * step;
+}
+
+// The pixel size to render a text at: its exact size when new or steady for a few frames
+// (drawn 1:1), the size's bucket while it changes.
+int FontPixels(const Text& t, float px) {
+  State& s = S();
+  auto [it, fresh] = s.textStreaks.try_emplace(&t, State::TextStreak{px, s.frame, 1});
+  State::TextStreak& k = it->second;
+  if (!fresh && k.frame != s.frame) {
+    k.frames = std::abs(k.px - px) < 0.01f ? k.frames + 1 : 1;
+    k.px = px;
+    k.frame = s.frame;
+  }
+  return fresh || k.frames >= 3 ? std::max(4, static_cast<int>(std::lround(px))) : FontBucket(px);
 }
 
 void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float alpha) {
@@ -220,7 +285,7 @@ void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float al
   if (scale.x <= 0 || scale.y <= 0) return;
   const float px = t.fontSize * scale.y;
   if (px < 1) return;
-  const int bucket = FontBucket(px);
+  const int bucket = FontPixels(t, px);
   const float k = px / static_cast<float>(bucket);  // drawn pixels per texture pixel
   const Vec2 size = rt.Size(), min = rt.RectMin();
   const int wrap = size.x > 0 ? static_cast<int>(size.x * scale.x / k) : 0;
@@ -231,9 +296,7 @@ void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float al
   if (t.align == TextAlign::Left) x = min.x;
   if (t.align == TextAlign::Right) x = min.x + size.x - w;
   const float y = min.y + (size.y - h) / 2;
-  // Unrotated text at its own pixel size lands on whole pixels, for crisp glyphs.
-  const bool snap = std::abs(m.b) < 1e-4f && std::abs(m.c) < 1e-4f && std::abs(k - 1) < 1e-3f;
-  Quad(tt->texture, m, x, y, x + w, y + h, 0, 1, 0, 1, ToSdl(col), snap);
+  Quad(tt->texture, m, x, y, x + w, y + h, 0, 1, 0, 1, ToSdl(col));
 }
 
 // ---------------------------------------------------------------- particles
@@ -249,7 +312,8 @@ void DrawParticles(const ParticleEffect& pe, const Affine2& m, float alpha) {
     texture = SpriteTextures::Get(*pe.sprite, pe.startSize.x * scale.x * (1 + pe.randomness),
                                   pe.startSize.y * scale.y * (1 + pe.randomness));
   }
-  const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  // Only spinning sprites turn: a turned copy costs more, and the round dot looks the same.
+  const bool turn = pe.sprite != nullptr && pe.maxSpin > 0;
   const Particle* ps = pe.particles();
   for (int i = 0; i < n; ++i) {
     const Particle& p = ps[i];
@@ -257,13 +321,10 @@ void DrawParticles(const ParticleEffect& pe, const Affine2& m, float alpha) {
     Color col = p.color;
     col.a *= Lerp(1, pe.endAlpha, t) * alpha;
     if (col.a <= 0) continue;
-    const Vec2 half = p.size * (Lerp(1, pe.endSize, t) * 0.5f);
-    const float r = p.rotation * kDegToRad;
-    const Vec2 ax{std::cos(r) * half.x, std::sin(r) * half.x};
-    const Vec2 ay{-std::sin(r) * half.y, std::cos(r) * half.y};
-    const Vec2 c = p.position;
-    const Vec2 corners[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
-    QuadPoints(texture, space, corners, uv, ToSdl(col));
+    const Vec2 size = p.size * scale * Lerp(1, pe.endSize, t);
+    const Vec2 centre = space.Apply(p.position);
+    const SDL_FRect dst{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
+    Copy(texture, nullptr, dst, turn ? p.rotation : 0, SDL_FLIP_NONE, ToSdl(col));
   }
 }
 
@@ -285,14 +346,12 @@ void PushClip(const RectTransform& rt, const Affine2& m) {
     if (!SDL_IntersectRect(&r, &s.clips.back(), &inter)) inter = {r.x, r.y, 0, 0};
     r = inter;
   }
-  Flush();
   s.clips.push_back(r);
   SDL_RenderSetClipRect(s.renderer, &s.clips.back());
 }
 
 void PopClip() {
   State& s = S();
-  Flush();
   s.clips.pop_back();
   SDL_RenderSetClipRect(s.renderer, s.clips.empty() ? nullptr : &s.clips.back());
 }
@@ -350,6 +409,16 @@ SDL_Texture* MakeDot(SDL_Renderer* r) {
   return t;
 }
 
+SDL_Texture* MakeWhite(SDL_Renderer* r) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  SDL_FreeSurface(s);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
 bool Finish(std::string& error) {
   State& s = S();
   if (!s.renderer) {
@@ -359,8 +428,7 @@ bool Finish(std::string& error) {
   }
   SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
   s.dot = MakeDot(s.renderer);
-  s.vertices.reserve(4096);
-  s.indices.reserve(6144);
+  s.white = MakeWhite(s.renderer);
   s.clips.reserve(8);
   SpriteTextures::SetRenderer(s.renderer);
   TextRenderer::SetRenderer(s.renderer);
@@ -425,6 +493,8 @@ void Renderer::Shutdown() {
   SpriteTextures::SetRenderer(nullptr);
   TextRenderer::SetRenderer(nullptr);
   if (s.dot) SDL_DestroyTexture(s.dot);
+  if (s.white) SDL_DestroyTexture(s.white);
+  s.white = nullptr;
   if (s.target) SDL_DestroyTexture(s.target);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.surface) SDL_FreeSurface(s.surface);
@@ -433,10 +503,7 @@ void Renderer::Shutdown() {
   s.renderer = nullptr;
   s.surface = nullptr;
   s.window = nullptr;
-  s.vertices.clear();
-  s.indices.clear();
   s.clips.clear();
-  s.batchTexture = nullptr;
 }
 
 bool Renderer::ready() { return S().renderer != nullptr; }
@@ -458,11 +525,14 @@ void Renderer::DrawFrame(const GameObject& root) {
   // World units are pixels from the screen centre, y up; the frame's rows run down.
   const Affine2 world{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
   s.worldToPixels = world;
-  s.batchTexture = nullptr;
   DrawNode(root, world, 1);
-  Flush();
   while (!s.clips.empty()) PopClip();
   s.stats = s.frameStats;
+  if (++s.frame % 60 == 0) {
+    for (auto it = s.textStreaks.begin(); it != s.textStreaks.end();) {
+      it = s.frame - it->second.frame > 60 ? s.textStreaks.erase(it) : std::next(it);
+    }
+  }
   SpriteTextures::EndFrame();
   TextRenderer::EndFrame();
 }

@@ -14,8 +14,7 @@
 // in component order, then the children. Rotation and scale of each rectangle apply to
 // everything drawn in it. Disabled components draw nothing.
 //
-// Quads go out in batches (one draw call per run of the same texture); a steady frame
-// allocates nothing and renders no text or sprite anew.
+// A steady frame allocates nothing and renders no text or sprite anew.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +31,7 @@ namespace tiles {
 class GameObject;
 
 struct RenderStats {
-  int quads = 0;
-  int drawCalls = 0;
+  int quads = 0;  // textured or plain rectangles drawn
 };
 
 // Pixels of a frame: 0xRRGGBBAA, rows from the top.

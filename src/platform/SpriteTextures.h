@@ -1,14 +1,17 @@
 // SpriteTextures: sprites rasterised at the pixel size they are drawn at.
 //
-// An SVG sprite is rasterised stretched to exactly the asked pixel size, so it stays sharp
-// at any scale; sizes are rounded up into buckets (eight a doubling) so an animated scale
-// reuses a handful of textures instead of rasterising every frame. A PNG sprite has one
-// texture at its own size. Textures are owned here; the least recently used are dropped
+// An SVG sprite is rasterised stretched to exactly the pixel size it is drawn at, so it
+// stays sharp at any scale and copies 1:1. While a drawn size keeps changing (a tween of
+// scale), the sprite is drawn from a texture of the size's bucket (eight a doubling, at
+// most 12.5% larger) instead, and gets its exact texture once the size holds for a few
+// frames. A PNG sprite has one texture at its own size. Textures without see-through
+// pixels are marked opaque, so opaque copies skip blending. Textures are owned here; the least recently used are dropped
 // when the cache outgrows its budget or stays unused for a while.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/Renderer.h"
 #include "platform/Sprite.h"
 
 struct SDL_Renderer;
@@ -30,6 +33,10 @@ class SpriteTextures {
 
   // A new surface of the sprite at exactly w x h pixels (caller frees), or nullptr.
   static SDL_Surface* Rasterise(const Sprite& sprite, int width, int height);
+  // The same as pixels (tests and tools). False when it cannot be rasterised.
+  static bool RasteriseToPixels(const Sprite& sprite, int width, int height, PixelImage& out);
+
+  static bool IsOpaque(SDL_Texture* texture);
 
   static void EndFrame();
   static void Clear();

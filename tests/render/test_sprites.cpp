@@ -1,0 +1,99 @@
+// Sprites: files and their metadata, missing and broken files, size buckets, fonts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Image.h"
+#include "platform/SpriteTextures.h"
+#include "render/RenderFixture.h"
+
+namespace tiles {
+namespace {
+
+class SpriteTest : public RenderFixture {};
+
+TEST_F(SpriteTest, SizeAndBordersComeFromTheFile) {
+  const Sprite* s = MakeSprite("button", 120, 48, R"(<rect width="120" height="48" fill="#fff"/>)", "12 8 14 10");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->name, "button");
+  EXPECT_EQ(s->file, (dir_ / "button.svg").string());
+  EXPECT_EQ(s->size, Vec2(120, 48));
+  EXPECT_EQ(s->border.left, 12);
+  EXPECT_EQ(s->border.bottom, 8);
+  EXPECT_EQ(s->border.right, 14);
+  EXPECT_EQ(s->border.top, 10);
+  EXPECT_EQ(SpriteCache::Get("button"), s) << "loaded once, shared";
+}
+
+TEST_F(SpriteTest, MissingOrBrokenFilesAreNamedInTheLog) {
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no file at all
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"absent", nullptr, "absent.svg"},
+      {"nosize", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>", "nosize.svg"},
+      {"notsvg", "just text", "notsvg.svg"},
+      {"badborder", "<svg viewBox=\"0 0 10 10\" data-border=\"1 2\"></svg>", "badborder.svg"},
+  };
+  for (const Case& c : cases) {
+    Log::Clear();
+    if (c.content) WriteFile(std::string(c.name) + ".svg", c.content);
+    EXPECT_EQ(SpriteCache::Get(c.name), nullptr) << c.name;
+    EXPECT_TRUE(Log::Contains((dir_ / c.logged).string())) << c.name << " not named in the log";
+  }
+  EXPECT_EQ(SpriteCache::Get("../escape"), nullptr) << "names stay inside the sprites folder";
+}
+
+TEST_F(SpriteTest, BucketsGrowByAnEighthAtMost) {
+  EXPECT_EQ(SpriteTextures::Bucket(0), 1);
+  EXPECT_EQ(SpriteTextures::Bucket(30), 32);
+  for (float px : {33.0f, 100.0f, 257.0f, 1000.0f, 1079.5f, 3000.0f}) {
+    const int b = SpriteTextures::Bucket(px);
+    EXPECT_GE(b, px);
+    EXPECT_LE(b, px * 1.125f + 1) << px;
+  }
+  EXPECT_EQ(SpriteTextures::Bucket(1e6f), 4096);
+  EXPECT_EQ(SpriteTextures::Bucket(100), SpriteTextures::Bucket(101)) << "near sizes share a texture";
+}
+
+TEST_F(SpriteTest, RasterIsStretchedToTheAskedSize) {
+  const Sprite* s = MakeSprite("wide", 10, 10, R"(<rect width="5" height="10" fill="#f00"/>)");
+  PixelImage px;
+  ASSERT_TRUE(SpriteTextures::RasteriseToPixels(*s, 200, 40, px));
+  EXPECT_EQ(px.width, 200);
+  EXPECT_EQ(px.height, 40);
+  // The left half of the view box fills exactly the left half of the pixels: a sharp edge.
+  EXPECT_EQ(px.At(98, 20) & 0xff, 0xffu);
+  EXPECT_EQ(px.At(101, 20) & 0xff, 0u);
+}
+
+TEST_F(SpriteTest, EveryShippedSpriteLoadsAndRasterises) {
+  const std::filesystem::path shipped = TILES_SOURCE_DIR "/data/sprites";
+  SpriteCache::SetDirectory(shipped.string());
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+    if (entry.path().extension() != ".svg") continue;
+    const Sprite* s = SpriteCache::Get(entry.path().stem().string());
+    ASSERT_NE(s, nullptr) << entry.path();
+    EXPECT_GT(s->size.x, 0);
+    EXPECT_LE(s->border.left + s->border.right, s->size.x) << entry.path();
+    EXPECT_LE(s->border.bottom + s->border.top, s->size.y) << entry.path();
+    PixelImage px;
+    EXPECT_TRUE(SpriteTextures::RasteriseToPixels(*s, 64, 64, px)) << entry.path();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST(Fonts, AMissingFontNamesTheFile) {
+  Log::SetEcho(false);
+  std::string error;
+  EXPECT_FALSE(Fonts::Init("/nonexistent/fonts", error));
+  EXPECT_NE(error.find("/nonexistent/fonts/DejaVuSans.ttf"), std::string::npos) << error;
+  EXPECT_EQ(Fonts::At(20, false), nullptr);
+}
+
+}  // namespace
+}  // namespace tiles
