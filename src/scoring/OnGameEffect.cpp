@@ -259,8 +259,15 @@ void OnGameEffect::ShowStar(Image* imgStar, RectTransform* tfStar) {
 }
 
 void OnGameEffect::HideStar(Image* imgStar, RectTransform* tfStar) {
-  if (imgStar) tween::Alpha(imgStar, 0.0f, 0.0f);
-  if (tfStar) tween::Scale(tfStar, 0.0f, 0.0f);
+  // A star still lighting up would otherwise punch itself back into view.
+  if (imgStar) {
+    TweenEngine::KillTarget(imgStar);
+    tween::Alpha(imgStar, 0.0f, 0.0f);
+  }
+  if (tfStar) {
+    TweenEngine::KillTarget(tfStar);
+    tween::Scale(tfStar, 0.0f, 0.0f);
+  }
 }
 
 void OnGameEffect::ResetStar() {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ScoringWorld.h"
+#include "services/GameManager.h"
 
 namespace tiles::testing {
 namespace {
@@ -170,6 +171,22 @@ TEST_F(Judgement, MissBreaksTheComboPausesTheStarsAndOpensTheContinueOfferASecon
   // Until the continue offer exists, the end of play closes the lost run.
   EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Lost);
   EXPECT_EQ(game->_iScore, 6);  // the score stands for the end screen
+}
+
+TEST_F(Judgement, PanelMovesBelowACutOutWhenItFirstShows) {
+  ASSERT_TRUE(Screen::SetDevice("phone-cutout"));  // a safe area 90 pixels short
+  root->AddChild("GameManager")->AddComponent<GameManager>();
+  Frame();
+  EXPECT_FLOAT_EQ(game->transform()->anchoredPosition.y, -22.5f);
+
+  Screen::SetCustom(720, 1280);
+  GameObject* other = root->AddChild("Other");
+  other->SetActive(false);
+  OnGameEffect* second = other->AddComponent<OnGameEffect>();  // the slot is taken
+  EXPECT_EQ(OnGameEffect::_instance, game);
+  other->SetActive(true);
+  Frame();
+  EXPECT_FLOAT_EQ(second->transform()->anchoredPosition.y, 0);  // no cut-out, no shift
 }
 
 }  // namespace

@@ -178,5 +178,16 @@ TEST_F(StarProgress, ResetForTheEndScreenHidesTheStarsAndEmptiesTheBar) {
   }
 }
 
+TEST_F(StarProgress, ResetWhileAStarLightsUpLeavesItHidden) {
+  game->LoadDataOnGame(1, 3, 0.6f);
+  game->StartPregressStar();
+  Run(1.2);  // star 1 is in the middle of its punch
+  ASSERT_EQ(game->_iStar, 1);
+  game->ResetOnGame();
+  Run(1.0);
+  EXPECT_FLOAT_EQ(game->Star1->color.a, 0);
+  EXPECT_FLOAT_EQ(game->tfStar1->localScale.x, 0);
+}
+
 }  // namespace
 }  // namespace tiles::testing
