@@ -83,7 +83,9 @@ bool Due(const SpawnNode& field, int slot, InfoNode* n) {
   const Plan& plan = PlanFor(slot, n);
   if (plan.skip) return false;
   const float moment = field._posLineTap - 0.5f * field._sizeNode + plan.offset * field._sizeNode;
-  return n->LowerEdge() <= moment;
+  // Pressed on the frame that brings the node nearest the moment: within half a frame's move.
+  const float halfStep = 0.5f * field._speedNode * Time::deltaTime();
+  return n->LowerEdge() <= moment + halfStep;
 }
 
 bool Done(const Finger& f) {

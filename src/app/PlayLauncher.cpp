@@ -15,6 +15,7 @@ namespace tiles {
 namespace {
 
 PlayLauncher::Outcome gOutcome = PlayLauncher::Outcome::Running;
+std::string gFailure;
 const int gOwner = 0;  // the launcher's scheduled steps belong to this token
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -61,8 +62,7 @@ AudioClip* LoadSong(int level, const std::string& dataDir, ContentPackage& packa
 Task SetUp(int level, int mode, PlayLauncher::LevelData data) {
   co_await Until([] { return SpawnNode::isLoadDone && DataManager::isLoadDone; });
   if (level > static_cast<int>(DataManager::listLevels.size())) {
-    Log::Line("level %d is not in the level catalogue", level);
-    PlayLauncher::EndRun(PlayLauncher::Outcome::Failed);
+    PlayLauncher::Fail("level " + std::to_string(level) + " is not in the level catalogue");
     co_return;
   }
   if (MusicManager::instance) MusicManager::instance->LoadMusic(data.song);
@@ -110,10 +110,19 @@ void PlayLauncher::EndRun(Outcome how) {
   if (gOutcome == Outcome::Running) gOutcome = how;
 }
 
+void PlayLauncher::Fail(const std::string& why) {
+  Log::Line("the play cannot start: %s", why.c_str());
+  if (gOutcome == Outcome::Running) gFailure = why;
+  EndRun(Outcome::Failed);
+}
+
 PlayLauncher::Outcome PlayLauncher::outcome() { return gOutcome; }
+
+const std::string& PlayLauncher::failure() { return gFailure; }
 
 void PlayLauncher::Reset() {
   gOutcome = Outcome::Running;
+  gFailure.clear();
   Scheduler::Stop(&gOwner);
 }
 

@@ -37,7 +37,10 @@ class PlayLauncher {
 
   // The play is over (called by the end of play while its screens are not built).
   static void EndRun(Outcome how);
+  // The play could not be set up: the run ends with `why` and a non-zero exit.
+  static void Fail(const std::string& why);
   static Outcome outcome();
+  static const std::string& failure();
   static bool isRunOver() { return outcome() != Outcome::Running; }
   static void Reset();
 };
