@@ -1,6 +1,8 @@
 #include "platform/OpenAlVoice.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -21,6 +23,24 @@ Shared& S() {
   static Shared* shared = new Shared();  // outlives every static clip freed at exit
   return *shared;
 }
+
+// The source's offset with the device clock it belongs to (AL_SOFT_source_latency and
+// ALC_SOFT_device_clock); nullptr when the library lacks them.
+LPALGETSOURCEI64VSOFT OffsetClock() {
+  static LPALGETSOURCEI64VSOFT fn = [] {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device || !alIsExtensionPresent("AL_SOFT_source_latency") ||
+        !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
+      return static_cast<LPALGETSOURCEI64VSOFT>(nullptr);
+    }
+    return reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
+  }();
+  return fn;
+}
+
+constexpr double kSettleSeconds = 1.0;   // how fast a gap is closed
+constexpr double kMostTrim = 0.002;      // the largest pitch trim, far below hearing
 
 ALenum FormatOf(int channels) { return channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16; }
 
@@ -107,6 +127,7 @@ void OpenAlVoice::Play() {
   Settle();
   if (state_ != State::Paused) Restart(0);  // stopped, finished or playing: from the start
   state_ = State::Playing;
+  Unsettle();
   alSourcePlay(source_);
 }
 
@@ -180,6 +201,7 @@ void OpenAlVoice::SetTime(double seconds) {
     return;
   }
   Restart(frame);
+  Unsettle();
   if (state_ == State::Playing) alSourcePlay(source_);
 }
 
@@ -196,7 +218,9 @@ float OpenAlVoice::gain() {
 }
 
 void OpenAlVoice::SetPitch(float pitch) {
-  if (source_) alSourcef(source_, AL_PITCH, std::max(0.0f, pitch));
+  pitch_ = std::max(0.0f, pitch);
+  if (source_) alSourcef(source_, AL_PITCH, pitch_);
+  if (streamed()) Unsettle();
 }
 
 void OpenAlVoice::SetLooping(bool loop) {
@@ -217,7 +241,52 @@ void OpenAlVoice::Update() {
   ALint s = AL_PLAYING;
   alGetSourcei(source_, AL_SOURCE_STATE, &s);
   // The queue ran dry (a long hitch): carry on from what has been queued since.
-  if (s != AL_PLAYING && !queue_.empty()) alSourcePlay(source_);
+  if (s != AL_PLAYING && !queue_.empty()) {
+    alSourcePlay(source_);
+    Unsettle();
+    return;
+  }
+  KeepTime();
+}
+
+// --- keeping time
+
+bool OpenAlVoice::PlayedAt(double& serialFrames, int64_t& clockNs) const {
+  LPALGETSOURCEI64VSOFT offsetClock = OffsetClock();
+  if (!offsetClock || queue_.empty()) return false;
+  ALint64SOFT v[2] = {0, 0};
+  offsetClock(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, v);
+  serialFrames = static_cast<double>(queue_.front().serial) + static_cast<double>(v[0]) / 4294967296.0;
+  clockNs = v[1];
+  return true;
+}
+
+void OpenAlVoice::Unsettle() {
+  settled_ = false;
+  double frames = 0;
+  int64_t clock = 0;
+  unsettledAt_ = PlayedAt(frames, clock);
+  unsettledFrom_ = frames;
+  if (source_) alSourcef(source_, AL_PITCH, pitch_);
+}
+
+void OpenAlVoice::KeepTime() {
+  double frames = 0;
+  int64_t clock = 0;
+  if (pitch_ <= 0 || !PlayedAt(frames, clock)) return;
+  if (!settled_) {
+    // The anchor is the first mix that moved the song: before it the source had not started.
+    if (unsettledAt_ && frames <= unsettledFrom_) return;
+    settled_ = true;
+    anchorFrames_ = frames;
+    anchorClock_ = clock;
+    return;
+  }
+  const double rate = clip().sampleRate();
+  const double ideal = pitch_ * rate * static_cast<double>(clock - anchorClock_) * 1e-9;
+  const double ahead = (frames - anchorFrames_) - ideal;  // frames
+  const double trim = std::clamp(-ahead / (rate * kSettleSeconds), -kMostTrim, kMostTrim);
+  alSourcef(source_, AL_PITCH, static_cast<float>(pitch_ * (1.0 + trim)));
 }
 
 void OpenAlVoice::ClearQueue() {
@@ -278,7 +347,8 @@ bool OpenAlVoice::FillBuffer(unsigned buffer) {
                static_cast<ALsizei>(got * clip().channels() * static_cast<int64_t>(sizeof(int16_t))),
                clip().sampleRate());
   alSourceQueueBuffers(source_, 1, &buffer);
-  queue_.push_back({start, got});
+  queue_.push_back({start, got, queuedSerial_});
+  queuedSerial_ += got;
   return true;
 }
 
