@@ -204,6 +204,22 @@ class Room {
   std::vector<Pass> passes_;
 };
 
+// Brings every song to about the same loudness (-14 dB RMS); the peaks that rise above -4 dB
+// (the kicks of a dance mix) are bent down smoothly so nothing clips.
+void Master(std::vector<float>& out) {
+  double energy = 0;
+  for (float s : out) energy += static_cast<double>(s) * s;
+  const double rms = std::sqrt(energy / static_cast<double>(std::max<size_t>(out.size(), 1)));
+  if (rms <= 0) return;
+  const float gain = static_cast<float>(std::min(0.2 / rms, 8.0));
+  constexpr float kKnee = 0.63f, kRoom = 0.96f - kKnee;
+  for (float& s : out) {
+    const float x = std::fabs(s * gain);
+    const float y = x < kKnee ? x : kKnee + kRoom * std::tanh((x - kKnee) / kRoom);
+    s = std::copysign(y, s);
+  }
+}
+
 float At(const Track& track, size_t i) { return i < track.size() ? track[i] : 0.0f; }
 
 std::vector<float> Mix(Tracks& tracks) {
@@ -226,12 +242,7 @@ std::vector<float> Mix(Tracks& tracks) {
     out[2 * i] = dry + 0.9f * acc + 0.8f * pad + 0.5f * hat + 0.5f * left.Process(send);
     out[2 * i + 1] = dry + 0.75f * acc + 0.9f * pad + 0.7f * hat + 0.5f * right.Process(send);
   }
-  float peak = 0;
-  for (float s : out) peak = std::max(peak, std::fabs(s));
-  if (peak > 0) {
-    const float gain = 0.89f / peak;
-    for (float& s : out) s *= gain;
-  }
+  Master(out);
   return out;
 }
 
