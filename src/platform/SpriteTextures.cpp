@@ -198,7 +198,10 @@ SDL_Surface* SpriteTextures::Rasterise(const Sprite& sprite, int width, int heig
   if (SpriteCache::IsSvg(sprite)) {
     const std::string svg = SizedSvg(bytes, sprite, width, height);
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    return rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
+    if (!rw) return nullptr;
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, width, height);  // leaves the stream open
+    SDL_RWclose(rw);
+    return surface;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   return rw ? IMG_Load_RW(rw, 1) : nullptr;

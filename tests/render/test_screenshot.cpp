@@ -77,7 +77,12 @@ TEST_F(ScreenshotTest, TheGameWritesScreenshotsAtGameTimesOnEveryPhoneProfile) {
                                            "--screenshot", "0.5:" + file, "--quit-after", "0.6"},
                                           error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(RunGame(*options), 0) << device;
+    Log::Clear();
+    if (RunGame(*options) != 0) {
+      std::string log;
+      for (const std::string& line : Log::Recent()) log += line + "\n";
+      FAIL() << device << ": the run failed to start (the game's data is built with the tiles target):\n" << log;
+    }
     PixelImage png;
     ASSERT_TRUE(Screenshot::Load(file, png)) << device;
     Screen::SetDevice(device);
