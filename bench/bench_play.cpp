@@ -1,0 +1,296 @@
+// The play, measured on the play screen set with the autoplayer playing through the input layer.
+//
+//   BM_DenseFrame        a chart of 8 tiles a second (with double and long nodes) played
+//                        headless on the virtual audio backend: the game's update per frame
+//                        without drawing (median and 99th percentile; target p99 < 0.2 ms) and
+//                        the heap allocations per frame in steady play (target 0)
+//   BM_SpawnLevel2000    setting a level up from a 2,000-entry chart (target < 5 ms)
+//   BM_SongSyncRealTime  level 1 played once in real time on OpenAL Soft's null driver: the
+//                        song's playback time at each tile's arrival at the tap line against
+//                        the tile's time in the song (target: within 16.7 ms throughout)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "app/Autoplayer.h"
+#include "app/PlayLauncher.h"
+#include "app/Registration.h"
+#include "audio/MusicManager.h"
+#include "content/DataManager.h"
+#include "gameplay/InfoNode.h"
+#include "gameplay/SpawnNode.h"
+#include "platform/AudioDevice.h"
+#include "platform/AudioLibrary.h"
+#include "platform/AudioSource.h"
+#include "platform/EventLog.h"
+#include "platform/Files.h"
+#include "platform/FrameLoop.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/InputStages.h"
+#include "platform/KeyValueStore.h"
+#include "platform/LayoutLoader.h"
+#include "platform/Log.h"
+#include "platform/Physics2D.h"
+#include "platform/Random.h"
+#include "platform/Scheduler.h"
+#include "platform/Screen.h"
+#include "platform/SpriteCache.h"
+#include "platform/Time.h"
+#include "platform/Tween.h"
+#include "platform/UiInput.h"
+
+// Every heap allocation of the program passes through here, so a frame can count them.
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace tiles {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60.0;
+const std::string kData = std::string(TILES_BINARY_DIR) + "/data";
+
+// A chart of `seconds` x 8 entries one node height apart; every 7th a double node, every
+// 11th a long node two node heights long.
+std::string DenseChart(int entries) {
+  std::string text = "{\"ListNote\":[";
+  for (int i = 0; i < entries; ++i) {
+    if (i) text += ",";
+    const int type = i % 7 == 3 ? 1 : 0;
+    const double length = i % 11 == 5 ? 2.0 : 0.0;
+    text += "{\"typenode\":" + std::to_string(type) + ",\"startpos\":" + std::to_string(1 + i) +
+            ",\"longnode\":" + std::to_string(length) + "}";
+  }
+  return text + "]}";
+}
+
+// The play screen set loaded, its pools built and the catalogue read.
+class PlayWorld {
+ public:
+  explicit PlayWorld(const std::string& audio) {
+    Log::SetEcho(false);
+    Scheduler::Clear();
+    TweenEngine::KillAll();
+    Physics2D::Reset();
+    Input::Reset();
+    UiInput::Reset();
+    Time::Reset();
+    Random::Seed(9);
+    Screen::SetDevice("phone");
+    storage_ = (std::filesystem::temp_directory_path() / "tiles-bench-play").string();
+    std::filesystem::create_directories(storage_);
+    Files::SetPrivateDir(storage_);
+    AudioDevice::Init(audio);
+    AudioLibrary::SetDirectory(kData);
+    SpriteCache::SetDirectory(kData + "/sprites");
+    LayoutLoader::SetDataDirectory(kData);
+    RegisterAllTypes();
+    DataManager::listLevels.clear();
+    DataManager::isLoadDone = false;
+    PlayLauncher::Reset();
+    Autoplayer::Reset();
+    root_ = std::make_unique<GameObject>("Root");
+    InstallInputStages(*root_);
+    std::string error;
+    ok_ = LayoutLoader::LoadScreenSet("GamePlay", *root_, error) && SpawnNode::instance;
+    if (!ok_) {
+      error_ = error.empty() ? "the play screen set has no play field" : error;
+      return;
+    }
+    if (DataManager::instance) DataManager::instance->GetJsonData();
+    SpawnNode::instance->SpawnPool();
+    for (int i = 0; i < 60 && !(SpawnNode::isLoadDone && DataManager::isLoadDone); ++i) Frame(kFrame);
+    ok_ = SpawnNode::isLoadDone && DataManager::isLoadDone;
+    if (!ok_) error_ = "the pools or the catalogue did not load";
+  }
+  ~PlayWorld() {
+    root_.reset();
+    Autoplayer::Reset();
+    TweenEngine::KillAll();
+    Scheduler::Clear();
+    Physics2D::Reset();
+    Input::Reset();
+    UiInput::Reset();
+    AudioLibrary::Clear();
+    AudioDevice::Shutdown();
+    KeyValueStore::Default().Close();
+    Files::SetPrivateDir("");
+    DataManager::listLevels.clear();
+    DataManager::isLoadDone = false;
+    std::error_code ec;
+    std::filesystem::remove_all(storage_, ec);
+  }
+
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  void Frame(double delta) { FrameLoop::RunFrame(root_.get(), delta); }
+
+  // A level of its own in the catalogue, `timesong` seconds long; returns its id.
+  static int AddLevel(float timesong) {
+    const int id = static_cast<int>(DataManager::listLevels.size()) + 1;
+    DataManager::listLevels.emplace_back(id, "Bench", "Bench", timesong, 0, 0, std::vector<int>{0, 0, 0, 0});
+    return id;
+  }
+
+ private:
+  std::unique_ptr<GameObject> root_;
+  std::string storage_;
+  std::string error_;
+  bool ok_ = false;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+void BM_DenseFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    PlayWorld world("virtual");
+    if (!world.ok()) {
+      state.SkipWithError(world.error().c_str());
+      return;
+    }
+    constexpr int kSeconds = 60;
+    const int id = PlayWorld::AddLevel(kSeconds);
+    MusicManager::instance->LoadMusic(AudioLibrary::Get("song_1"));
+    SpawnNode::instance->SpawnLevel(id, 1, DenseChart(8 * kSeconds));
+    Autoplayer::Install(Autoplayer::Style::Perfect);
+    // Steady play: from 5 s in to 5 s before the end of the song.
+    while (Time::time() < 5) world.Frame(kFrame);
+    std::vector<double> micros;
+    micros.reserve(60 * kSeconds);  // the measuring allocates nothing while it measures
+    long long allocations = 0, framesWithAllocations = 0;
+    while (Time::time() < kSeconds - 5) {
+      const long long before = gAllocations.load(std::memory_order_relaxed);
+      const auto start = Clock::now();
+      world.Frame(kFrame);
+      micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+      const long long made = gAllocations.load(std::memory_order_relaxed) - before;
+      allocations += made;
+      framesWithAllocations += made > 0;
+    }
+    const SpawnNode& field = *SpawnNode::instance;
+    if (!field.isGameRuning || Autoplayer::stats().presses < 6 * (kSeconds - 10)) {
+      state.SkipWithError("the autoplayer did not keep the dense play going");
+      return;
+    }
+    state.counters["median_us"] = Percentile(micros, 0.5);
+    state.counters["p99_us"] = Percentile(micros, 0.99);
+    state.counters["max_us"] = Percentile(micros, 1.0);
+    state.counters["frames"] = static_cast<double>(micros.size());
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
+    state.counters["frames_allocating"] = static_cast<double>(framesWithAllocations);
+    state.counters["presses"] = Autoplayer::stats().presses;
+  }
+}
+BENCHMARK(BM_DenseFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SpawnLevel2000(benchmark::State& state) {
+  PlayWorld world("virtual");
+  if (!world.ok()) {
+    state.SkipWithError(world.error().c_str());
+    return;
+  }
+  const int id = PlayWorld::AddLevel(250);
+  const std::string chart = DenseChart(2000);
+  for (auto _ : state) {
+    SpawnNode::instance->SpawnLevel(id, 1, chart);
+    benchmark::DoNotOptimize(SpawnNode::instance->lstInfoDataNode.data());
+  }
+  state.counters["entries"] = static_cast<double>(SpawnNode::instance->lstInfoDataNode.size());
+}
+BENCHMARK(BM_SpawnLevel2000)->Unit(benchmark::kMillisecond);
+
+// Level 1 in mode 1, in real time: at every frame where a tile reaches the tap line (its lower
+// edge half a node below it), the song's time against the song time of the field's position
+// (0.1 s lead, then the chart's share of the song). The song time is read after the frame.
+void BM_SongSyncRealTime(benchmark::State& state) {
+  setenv("ALSOFT_DRIVERS", "null", 1);
+  for (auto _ : state) {
+    PlayWorld world("device");
+    if (!world.ok()) {
+      state.SkipWithError(world.error().c_str());
+      return;
+    }
+    if (AudioDevice::backend() != AudioDevice::Backend::Device) {
+      state.SkipWithError("OpenAL Soft's null driver did not open");
+      return;
+    }
+    PlayLauncher::LevelData level;
+    std::string error;
+    if (!PlayLauncher::LoadLevel(1, kData, "", level, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    MusicManager::instance->LoadMusic(level.song);
+    SpawnNode& field = *SpawnNode::instance;
+    field.SpawnLevel(1, 1, level.chart);
+    Autoplayer::Install(Autoplayer::Style::Perfect);
+    const float timesong = DataManager::listLevels[0].timesong;
+
+    std::vector<double> errors;
+    std::vector<float> arrivedAt(field.lstInfoNodePool.size(), 1e9f);  // node -> entry y arrived
+    auto last = Clock::now();
+    while (!PlayLauncher::isRunOver() && Time::time() < 200) {
+      const auto frameStart = Clock::now();
+      world.Frame(std::chrono::duration<double>(frameStart - last).count());
+      last = frameStart;
+      const float arrival = field._posLineTap - 0.5f * field._sizeNode;
+      const float scrolled = field._yDownSpawn - field.transform()->LocalPosition().y;
+      const double songAtField = 0.1 + timesong * scrolled / field._QuangDuong;
+      for (size_t i = 0; i < field.lstInfoNodePool.size(); ++i) {
+        const InfoNode* node = field.lstInfoNodePool[i];
+        const float dealtAt = node->transform()->LocalPosition().y;
+        if (!node->gameObject()->activeSelf() || arrivedAt[i] == dealtAt || node->LowerEdge() > arrival) continue;
+        arrivedAt[i] = dealtAt;
+        errors.push_back(MusicManager::instance->aSource->time() - songAtField);
+      }
+      std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+    }
+    if (PlayLauncher::outcome() != PlayLauncher::Outcome::Won) {
+      state.SkipWithError("level 1 was not won in real time");
+      return;
+    }
+    double worst = 0, sum = 0;
+    for (double e : errors) {
+      worst = std::max(worst, std::fabs(e));
+      sum += e;
+    }
+    state.counters["tiles"] = static_cast<double>(errors.size());
+    state.counters["mean_ms"] = 1000 * sum / static_cast<double>(errors.size());
+    state.counters["min_ms"] = 1000 * *std::min_element(errors.begin(), errors.end());
+    state.counters["max_ms"] = 1000 * *std::max_element(errors.begin(), errors.end());
+    state.counters["worst_abs_ms"] = 1000 * worst;
+    state.counters["mix_period_ms"] = 1000 * AudioDevice::updatePeriod();
+  }
+}
+BENCHMARK(BM_SongSyncRealTime)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tiles
+
+BENCHMARK_MAIN();
