@@ -64,7 +64,6 @@ void ParticleEffect::Started() {
 }
 
 void ParticleEffect::Play() {
-  if (IsPlaying()) return;
   EnsurePool();
   stopped_ = false;
   emitting_ = true;

@@ -11,7 +11,8 @@
 // size is changed before the next Play), never while it plays. Random values come from
 // the game's seeded generator, so a seeded run replays exactly.
 //
-// Play() starts emitting (a playing effect keeps playing); Stop() stops emitting and lets
+// Play() starts a cycle with its burst (on a playing effect too, so every tap that plays a
+// tap effect gets its own burst; the living particles stay); Stop() stops emitting and lets
 // the living particles finish; Clear() removes the living particles at once. IsPlaying()
 // is true from Play() until Stop(), or until a cycle without `loop` has ended and its last
 // particle has died.

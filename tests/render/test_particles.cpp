@@ -35,6 +35,8 @@ TEST_F(ParticleTest, BurstLivesItsLifetimeThenTheEffectEnds) {
   EXPECT_FALSE(fx->IsPlaying());
   fx->Play();
   EXPECT_EQ(fx->particleCount(), 10) << "a finished effect plays again";
+  fx->Play();
+  EXPECT_EQ(fx->particleCount(), 20) << "playing a playing effect fires another burst";
 }
 
 TEST_F(ParticleTest, EmissionOverTimeLoopsAndStopLetsTheLivingFinish) {
