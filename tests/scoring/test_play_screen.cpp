@@ -95,6 +95,8 @@ class PlayScreen : public ::testing::Test {
     TweenEngine::KillAll();
     Scheduler::Clear();
     Renderer::Shutdown();
+    Fonts::Shutdown();
+    SpriteCache::Clear();
     DataManager::listLevels.clear();
     DataManager::isLoadDone = false;
   }
@@ -159,7 +161,7 @@ class PlayScreen : public ::testing::Test {
 };
 
 TEST_F(PlayScreen, RegularStyleShowsDarkTilesOnALightField) {
-  Play(0, 4.6);
+  ASSERT_NO_FATAL_FAILURE(Play(0, 4.6));
   const PixelImage frame = Shot("play_regular.png");
   OnGameEffect* game = OnGameEffect::_instance;
   EXPECT_GT(game->_iScore, 0);
@@ -172,7 +174,7 @@ TEST_F(PlayScreen, RegularStyleShowsDarkTilesOnALightField) {
 }
 
 TEST_F(PlayScreen, EdmStyleShowsNeonTilesOnADarkMovingBackground) {
-  Play(1, 4.6);
+  ASSERT_NO_FATAL_FAILURE(Play(1, 4.6));
   const PixelImage frame = Shot("play_edm.png");
   EXPECT_LT(Luma(frame.ColorAt(20, 330)), 0.35f);
   EXPECT_EQ(BGManager::instance->imgBGTruoc->sprite, BGManager::instance->sprEDM);
@@ -182,7 +184,7 @@ TEST_F(PlayScreen, EdmStyleShowsNeonTilesOnADarkMovingBackground) {
 }
 
 TEST_F(PlayScreen, ConvertNodeLeadsIntoTheEdmStyleWhileItIsHeld) {
-  Play(0, 6.5, 12);  // the long node at start 12 converts
+  ASSERT_NO_FATAL_FAILURE(Play(0, 6.5, 12));  // the long node at start 12 converts
   const PixelImage frame = Shot("play_convert.png");
   EXPECT_TRUE(SpawnNode::instance->isTapEDM);
   EXPECT_TRUE(BGManager::instance->EffectBGMain->activeInHierarchy());
