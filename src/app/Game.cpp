@@ -218,6 +218,7 @@ int RunGame(const Options& options) {
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  auto deadline = last;  // frames keep to a fixed beat, so oversleeping never adds up
   int exitCode = 0;
   while (!interrupted && !Window::quitRequested()) {
     const auto frameStart = Clock::now();
@@ -237,8 +238,12 @@ int RunGame(const Options& options) {
     shots.TakeDue();
     if (quitAfter && Time::time() + kTimeSlack >= *quitAfter) break;
     if (!options.fixedStep) {
-      const auto period = std::chrono::duration<double>(1.0 / Time::targetFrameRate());
-      std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(period));
+      const auto period = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
+      deadline += period;
+      const auto now = Clock::now();
+      if (deadline < now - period) deadline = now;  // far behind (a hitch): start a new beat
+      std::this_thread::sleep_until(deadline);
     }
   }
   Log::Line("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
