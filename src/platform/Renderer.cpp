@@ -1,5 +1,5 @@
 // Renderer: contents
-//   state and batches | quads | images | texts | particles | tree walk | frame and targets
+//   state | quads | images | texts | particles | tree walk | frame and targets
 #include "platform/Renderer.h"
 
 #include <SDL.h>

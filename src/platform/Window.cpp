@@ -42,7 +42,8 @@ int FingerSlot(SDL_FingerID id, bool claim) {
 }
 
 void OnMouseButton(const SDL_MouseButtonEvent& e) {
-  if (e.which == SDL_TOUCH_MOUSEID || e.button != SDL_BUTTON_LEFT) return;  // touches come as fingers
+  // On touch profiles real touches come as fingers; on the desktop they drive the mouse.
+  if ((e.which == SDL_TOUCH_MOUSEID && Screen::isTouchDevice()) || e.button != SDL_BUTTON_LEFT) return;
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
   S().mouseDown = down;
   const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
@@ -54,7 +55,7 @@ void OnMouseButton(const SDL_MouseButtonEvent& e) {
 }
 
 void OnMouseMove(const SDL_MouseMotionEvent& e) {
-  if (e.which == SDL_TOUCH_MOUSEID) return;
+  if (e.which == SDL_TOUCH_MOUSEID && Screen::isTouchDevice()) return;
   const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
   if (!Screen::isTouchDevice()) {
     Input::QueueMouseMove(p);
@@ -64,13 +65,13 @@ void OnMouseMove(const SDL_MouseMotionEvent& e) {
 }
 
 void OnFinger(const SDL_TouchFingerEvent& e) {
+  if (!Screen::isTouchDevice()) return;  // the desktop profile takes touches as the mouse
   int w = 0, h = 0;
   SDL_GetWindowSize(S().window, &w, &h);
   const Vec2 p = Window::WindowToScreen(e.x * w, e.y * h);
   const bool up = e.type == SDL_FINGERUP;
   const int slot = FingerSlot(e.fingerId, e.type == SDL_FINGERDOWN);
   if (slot < 0) return;
-  if (!Screen::isTouchDevice()) return;  // the desktop profile takes touches as the mouse
   const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began : up ? TouchPhase::Ended : TouchPhase::Moved;
   Input::QueueTouch(slot, phase, p);
   if (up) S().fingerUsed[slot] = false;
