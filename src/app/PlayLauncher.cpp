@@ -65,7 +65,12 @@ Task SetUp(int level, int mode, PlayLauncher::LevelData data) {
     PlayLauncher::Fail("level " + std::to_string(level) + " is not in the level catalogue");
     co_return;
   }
-  if (MusicManager::instance) MusicManager::instance->LoadMusic(data.song);
+  if (MusicManager::instance) {
+    // Straight into a play: the menu's music loop, which the first song would start, is not
+    // wanted (its rewinds would move the song under the play).
+    MusicManager::instance->isFirts = false;
+    MusicManager::instance->LoadMusic(data.song);
+  }
   SpawnNode::instance->SpawnLevel(level, mode, std::move(data.chart));
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ParticleEffect.h"
 #include "platform/Random.h"
 #include "platform/RectTransform.h"
+#include "platform/Time.h"
 #include "scoring/NodeGoldController.h"
 #include "scoring/OnGameEffect.h"
 
@@ -31,6 +32,10 @@ constexpr Color kHeartHeld = Color::White();
 constexpr Color kHeartLost = Color::Black();
 constexpr Color kHeartNotOwned{1, 1, 1, 0};
 constexpr float kEndlessPitchStep = 0.02f;
+// The song starts 0.4 s after the start tap; every song sounds its tiles 0.1 s of song after
+// the scroll's start brings them to the tap line.
+constexpr float kSongStart = 0.4f;
+constexpr float kSongLead = 0.1f;
 
 template <class C>
 void Show(C* component, bool on) {
@@ -431,21 +436,45 @@ void SpawnNode::ButtonStart_Click() {
   if (MusicManager::instance) MusicManager::instance->LoadPlaySong();
   Show(ButtonADSLive, false);
   sqNode.Kill();
-  sqNode = NewScroll(0.5f);
+  // The song starts 0.4 s after the tap and sounds every tile 0.1 s of song later than the
+  // scroll brings it: 0.5 s at pitch 1, a little less at the faster modes' pitches.
+  sqNode = NewScroll(kSongStart + kSongLead / _pitch);
 }
 
 Sequence SpawnNode::NewScroll(float lead) {
-  Sequence scroll = tween::NewSequence();
-  scroll.AppendInterval(lead);
-  scroll.Append(tween::LocalMoveY(transform(), _posSongDone, _timePlay).SetEase(Ease::Linear));
+  Sequence scroll = FieldMove(_posSongDone, _timePlay, Time::time() + lead, ClockBeforeTweens());
   scroll.OnComplete([this] {
     if (_idMode == 4) {
-      SpeedUp();
+      SpeedUp(_moveEndTime, Time::time());
     } else {
       MoveEnd();
     }
   });
   return scroll;
+}
+
+// A tween built ahead of this frame's tween update counts this frame's whole step; one built
+// during the update (a completion step) or between frames counts from now.
+double SpawnNode::ClockBeforeTweens() { return Time::time() - Time::deltaTime(); }
+
+// The field's move to `target` as a new scroll sequence, timed in game time so the scroll
+// stays in step with the song: it runs from `start` for `duration` seconds, whatever the
+// frames. The tween counts from `clock`: a start ahead of it waits; a start behind it (the
+// leg after one that ended mid-frame) begins where the field would be by now.
+Sequence SpawnNode::FieldMove(float target, float duration, double start, double clock) {
+  _moveEndTime = start + duration;
+  Sequence move = tween::NewSequence();
+  const double wait = start - clock;
+  if (wait > 0) {
+    move.AppendInterval(static_cast<float>(wait));
+  } else if (duration > 0) {
+    const float late = std::min(static_cast<float>(-wait), duration);
+    const float from = transform()->LocalPosition().y;
+    FieldMoveTo(from + (target - from) * late / duration);
+    duration -= late;
+  }
+  move.Append(tween::LocalMoveY(transform(), target, duration).SetEase(Ease::Linear));
+  return move;
 }
 
 void SpawnNode::ButtonStartMove() {
@@ -457,29 +486,24 @@ void SpawnNode::ButtonStartMove() {
                     .OnComplete([this] { Show(ButtonStart, false); });
 }
 
-void SpawnNode::MoveEnd() {
-  sqNode = tween::NewSequence();
-  sqNode.Append(tween::LocalMoveY(transform(), _PosEnd, _timeEnd).SetEase(Ease::Linear));
-}
+void SpawnNode::MoveEnd() { sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::time()); }
 
-void SpawnNode::SpeedUp() {
+void SpawnNode::SpeedUp(double start, double clock) {
   _pitch += kEndlessPitchStep;
   if (MusicManager::instance) MusicManager::instance->setPitch(_pitch);
   _speedNode = _speedLevel * _pitch;
   const float legs = EndlessLegs();
   const float target = _yDownSpawn - _QuangDuong * static_cast<float>(_countEL) / legs;
-  sqNode = tween::NewSequence();
-  sqNode.Append(tween::LocalMoveY(transform(), target, _ThoiGian / (legs * _pitch)).SetEase(Ease::Linear));
+  sqNode = FieldMove(target, _ThoiGian / (legs * _pitch), start, clock);
   sqNode.OnComplete([this, target] {
     ++_countEL;
     if (static_cast<float>(_countEL) <= EndlessLegs()) {
-      SpeedUp();
+      SpeedUp(_moveEndTime, Time::time());
       return;
     }
     _timeEnd = _distancePlusEnd / (_speedLevel * _pitch);
     _PosEnd = target - _distancePlusEnd;
-    sqNode = tween::NewSequence();
-    sqNode.Append(tween::LocalMoveY(transform(), _PosEnd, _timeEnd).SetEase(Ease::Linear));
+    sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::time());
     sqNode.OnComplete([this] { StartEndLess(); });
   });
 }
@@ -500,7 +524,9 @@ void SpawnNode::StartEndLess() {
 
 Task SpawnNode::SpawnNodeEL() {
   co_await Seconds(1.5f);
-  SpeedUp();
+  // The song starts again now and leads the scroll as it did on the first pass: every song
+  // sounds each tile 0.1 s of song after the scroll's start, so the leg starts that much later.
+  SpeedUp(Time::time() + kSongLead / (_pitch + kEndlessPitchStep), ClockBeforeTweens());
   if (MusicManager::instance) MusicManager::instance->PlaySongEL();
   const int32_t count = static_cast<int32_t>(lstInfoDataNode.size());
   for (int32_t k = 0; k < count && k < static_cast<int32_t>(lstInfoNodePool.size()); ++k) {

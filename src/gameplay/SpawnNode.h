@@ -82,6 +82,7 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   float _timeEnd = 0;
   float _PosEnd = 0;
   int32_t _countEL = 0;
+  double _moveEndTime = 0;  // game time at which the field's current move is due to end
 
   // --- play state
   Sequence sqNode;
@@ -169,8 +170,10 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   void ActiveButtonStart(bool isCheckShowEDM);
   void ButtonStartMove();
   void MoveEnd();
-  void SpeedUp();
+  void SpeedUp(double start, double clock);
   Sequence NewScroll(float lead);
+  Sequence FieldMove(float target, float duration, double start, double clock);
+  static double ClockBeforeTweens();
 
   void ResetHeart();
   void DarkenHeart(Image* heart);

@@ -3,7 +3,12 @@
 // refusal of a chart that cannot be played.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "PlayScreen.h"
+#include "audio/MusicManager.h"
+#include "gameplay/InfoNode.h"
+#include "platform/AudioSource.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles::testing {
@@ -11,11 +16,47 @@ namespace {
 
 class WholePlay : public PlayScreen {
  protected:
+  // How far the song is from the scroll: its time against the song time of the field's
+  // position (the song leads the scroll by 0.1 s, then runs with the chart), in seconds.
+  static double SongAgainstScroll() {
+    const SpawnNode& field = *SpawnNode::instance;
+    const float scrolled = field._yDownSpawn - field.transform()->LocalPosition().y;
+    const double timesong = DataManager::listLevels[field._idLevel - 1].timesong;
+    return MusicManager::instance->aSource->time() - (0.1 + timesong * scrolled / field._QuangDuong);
+  }
+  // The worst of SongAgainstScroll over the frames where a main node reaches the tap line.
+  struct Sync {
+    std::vector<float> arrived = std::vector<float>(8, -1);
+    double worst = 0;
+    int tiles = 0;
+    void Check() {
+      const SpawnNode& field = *SpawnNode::instance;
+      for (size_t i = 0; i < field.lstInfoNodePool.size(); ++i) {
+        const InfoNode* node = field.lstInfoNodePool[i];
+        const float dealt = node->transform()->LocalPosition().y;
+        if (!node->gameObject()->activeSelf() || arrived[i] == dealt ||
+            node->LowerEdge() > field._posLineTap - 0.5f * field._sizeNode) {
+          continue;
+        }
+        arrived[i] = dealt;
+        worst = std::max(worst, std::fabs(SongAgainstScroll()));
+        ++tiles;
+      }
+    }
+  };
+
   // A perfect play of level 1 in `mode`: every node judged perfect, 3 points each, the win.
   void ExpectPerfectWin(int mode) {
     const int nodes = NodesOf(BuiltInChart());
     ASSERT_GT(nodes, 0);
-    Play(1, mode, Autoplayer::Style::Perfect, 200);
+    Sync sync;
+    Play(1, mode, Autoplayer::Style::Perfect, 200, [&] {
+      if (SpawnNode::instance->isGameRuning) sync.Check();
+      return false;
+    });
+    // Every tile reaches the tap line as its note sounds (virtual audio: an exact clock).
+    EXPECT_GT(sync.tiles, nodes / 2);
+    EXPECT_LT(sync.worst, 0.002) << "mode " << mode;
     EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Won) << "mode " << mode;
     const auto judged = Events("judge");
     EXPECT_EQ(static_cast<int>(judged.size()), nodes);
@@ -42,10 +83,14 @@ TEST_F(WholePlay, PerfectPlayWithFingersOnAPhone) {
 }
 
 TEST_F(WholePlay, EndlessRunsThreePassesWithThePitchRising) {
-  Play(1, 4, Autoplayer::Style::Perfect, 400, [] {
+  Sync sync;
+  Play(1, 4, Autoplayer::Style::Perfect, 400, [&] {
     const SpawnNode* field = SpawnNode::instance;
-    return field && field->_pitch > 1.339f && field->_countEL == 1;  // the third pass's run-out done
+    if (field->isGameRuning) sync.Check();
+    return field->_pitch > 1.339f && field->_countEL == 1;  // the third pass's run-out done
   });
+  // The song and the scroll stay in step across the legs and the passes.
+  EXPECT_LT(sync.worst, 0.003);
   for (int i = 0; i < 30; ++i) Frame();  // the third star lights as the third pass ends
   EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
   std::vector<double> pitches;
