@@ -19,6 +19,10 @@ struct State {
   std::vector<unsigned char> regular, bold;
   std::map<std::pair<int, bool>, TTF_Font*> faces;
   bool ready = false;
+
+  ~State() {
+    for (auto& [key, face] : faces) TTF_CloseFont(face);
+  }
 };
 
 State& S() {

@@ -46,6 +46,13 @@ struct State {
     int frames = 0;
   };
   std::unordered_map<const Text*, TextStreak> textStreaks;
+
+  // A run that ends without Shutdown still frees its frame; the renderer takes every
+  // texture made on it along.
+  ~State() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+  }
 };
 
 State& S() {
