@@ -176,6 +176,7 @@ void BM_DenseFrame(benchmark::State& state) {
     }
     constexpr int kSeconds = 60;
     const int id = PlayWorld::AddLevel(kSeconds);
+    MusicManager::instance->isFirts = false;
     MusicManager::instance->LoadMusic(AudioLibrary::Get("song_1"));
     SpawnNode::instance->SpawnLevel(id, 1, DenseChart(8 * kSeconds));
     Autoplayer::Install(Autoplayer::Style::Perfect);
@@ -227,7 +228,12 @@ BENCHMARK(BM_SpawnLevel2000)->Unit(benchmark::kMillisecond);
 
 // Level 1 in mode 1, in real time: at every frame where a tile reaches the tap line (its lower
 // edge half a node below it), the song's time against the song time of the field's position
-// (0.1 s lead, then the chart's share of the song). The song time is read after the frame.
+// (0.1 s lead, then the chart's share of the song), both read after the frame.
+//
+// The null driver mixes a period at a time, so a read of the song's time trails its true
+// position by up to a period (mix_period_ms). Both sides advance at the same rate, so the
+// freshest read of the last 100 ms (the largest difference) is the one nearest the truth:
+// `fresh_*` figures use it, `read_*` figures the read of the arrival frame itself.
 void BM_SongSyncRealTime(benchmark::State& state) {
   setenv("ALSOFT_DRIVERS", "null", 1);
   for (auto _ : state) {
@@ -246,14 +252,17 @@ void BM_SongSyncRealTime(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
+    MusicManager::instance->isFirts = false;  // no menu music loop: straight into the play
     MusicManager::instance->LoadMusic(level.song);
     SpawnNode& field = *SpawnNode::instance;
     field.SpawnLevel(1, 1, level.chart);
     Autoplayer::Install(Autoplayer::Style::Perfect);
     const float timesong = DataManager::listLevels[0].timesong;
 
-    std::vector<double> errors;
-    std::vector<float> arrivedAt(field.lstInfoNodePool.size(), 1e9f);  // node -> entry y arrived
+    std::vector<double> reads, fresh;
+    std::vector<double> recent(6, -1e9);  // the last frames' differences, ~100 ms
+    size_t frame = 0;
+    std::vector<float> arrivedAt(field.lstInfoNodePool.size(), 1e9f);  // the entry each node arrived with
     auto last = Clock::now();
     while (!PlayLauncher::isRunOver() && Time::time() < 200) {
       const auto frameStart = Clock::now();
@@ -261,13 +270,15 @@ void BM_SongSyncRealTime(benchmark::State& state) {
       last = frameStart;
       const float arrival = field._posLineTap - 0.5f * field._sizeNode;
       const float scrolled = field._yDownSpawn - field.transform()->LocalPosition().y;
-      const double songAtField = 0.1 + timesong * scrolled / field._QuangDuong;
+      const double difference = MusicManager::instance->aSource->time() - (0.1 + timesong * scrolled / field._QuangDuong);
+      recent[frame++ % recent.size()] = difference;
       for (size_t i = 0; i < field.lstInfoNodePool.size(); ++i) {
         const InfoNode* node = field.lstInfoNodePool[i];
         const float dealtAt = node->transform()->LocalPosition().y;
         if (!node->gameObject()->activeSelf() || arrivedAt[i] == dealtAt || node->LowerEdge() > arrival) continue;
         arrivedAt[i] = dealtAt;
-        errors.push_back(MusicManager::instance->aSource->time() - songAtField);
+        reads.push_back(difference);
+        fresh.push_back(*std::max_element(recent.begin(), recent.end()));
       }
       std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
     }
@@ -275,16 +286,21 @@ void BM_SongSyncRealTime(benchmark::State& state) {
       state.SkipWithError("level 1 was not won in real time");
       return;
     }
-    double worst = 0, sum = 0;
-    for (double e : errors) {
-      worst = std::max(worst, std::fabs(e));
-      sum += e;
-    }
-    state.counters["tiles"] = static_cast<double>(errors.size());
-    state.counters["mean_ms"] = 1000 * sum / static_cast<double>(errors.size());
-    state.counters["min_ms"] = 1000 * *std::min_element(errors.begin(), errors.end());
-    state.counters["max_ms"] = 1000 * *std::max_element(errors.begin(), errors.end());
-    state.counters["worst_abs_ms"] = 1000 * worst;
+    auto report = [&](const char* name, const std::vector<double>& v) {
+      double worst = 0, sum = 0;
+      for (double e : v) {
+        worst = std::max(worst, std::fabs(e));
+        sum += e;
+      }
+      const std::string n(name);
+      state.counters[n + "_mean_ms"] = 1000 * sum / static_cast<double>(v.size());
+      state.counters[n + "_min_ms"] = 1000 * *std::min_element(v.begin(), v.end());
+      state.counters[n + "_max_ms"] = 1000 * *std::max_element(v.begin(), v.end());
+      state.counters[n + "_worst_ms"] = 1000 * worst;
+    };
+    report("read", reads);
+    report("fresh", fresh);
+    state.counters["tiles"] = static_cast<double>(reads.size());
     state.counters["mix_period_ms"] = 1000 * AudioDevice::updatePeriod();
   }
 }

@@ -3,6 +3,7 @@
 // refusal of a chart that cannot be played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PlayScreen.h"
@@ -120,6 +121,29 @@ TEST_F(WholePlay, AMissWithOneHeartLoses) {
   EXPECT_TRUE(Events("win").empty());
   // The continue offer is due one second after the loss.
   EXPECT_NEAR(Time::time() - Events("lost").front().value("t", 0.0), 1.0, 0.05);
+}
+
+// The human style: noisy timing (some taps cool), now and then a node left alone; the same
+// seed plays the same game.
+TEST_F(WholePlay, AHumanPlayIsNoisyAndReproducible) {
+  auto play = [&] {
+    Play(1, 1, Autoplayer::Style::Human, 200);
+    std::vector<std::string> results;
+    for (const auto& j : Events("judge")) results.push_back(j.value("result", "") + std::to_string(j.value("lane", 0)));
+    return results;
+  };
+  const auto first = play();
+  const int cool = static_cast<int>(std::count_if(first.begin(), first.end(), [](const std::string& r) { return r.rfind("cool", 0) == 0; }));
+  EXPECT_GT(cool, 0);
+  EXPECT_LT(cool, static_cast<int>(first.size()) / 2);
+  EXPECT_NE(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
+  const auto outcome = PlayLauncher::outcome();
+  const int skipped = Autoplayer::stats().skipped;
+  TearDown();
+  Load("desktop");
+  EXPECT_EQ(play(), first);
+  EXPECT_EQ(PlayLauncher::outcome(), outcome);
+  EXPECT_EQ(Autoplayer::stats().skipped, skipped);
 }
 
 TEST_F(WholePlay, AChartThatCannotBePlayedIsRefusedBeforeThePlay) {
