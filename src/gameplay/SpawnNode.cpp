@@ -72,6 +72,7 @@ bool ReadNumber(const nlohmann::json& entry, const char* key, size_t index, doub
 SpawnNode::~SpawnNode() {
   sqNode.Kill();
   moveButton_.Kill();
+  resetMove_.Kill();
   Scheduler::Stop(this);
   if (instance == this) {
     instance = nullptr;
@@ -164,6 +165,10 @@ void SpawnNode::SpawnPool() {
   }
 
   const float S = UIGAMEPLAY->Size().y * 0.25f;
+  if (!(S > 0)) {
+    Log::Line("the play UI has no height: no node pool");
+    return;
+  }
   _sizeNode = S;
   _posLineTap = S * -2 / 3;
   _posOutTop = S * 2;
@@ -235,6 +240,7 @@ void SpawnNode::SpawnLevel(int32_t idLevel, int32_t idMode, std::string strData)
   isGameRuning = false;
   isMulting = false;
   sqNode.Kill();
+  resetMove_.Kill();      // the end screen's reset, if it has not completed yet
   Scheduler::Stop(this);  // a chart still being read, or an endless pass waiting to restart
 
   ResetHeart();
@@ -632,7 +638,7 @@ void SpawnNode::SetupContinues() {
 void SpawnNode::ResetSpawn() {
   FieldMoveTo(_yDownSpawn);
   sqNode.Kill();
-  tween::LocalMoveY(transform(), _yDownSpawn, 0).OnComplete([this] {
+  resetMove_ = tween::LocalMoveY(transform(), _yDownSpawn, 0).OnComplete([this] {
     isContinues = false;
     isMulting = false;
     _idNodeShowed = 0;

@@ -185,6 +185,7 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   void PlayTapLong(ParticleEffect* effect, float xPosTap, float yPosTap);
 
   Tween moveButton_;  // the start button leaving
+  Tween resetMove_;   // the end screen's reset of the field
 };
 
 }  // namespace tiles
