@@ -11,13 +11,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -48,22 +45,7 @@
 #include "platform/Time.h"
 #include "platform/Tween.h"
 #include "platform/UiInput.h"
-
-// Every heap allocation of the program passes through here, so a frame can count them.
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#include "support/AllocationCounter.h"
 
 namespace tiles {
 namespace {
@@ -186,11 +168,11 @@ void BM_DenseFrame(benchmark::State& state) {
     micros.reserve(60 * kSeconds);  // the measuring allocates nothing while it measures
     long long allocations = 0, framesWithAllocations = 0;
     while (Time::time() < kSeconds - 5) {
-      const long long before = gAllocations.load(std::memory_order_relaxed);
+      const long long before = HeapAllocations();
       const auto start = Clock::now();
       world.Frame(kFrame);
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-      const long long made = gAllocations.load(std::memory_order_relaxed) - before;
+      const long long made = HeapAllocations() - before;
       allocations += made;
       framesWithAllocations += made > 0;
     }

@@ -4,10 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -16,23 +13,7 @@
 #include "platform/Random.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
-
-// Every heap allocation of the program passes through here, so a run can count them.
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// Kept out of line, so the compiler never pairs an inlined malloc with a free by itself.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#include "support/AllocationCounter.h"
 
 namespace tiles {
 namespace {
@@ -99,17 +80,17 @@ void BM_TweenAllocations600Frames(benchmark::State& state) {
     TweenEngine::KillAll();
     StartRunning(w, 1000);
     std::vector<Sequence> sequences(20);
-    const long long before = gAllocations.load();
+    const long long before = HeapAllocations();
     const int kWarmUpFrames = 10;
     long long afterWarmUp = before;
     for (int frame = 0; frame < kWarmUpFrames + 600; ++frame) {
-      if (frame == kWarmUpFrames) afterWarmUp = gAllocations.load();
+      if (frame == kWarmUpFrames) afterWarmUp = HeapAllocations();
       RebuildTapSequences(w, sequences, frame, steps);
       TweenEngine::Update(kFrame);
     }
     // The first run grows the pools; later runs find them grown.
     warmUp = std::max(warmUp, afterWarmUp - before);
-    steady = std::max(steady, gAllocations.load() - afterWarmUp);
+    steady = std::max(steady, HeapAllocations() - afterWarmUp);
   }
   benchmark::DoNotOptimize(steps);
   state.counters["allocs_warmup"] = static_cast<double>(warmUp);

@@ -2,10 +2,6 @@
 // nothing (once warmed up), even with fingers moving and volumes leaving each other.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/BoxTrigger.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
@@ -13,18 +9,7 @@
 #include "platform/Physics2D.h"
 #include "platform/Screen.h"
 #include "platform/UiInput.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/AllocationCounter.h"
 
 namespace tiles {
 namespace {
@@ -63,9 +48,9 @@ TEST(SteadyFrame, InputTriggersAndClicksAllocateNothing) {
   Input::QueueTouch(0, TouchPhase::Began, {360, 640});  // held on the button all along
   for (int k = 0; k < 400; ++k) frame(k);                 // warm-up: every node has left once
   const int exitsBefore = exits;
-  const long before = allocations.load();
+  const long long before = HeapAllocations();
   for (int k = 400; k < 800; ++k) frame(k);
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(HeapAllocations() - before, 0);
   EXPECT_GT(exits - exitsBefore, 20);
   Physics2D::Reset();
   UiInput::Reset();

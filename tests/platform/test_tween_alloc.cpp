@@ -3,9 +3,6 @@
 // allocation through a replaced global operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -13,22 +10,7 @@
 #include "platform/Log.h"
 #include "platform/Text.h"
 #include "platform/Tween.h"
-
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-// Kept out of line, so the compiler never pairs an inlined malloc with a free by itself.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#include "support/AllocationCounter.h"
 
 namespace tiles {
 namespace {
@@ -96,10 +78,10 @@ TEST(TweenAllocations, NoneAfterWarmUp) {
     }
   };
   play(60);  // warm-up: the pools grow here
-  const long long before = gAllocations.load();
+  const long long before = HeapAllocations();
   ASSERT_GT(before, 0);  // the counter sees allocations at all
   play(600);
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(HeapAllocations() - before, 0);
   EXPECT_GT(taps.steps, 0);
   TweenEngine::KillAll();
 }
