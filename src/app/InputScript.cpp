@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -112,14 +112,12 @@ std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& hel
 }  // namespace
 
 bool InputScript::Load(const std::string& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!Files::ReadTextFile(file, text)) {
     error = file + ": cannot be read";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), file, error);
+  return Parse(text, file, error);
 }
 
 bool InputScript::Parse(const std::string& text, const std::string& sourceName, std::string& error) {

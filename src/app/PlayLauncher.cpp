@@ -1,13 +1,11 @@
 #include "app/PlayLauncher.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/AudioLibrary.h"
 #include "platform/ContentPackage.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 
@@ -18,21 +16,12 @@ PlayLauncher::Outcome gOutcome = PlayLauncher::Outcome::Running;
 std::string gFailure;
 const int gOwner = 0;  // the launcher's scheduled steps belong to this token
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return true;
-}
-
 // The chart text of a level: built in for level 1, else from its bundle (kept open for the song).
 bool LoadChart(int level, const std::string& dataDir, ContentPackage& package, const std::string& bundle,
                std::string& chart, std::string& error) {
   const std::string id = std::to_string(level);
   if (level == 1) {
-    if (ReadFile(dataDir + "/level_1", chart)) return true;
+    if (Files::ReadTextFile(dataDir + "/level_1", chart)) return true;
     error = "level 1: its built-in chart " + dataDir + "/level_1 cannot be read";
     return false;
   }

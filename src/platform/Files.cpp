@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/Log.h"
 
@@ -140,6 +141,16 @@ bool Files::WriteAllBytes(const std::string& name, std::span<const std::uint8_t>
 bool Files::Delete(const std::string& name) {
   const std::string path = PathOf(name);
   return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool Files::ReadTextFile(const std::string& path, std::string& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = std::move(text).str();
+  return true;
 }
 
 }  // namespace tiles

@@ -5,6 +5,9 @@
 // is the one given to SetPrivateDir (--storage), else the per-user app data dir
 // ($XDG_DATA_HOME/tiles, else ~/.local/share/tiles); it is created on first use.
 //
+// ReadTextFile is the one call that takes a full path instead: it reads game data and
+// scripts wherever they are, and writes nothing.
+//
 // WriteAllBytes is atomic: the bytes go to a temporary file in the same dir, are flushed to
 // disk, and the file is then renamed over the final name, so a process killed mid-write
 // leaves either the old file or the new one, never half a file.
@@ -34,6 +37,10 @@ class Files {
   // False (logged) when the bytes could not be written; the final name is then untouched.
   static bool WriteAllBytes(const std::string& name, std::span<const std::uint8_t> bytes);
   static bool Delete(const std::string& name);
+
+  // The whole file at `path` (any dir), as it stands; false (and `out` empty) when it cannot
+  // be opened.
+  static bool ReadTextFile(const std::string& path, std::string& out);
 };
 
 }  // namespace tiles

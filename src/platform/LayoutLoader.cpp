@@ -6,16 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/AudioLibrary.h"
 #include "platform/Button.h"
+#include "platform/Files.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/SpriteCache.h"
@@ -49,15 +48,6 @@ bool IsSafeAssetName(const std::string& name) {
   for (const auto& part : fs::path(name)) {
     if (part == "..") return false;
   }
-  return true;
-}
-
-bool ReadFile(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
   return true;
 }
 
@@ -145,7 +135,7 @@ class Load : public LayoutResolver {
     }
     for (size_t f = 0; f < files_.size(); ++f) {
       std::string text;
-      if (!ReadFile(dir / files_[f], text)) {
+      if (!Files::ReadTextFile((dir / files_[f]).string(), text)) {
         error_ = FileName(f) + ": cannot be read";
         return false;
       }
@@ -522,8 +512,9 @@ void LayoutLoader::SetClipLookup(std::function<AudioClip*(const std::string&)> l
 const TextAsset* LayoutLoader::TextNamed(const std::string& name) {
   auto& texts = S().texts;
   if (auto it = texts.find(name); it != texts.end()) return it->second.get();
+  const std::string path = (fs::path(S().dataDir) / name).string();
   std::string text;
-  if (!IsSafeAssetName(name) || !ReadFile(fs::path(S().dataDir) / name, text)) {
+  if (!IsSafeAssetName(name) || !Files::ReadTextFile(path, text)) {
     Log::Line("layout: no text file %s in %s", name.c_str(), S().dataDir.c_str());
     return nullptr;
   }
