@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+
+#include "ToolFiles.h"
 
 namespace tiles {
 
@@ -421,14 +422,8 @@ bool LevelSource::Parse(const std::string& path, const std::string& text, LevelS
 }
 
 bool LevelSource::Load(const std::string& path, LevelSource& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ":0: cannot read the file";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(path, text.str(), out, error);
+  std::string text;
+  return ToolFiles::Read(path, text, error) && Parse(path, text, out, error);
 }
 
 int LevelSource::IdFromFileName(const std::string& path) {

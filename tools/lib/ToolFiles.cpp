@@ -2,20 +2,15 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+
+#include "platform/Files.h"
 
 namespace tiles {
 
 bool ToolFiles::Read(const std::string& path, std::string& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ":0: cannot read the file";
-    return false;
-  }
-  std::ostringstream all;
-  all << in.rdbuf();
-  bytes = all.str();
-  return true;
+  if (Files::ReadTextFile(path, bytes)) return true;
+  error = path + ":0: cannot read the file";
+  return false;
 }
 
 bool ToolFiles::Write(const std::string& path, const std::string& bytes, std::string& error) {
