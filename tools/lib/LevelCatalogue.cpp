@@ -2,26 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "LevelChart.h"
 #include "LevelSource.h"
 
 namespace tiles {
-
-namespace {
-
-std::string FloatText(float value) {
-  char text[32];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
-}
-
-}  // namespace
 
 LevelCatalogue::Level LevelCatalogue::FromSource(const LevelSource& source, const LevelChart& chart) {
   return Level{source.id, source.title, source.singer, chart.timesong, source.status,
@@ -50,7 +34,8 @@ std::string LevelCatalogue::ToJson(const std::vector<Level>& levels) {
   for (size_t i = 0; i < levels.size(); ++i) {
     const Level& l = levels[i];
     text += "{\"id\":" + std::to_string(l.id) + ",\"name\":" + nlohmann::json(l.name).dump() +
-            ",\"singer\":" + nlohmann::json(l.singer).dump() + ",\"speed\":" + FloatText(l.speed) +
+            ",\"singer\":" + nlohmann::json(l.singer).dump() +
+            ",\"speed\":" + LevelChart::FloatText(l.speed) +
             ",\"status\":" + std::to_string(l.status) + ",\"istartedm\":" + std::to_string(l.istartedm);
     for (int m = 0; m < 4; ++m) text += ",\"price" + std::to_string(m + 1) + "\":" + std::to_string(l.prices[m]);
     text += std::string("}") + (i + 1 < levels.size() ? ",\n" : "\n");

@@ -17,16 +17,6 @@ namespace {
 // Chart numbers are kept to 1/10000 of a node height, then held as the game reads them (float).
 float ChartNumber(double value) { return static_cast<float>(std::round(value * 10000.0) / 10000.0); }
 
-// The shortest decimal that reads back as the same float.
-std::string FloatText(float value) {
-  char text[32];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
-}
-
 // An input iterator over the text that counts the lines it has passed, so the SAX events of the
 // JSON reader can be given the line they happened on.
 struct LineCountingIterator {
@@ -170,12 +160,14 @@ class ChartReader {
       const LevelChart::Entry& before = out_.entries.back();
       const float end = before.startpos + (LevelChart::IsLong(before) ? before.longnode : 1.0f);
       if (!(entry.startpos > before.startpos)) {
-        return Fail(line, where + "\"startpos\" " + FloatText(entry.startpos) +
-                              " is not after the previous entry's " + FloatText(before.startpos));
+        return Fail(line, where + "\"startpos\" " + LevelChart::FloatText(entry.startpos) +
+                              " is not after the previous entry's " +
+                              LevelChart::FloatText(before.startpos));
       }
       if (entry.startpos < end - 1e-4f) {
-        return Fail(line, where + "starts at " + FloatText(entry.startpos) +
-                              ", inside the previous tile, which ends at " + FloatText(end));
+        return Fail(line, where + "starts at " + LevelChart::FloatText(entry.startpos) +
+                              ", inside the previous tile, which ends at " +
+                              LevelChart::FloatText(end));
       }
     }
     out_.entries.push_back(entry);
@@ -249,6 +241,15 @@ double LevelChart::EntrySongTime(size_t k, float songTime) const {
   if (k >= entries.size() || !(entries.back().startpos > 0)) return kSongLeadsScroll;
   return kSongLeadsScroll +
          static_cast<double>(songTime) * entries[k].startpos / entries.back().startpos;
+}
+
+std::string LevelChart::FloatText(float value) {
+  char text[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
 }
 
 }  // namespace tiles

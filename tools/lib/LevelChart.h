@@ -54,6 +54,9 @@ class LevelChart {
   // Seconds into the song at pitch 1 at which entry k reaches the tap line.
   double EntrySongTime(size_t k, float songTime) const;
 
+  // The shortest decimal that reads back as the same float: how the tools write numbers.
+  static std::string FloatText(float value);
+
  private:
   static constexpr float kSmallestNode = 320.0f;  // canvas units: a quarter of the 1280 play area
 };
