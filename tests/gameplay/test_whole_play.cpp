@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "PlayScreen.h"
 #include "audio/MusicManager.h"
 #include "gameplay/InfoNode.h"
 #include "platform/AudioSource.h"
+#include "platform/ZipWriter.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles::testing {
@@ -146,17 +148,78 @@ TEST_F(WholePlay, AHumanPlayIsNoisyAndReproducible) {
   EXPECT_EQ(Autoplayer::stats().skipped, skipped);
 }
 
-TEST_F(WholePlay, AChartThatCannotBePlayedIsRefusedBeforeThePlay) {
-  TempDir data;
-  WriteFile(data / "level_1", R"({"ListNote": [{"typenode": 0, "startpos": 0, "longnode": 0}]})");
+// Levels that cannot be played, as a player could meet them: a broken or missing bundle, a
+// bundle without its song or with a garbage chart, an unknown level id. Each is refused before
+// the play with one line naming the level and the fault, and the play does not begin.
+TEST_F(WholePlay, ALevelThatCannotBePlayedIsRefusedBeforeThePlay) {
+  const std::string bundle = ReadFile(ContentDir() + "/datalevel_5");
+  ASSERT_GT(bundle.size(), 1000u);
+  auto Bytes = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
+  struct Case {
+    const char* what;
+    int level;
+    std::function<void(const TempDir& data, const TempDir& content)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a built-in chart that cannot be played", 1,
+       [](const TempDir& data, const TempDir&) {
+         WriteFile(data / "level_1", R"({"ListNote": [{"typenode": 0, "startpos": 0, "longnode": 0}]})");
+       },
+       "level 1: the chart cannot be played: the last entry's \"startpos\" is not above 0"},
+      {"no built-in chart", 1, [](const TempDir&, const TempDir&) {}, "level 1: its built-in chart"},
+      {"a truncated bundle", 5,
+       [&](const TempDir&, const TempDir& content) { WriteFile(content / "datalevel_5", bundle.substr(0, 300)); },
+       "level 5: its bundle"},
+      {"no bundle", 5, [](const TempDir&, const TempDir&) {}, "datalevel_5 cannot be read"},
+      {"an empty bundle file", 5, [](const TempDir&, const TempDir& content) { WriteFile(content / "datalevel_5", ""); },
+       "datalevel_5 cannot be read"},
+      {"a bundle with a garbage chart", 5,
+       [&](const TempDir&, const TempDir& content) {
+         std::string error;
+         ASSERT_TRUE(ZipWriter::WriteFile(content / "datalevel_5", {{"level_5", Bytes("{\"ListNote\": [{\"typ"), true}},
+                                          error))
+             << error;
+       },
+       "level 5: the chart cannot be played: the chart is not valid JSON"},
+      {"a bundle without its song", 5,
+       [&](const TempDir&, const TempDir& content) {
+         std::string error;
+         ASSERT_TRUE(ZipWriter::WriteFile(
+             content / "datalevel_5",
+             {{"level_5", Bytes(R"({"ListNote": [{"typenode": 0, "startpos": 2, "longnode": 0}]})"), true}}, error))
+             << error;
+       },
+       "level 5: its bundle has no readable song"},
+      {"a bundle whose song does not decode", 5,
+       [&](const TempDir&, const TempDir& content) {
+         std::string error;
+         ASSERT_TRUE(ZipWriter::WriteFile(
+             content / "datalevel_5",
+             {{"level_5", Bytes(R"({"ListNote": [{"typenode": 0, "startpos": 2, "longnode": 0}]})"), true},
+              {"song_5", Bytes("OggS not really a song"), false}},
+             error))
+             << error;
+       },
+       "level 5: the song of its bundle does not decode"},
+      {"a level id past the catalogue", 99, [](const TempDir&, const TempDir&) {}, "datalevel_99"},
+      {"level 0", 0, [](const TempDir&, const TempDir&) {}, "level 0 does not exist"},
+      {"a negative level", -3, [](const TempDir&, const TempDir&) {}, "level -3 does not exist"},
+  };
+  for (const Case& c : cases) {
+    TempDir data, content;
+    c.make(data, content);
+    PlayLauncher::LevelData level;
+    std::string error;
+    EXPECT_FALSE(PlayLauncher::LoadLevel(c.level, data.path(), content.path(), level, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << " gave: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+    EXPECT_EQ(level.song, nullptr) << c.what;
+    EXPECT_FALSE(PlayLauncher::Begin(c.level, 1, data.path(), content.path(), error)) << c.what;
+  }
+  // A level from its bundle loads whole.
   PlayLauncher::LevelData level;
   std::string error;
-  EXPECT_FALSE(PlayLauncher::LoadLevel(1, data.path(), ContentDir(), level, error));
-  EXPECT_EQ(error, "level 1: the chart cannot be played: the last entry's \"startpos\" is not above 0");
-  EXPECT_FALSE(PlayLauncher::Begin(1, 1, data.path(), ContentDir(), error));
-  EXPECT_FALSE(PlayLauncher::LoadLevel(99, DataDir(), ContentDir(), level, error));
-  EXPECT_NE(error.find("datalevel_99"), std::string::npos);
-  // A level from its bundle loads whole.
   ASSERT_TRUE(PlayLauncher::LoadLevel(2, DataDir(), ContentDir(), level, error)) << error;
   EXPECT_GT(NodesOf(level.chart), 8);
   EXPECT_NE(level.song, nullptr);
