@@ -411,6 +411,7 @@ void SpawnNode::LoadPitchMode() {
   float pitch = 1.0f;
   if (_idMode == 2) pitch = 1.15f;
   if (_idMode == 3) pitch = 1.3f;
+  if (_idMode < 1 || _idMode > 4) Log::Line("mode %d is not one of modes 1 to 4: it plays once at pitch 1.0", _idMode);
   _pitch = pitch;
   if (MusicManager::instance) MusicManager::instance->setPitch(pitch);
 }

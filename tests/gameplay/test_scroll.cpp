@@ -101,12 +101,16 @@ TEST_F(Scroll, RunOutCarriesEveryNodeOut) {
   }
 }
 
+// An unknown mode (the menu never offers one, the command line may) plays once at pitch 1,
+// saying so in one line.
 TEST_F(Scroll, OtherModeIdsPlayFiniteAtPitchOne) {
   for (int mode : {0, 5}) {
     TearDown();
     Build();
+    Log::Clear();
     Play(PlainEntries(8), mode);
     EXPECT_EQ(field->_pitch, 1.0f);
+    EXPECT_TRUE(Log::Contains("mode " + std::to_string(mode) + " is not one of modes 1 to 4")) << mode;
     EXPECT_TRUE(RunUntil([&] { return Won(); }, 30)) << mode;
   }
 }
