@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/Log.h"
@@ -150,6 +151,14 @@ bool Files::ReadTextFile(const std::string& path, std::string& out) {
   std::ostringstream text;
   text << in.rdbuf();
   out = std::move(text).str();
+  return true;
+}
+
+bool Files::ReadBinaryFile(const std::string& path, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 

@@ -5,8 +5,8 @@
 // is the one given to SetPrivateDir (--storage), else the per-user app data dir
 // ($XDG_DATA_HOME/tiles, else ~/.local/share/tiles); it is created on first use.
 //
-// ReadTextFile is the one call that takes a full path instead: it reads game data and
-// scripts wherever they are, and writes nothing.
+// ReadTextFile and ReadBinaryFile take a full path instead: they read game data and scripts
+// wherever they are, and write nothing.
 //
 // WriteAllBytes is atomic: the bytes go to a temporary file in the same dir, are flushed to
 // disk, and the file is then renamed over the final name, so a process killed mid-write
@@ -41,6 +41,7 @@ class Files {
   // The whole file at `path` (any dir), as it stands; false (and `out` empty) when it cannot
   // be opened.
   static bool ReadTextFile(const std::string& path, std::string& out);
+  static bool ReadBinaryFile(const std::string& path, std::vector<std::uint8_t>& out);
 };
 
 }  // namespace tiles

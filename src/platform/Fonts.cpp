@@ -4,12 +4,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 
 namespace tiles {
@@ -30,11 +29,9 @@ State& S() {
   return state;
 }
 
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !out.empty();
+// A font file that is missing or empty counts as missing.
+bool ReadFont(const std::string& path, std::vector<unsigned char>& out) {
+  return Files::ReadBinaryFile(path, out) && !out.empty();
 }
 
 }  // namespace
@@ -43,7 +40,7 @@ bool Fonts::Init(const std::string& dir, std::string& error) {
   Shutdown();
   State& s = S();
   const std::string regular = dir + "/DejaVuSans.ttf";
-  if (!ReadFile(regular, s.regular)) {
+  if (!ReadFont(regular, s.regular)) {
     error = "missing font file " + regular;
     return false;
   }
@@ -59,7 +56,7 @@ bool Fonts::Init(const std::string& dir, std::string& error) {
     return false;
   }
   TTF_CloseFont(probe);
-  if (!ReadFile(dir + "/DejaVuSans-Bold.ttf", s.bold)) {
+  if (!ReadFont(dir + "/DejaVuSans-Bold.ttf", s.bold)) {
     Log::Line("fonts: no %s/DejaVuSans-Bold.ttf; bold texts use the regular face", dir.c_str());
   }
   s.ready = true;

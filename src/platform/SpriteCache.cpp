@@ -4,12 +4,11 @@
 #include <SDL_image.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/SpriteTextures.h"
 
@@ -30,13 +29,6 @@ struct Cache {
 Cache& C() {
   static Cache cache;
   return cache;
-}
-
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
 }
 
 // The value of attribute `name` in the tag text, or "" when absent.
@@ -118,11 +110,11 @@ bool ReadPngMetadata(Entry& e, std::string& why) {
   }
   e.sprite.size = {static_cast<float>(surface->w), static_cast<float>(surface->h)};
   SDL_FreeSurface(surface);
-  std::vector<unsigned char> border;
+  std::string border;
   const std::string borderFile = e.sprite.file.substr(0, e.sprite.file.size() - 4) + ".border";
-  if (ReadFile(borderFile, border)) {
+  if (Files::ReadTextFile(borderFile, border)) {
     float b[4] = {0, 0, 0, 0};
-    if (Numbers(std::string(border.begin(), border.end()), b, 4) != 4) {
+    if (Numbers(border, b, 4) != 4) {
       why = borderFile + " needs four numbers: left bottom right top";
       return false;
     }
@@ -155,14 +147,14 @@ const Sprite* SpriteCache::Get(const std::string& name) {
   e->sprite.name = name;
   const std::string base = c.directory + "/" + name;
   std::string why;
-  if (ReadFile(base + ".svg", e->bytes)) {
+  if (Files::ReadBinaryFile(base + ".svg", e->bytes)) {
     e->svg = true;
     e->sprite.file = base + ".svg";
     if (!ReadSvgMetadata(e->bytes, e->sprite, why)) {
       Log::Line("sprite file %s is broken: %s", e->sprite.file.c_str(), why.c_str());
       return nullptr;
     }
-  } else if (ReadFile(base + ".png", e->bytes)) {
+  } else if (Files::ReadBinaryFile(base + ".png", e->bytes)) {
     e->sprite.file = base + ".png";
     if (!ReadPngMetadata(*e, why)) {
       Log::Line("sprite file %s is broken: %s", e->sprite.file.c_str(), why.c_str());
