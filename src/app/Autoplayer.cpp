@@ -108,22 +108,23 @@ void ForEachNode(SpawnNode& field, Visit visit) {
   for (InfoNode* n : field.lstInfoNodePool_Multi) visit(slot++ % kSlots, n);
 }
 
+// Finger `id` on a touch screen, else the mouse button (which stands for every finger).
+void QueueFinger(int id, bool down, Vec2 pixel) {
+  if (Screen::isTouchDevice()) {
+    Input::QueueTouch(id, down ? TouchPhase::Began : TouchPhase::Ended, pixel);
+  } else {
+    Input::QueueMouseButton(down, pixel);
+  }
+}
+
 void Press(Finger& f, int id, InfoNode* n) {
   f = Finger{true, n, DealtAt(n), NodePixel(n), Time::frameCount()};
-  if (Screen::isTouchDevice()) {
-    Input::QueueTouch(id, TouchPhase::Began, f.pixel);
-  } else {
-    Input::QueueMouseButton(true, f.pixel);
-  }
+  QueueFinger(id, true, f.pixel);
   ++S().stats.presses;
 }
 
 void Release(Finger& f, int id) {
-  if (Screen::isTouchDevice()) {
-    Input::QueueTouch(id, TouchPhase::Ended, f.pixel);
-  } else {
-    Input::QueueMouseButton(false, f.pixel);
-  }
+  QueueFinger(id, false, f.pixel);
   f.down = false;
   f.node = nullptr;
 }
@@ -173,11 +174,7 @@ Vec2 CentrePixel(const RectTransform& rect) {
 void TapStart(SpawnNode& field) {
   State& s = S();
   if (s.startPressed) {
-    if (Screen::isTouchDevice()) {
-      Input::QueueTouch(kFingers - 1, TouchPhase::Ended, s.startPixel);
-    } else {
-      Input::QueueMouseButton(false, s.startPixel);
-    }
+    QueueFinger(kFingers - 1, false, s.startPixel);
     s.startPressed = false;
     s.startShownAt = Time::time();  // try again later if the tap did not take
     return;
@@ -192,11 +189,7 @@ void TapStart(SpawnNode& field) {
   if (s.startShownAt < 0) s.startShownAt = Time::time();
   if (Time::time() - s.startShownAt < kStartSettle) return;
   s.startPixel = CentrePixel(start->gameObject()->rect());
-  if (Screen::isTouchDevice()) {
-    Input::QueueTouch(kFingers - 1, TouchPhase::Began, s.startPixel);
-  } else {
-    Input::QueueMouseButton(true, s.startPixel);
-  }
+  QueueFinger(kFingers - 1, true, s.startPixel);
   s.startPressed = true;
   ++s.stats.starts;
 }
