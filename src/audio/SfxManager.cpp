@@ -17,7 +17,7 @@ SfxManager::~SfxManager() {
 // A one-shot neither stops nor delays what already sounds; the switch does not gate it
 // (with effects off it plays at volume 0).
 void SfxManager::PlayEffect(const char* name, AudioClip* effect) {
-  EventLog::Write("sfx", {{"name", name}});
+  if (EventLog::IsOpen()) EventLog::Write("sfx", {{"name", name}});
   if (!aSource) {
     Log::Line("SfxManager.%s: no audio source", name);
     return;

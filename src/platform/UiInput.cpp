@@ -109,7 +109,7 @@ void PointerUp(int pointer, Vec2 pixel, bool cancelled) {
   *p = Press{};
   if (cancelled || dragged || !button) return;
   if (UiInput::ButtonAt(Screen::ScreenToWorld(pixel)) != button || !UiInput::IsUsable(*button)) return;
-  EventLog::Write("click", {{"path", button->gameObject()->Path()}});
+  if (EventLog::IsOpen()) EventLog::Write("click", {{"path", button->gameObject()->Path()}});
   button->Click();
 }
 
