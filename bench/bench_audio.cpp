@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +25,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/AudioSource.h"
 #include "platform/AudioWriter.h"
+#include "platform/Files.h"
 #include "platform/FrameLoop.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
@@ -78,8 +78,9 @@ std::string SongFile(int minutes) {
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  Files::ReadBinaryFile(path, bytes);
+  return bytes;
 }
 
 // Resident memory once freed heap has gone back to the system, so what is measured is

@@ -97,10 +97,7 @@ void BM_DownloadSaveOpen5MB(benchmark::State& state) {
     return;
   }
   std::string bundle;
-  {
-    std::ifstream in(bundlePath, std::ios::binary);
-    bundle.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  Files::ReadTextFile(bundlePath, bundle);
   httplib::Server server;
   server.Get("/datalevel_12", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(bundle, "application/octet-stream");
