@@ -32,6 +32,9 @@ void Set4(float out[4], Color c) {
   out[3] = c.a;
 }
 Vec3 Get3(const float v[4]) { return {v[0], v[1], v[2]}; }
+// A position with one axis moved, the others kept.
+Vec3 WithX(Vec3 p, float x) { return {x, p.y, p.z}; }
+Vec3 WithY(Vec3 p, float y) { return {p.x, y, p.z}; }
 Color Get4(const float v[4]) { return {v[0], v[1], v[2], v[3]}; }
 
 // The signed turn from `from` to `to` the short way round, in [-180, 180).
@@ -246,31 +249,11 @@ void Write(Node& n, const float v[4]) {
     case Prop::LocalMove:
     case Prop::PunchPosition:
     case Prop::ShakePosition: Rect(n).SetLocalPosition(Get3(v)); break;
-    case Prop::LocalMoveX: {
-      Vec3 p = Rect(n).LocalPosition();
-      p.x = v[0];
-      Rect(n).SetLocalPosition(p);
-      break;
-    }
-    case Prop::LocalMoveY: {
-      Vec3 p = Rect(n).LocalPosition();
-      p.y = v[0];
-      Rect(n).SetLocalPosition(p);
-      break;
-    }
+    case Prop::LocalMoveX: Rect(n).SetLocalPosition(WithX(Rect(n).LocalPosition(), v[0])); break;
+    case Prop::LocalMoveY: Rect(n).SetLocalPosition(WithY(Rect(n).LocalPosition(), v[0])); break;
     case Prop::Move: Rect(n).SetWorldPosition(Get3(v)); break;
-    case Prop::MoveX: {
-      Vec3 p = Rect(n).WorldPosition();
-      p.x = v[0];
-      Rect(n).SetWorldPosition(p);
-      break;
-    }
-    case Prop::MoveY: {
-      Vec3 p = Rect(n).WorldPosition();
-      p.y = v[0];
-      Rect(n).SetWorldPosition(p);
-      break;
-    }
+    case Prop::MoveX: Rect(n).SetWorldPosition(WithX(Rect(n).WorldPosition(), v[0])); break;
+    case Prop::MoveY: Rect(n).SetWorldPosition(WithY(Rect(n).WorldPosition(), v[0])); break;
     case Prop::Scale:
     case Prop::PunchScale: Rect(n).localScale = Get3(v); break;
     case Prop::Rotate:
