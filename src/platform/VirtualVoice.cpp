@@ -12,22 +12,24 @@ VirtualVoice::VirtualVoice(const AudioClip& clip, bool clockRuns) : AudioVoice(c
 
 double VirtualVoice::Now() const { return clockRuns_ ? Time::time() : 0.0; }
 
-void VirtualVoice::Rebase() {
-  if (state_ == State::Playing) position_ += (Now() - base_) * pitch_;
-  base_ = Now();
+void VirtualVoice::Current(State& state, double& position) const {
+  state = state_;
+  position = position_;
+  if (state_ != State::Playing) return;
+  position += (Now() - base_) * pitch_;
+  const double length = clip().length();
+  if (position < length) return;
+  if (loop_ && length > 0) {
+    position = std::fmod(position, length);
+  } else {
+    state = State::Stopped;
+    position = 0;
+  }
 }
 
 void VirtualVoice::Settle() {
-  if (state_ != State::Playing) return;
-  Rebase();
-  const double length = clip().length();
-  if (position_ < length) return;
-  if (loop_ && length > 0) {
-    position_ = std::fmod(position_, length);
-  } else {
-    state_ = State::Stopped;
-    position_ = 0;
-  }
+  Current(state_, position_);
+  base_ = Now();
 }
 
 void VirtualVoice::Play() {
@@ -48,13 +50,17 @@ void VirtualVoice::Stop() {
 }
 
 AudioVoice::State VirtualVoice::state() {
-  Settle();
-  return state_;
+  State state;
+  double position;
+  Current(state, position);
+  return state;
 }
 
 double VirtualVoice::time() {
-  Settle();
-  return position_;
+  State state;
+  double position;
+  Current(state, position);
+  return position;
 }
 
 void VirtualVoice::SetTime(double seconds) {

@@ -26,8 +26,10 @@ class VirtualVoice : public AudioVoice {
 
  private:
   double Now() const;
-  void Rebase();  // folds the time played so far into position_
-  void Settle();  // notices the end of the clip
+  void Settle();  // folds the time played so far in and notices the end of the clip
+  // Where the voice stands now, without folding it in: reads never change the state, so a
+  // run reads the same times whether or not anything asks for them.
+  void Current(State& state, double& position) const;
 
   bool clockRuns_;
   State state_ = State::Stopped;
