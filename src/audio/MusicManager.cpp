@@ -28,6 +28,7 @@ MusicManager::~MusicManager() {
 }
 
 void MusicManager::Report(const char* op) {
+  if (!EventLog::IsOpen()) return;  // the fields cost allocations on every endless leg
   EventLog::Write("music", {{"op", op}, {"time", aSource ? aSource->time() : 0.0f}, {"on", isOn}});
 }
 
@@ -105,7 +106,7 @@ void MusicManager::PlaySongEL() {
 void MusicManager::setPitch(float pitch) {
   if (!aSource) return;
   aSource->SetPitch(pitch);
-  EventLog::Write("pitch", {{"value", pitch}});
+  if (EventLog::IsOpen()) EventLog::Write("pitch", {{"value", pitch}});
 }
 
 void MusicManager::PauseMusic() {
