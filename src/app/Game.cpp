@@ -56,9 +56,9 @@ void OnInterrupt(int) { interrupted = true; }
 // Game times are sums of frame steps; a hair of rounding must not push a moment a frame late.
 constexpr double kTimeSlack = 1e-9;
 
+// The log line reaches standard error and the event log alike.
 int StartupError(const std::string& what) {
   Log::Line("start-up error: %s", what.c_str());
-  std::fprintf(stderr, "tiles: %s\n", what.c_str());
   return 1;
 }
 

@@ -92,9 +92,13 @@ bool PlayLauncher::Begin(int level, int mode, const std::string& dataDir, const 
     error = "the play screen has no play field";
     return false;
   }
+  if (!DataManager::isLoadDone && DataManager::instance) DataManager::instance->GetJsonData();
+  if (DataManager::isLoadDone && level > static_cast<int>(DataManager::listLevels.size())) {
+    error = "level " + std::to_string(level) + " is not in the level catalogue";
+    return false;
+  }
   LevelData data;
   if (!LoadLevel(level, dataDir, contentDir, data, error)) return false;
-  if (!DataManager::isLoadDone && DataManager::instance) DataManager::instance->GetJsonData();
   SpawnNode::instance->SpawnPool();
   Scheduler::Start(&gOwner, SetUp(level, mode, std::move(data)));
   return true;
