@@ -28,6 +28,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/AudioLibrary.h"
 #include "platform/AudioSource.h"
+#include "platform/EngineReset.h"
 #include "platform/EventLog.h"
 #include "platform/Files.h"
 #include "platform/FrameLoop.h"
@@ -73,12 +74,7 @@ class PlayWorld {
  public:
   explicit PlayWorld(const std::string& audio) {
     Log::SetEcho(false);
-    Scheduler::Clear();
-    TweenEngine::KillAll();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
-    Time::Reset();
+    ResetEngineState();
     Random::Seed(9);
     Screen::SetDevice("phone");
     storage_ = (std::filesystem::temp_directory_path() / "tiles-bench-play").string();
@@ -110,11 +106,7 @@ class PlayWorld {
   ~PlayWorld() {
     root_.reset();
     Autoplayer::Reset();
-    TweenEngine::KillAll();
-    Scheduler::Clear();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
+    ResetEngineState();
     AudioLibrary::Clear();
     AudioDevice::Shutdown();
     KeyValueStore::Default().Close();

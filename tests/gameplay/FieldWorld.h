@@ -20,6 +20,7 @@
 #include "gameplay/SpawnNode.h"
 #include "platform/BoxTrigger.h"
 #include "platform/Button.h"
+#include "platform/EngineReset.h"
 #include "platform/EventLog.h"
 #include "platform/FrameLoop.h"
 #include "platform/GameObject.h"
@@ -73,12 +74,7 @@ class FieldWorld : public ::testing::Test {
   void Build() {
     Log::SetEcho(false);
     Log::Clear();
-    Scheduler::Clear();
-    TweenEngine::KillAll();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
-    Time::Reset();
+    ResetEngineState();
     Random::Seed(11);
     Screen::SetCustom(720, static_cast<int>(uiHeight));
     EventLog::CaptureInMemory(true);
@@ -168,11 +164,7 @@ class FieldWorld : public ::testing::Test {
 
   void TearDown() override {
     root.reset();
-    TweenEngine::KillAll();
-    Scheduler::Clear();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
+    ResetEngineState();
     EventLog::Close();
     DataManager::listLevels.clear();
     DataManager::isLoadDone = false;

@@ -20,6 +20,7 @@
 #include "gameplay/SpawnNode.h"
 #include "platform/AudioDevice.h"
 #include "platform/AudioLibrary.h"
+#include "platform/EngineReset.h"
 #include "platform/EventLog.h"
 #include "platform/Files.h"
 #include "platform/FrameLoop.h"
@@ -52,12 +53,7 @@ class PlayScreen : public ::testing::Test {
   void Load(const std::string& device) {
     Log::SetEcho(false);
     Log::Clear();
-    Scheduler::Clear();
-    TweenEngine::KillAll();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
-    Time::Reset();
+    ResetEngineState();
     Random::Seed(5);
     Screen::SetDevice(device);
     EventLog::CaptureInMemory(true);
@@ -81,11 +77,7 @@ class PlayScreen : public ::testing::Test {
     root.reset();
     Autoplayer::Reset();
     PlayLauncher::Reset();
-    TweenEngine::KillAll();
-    Scheduler::Clear();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
+    ResetEngineState();
     AudioLibrary::Clear();
     AudioDevice::Shutdown();
     KeyValueStore::Default().Close();

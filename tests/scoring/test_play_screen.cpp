@@ -13,6 +13,7 @@
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/EngineReset.h"
 #include "platform/EventLog.h"
 #include "platform/Fonts.h"
 #include "platform/FrameLoop.h"
@@ -89,11 +90,7 @@ class PlayScreen : public ::testing::Test {
   void TearDown() override {
     root.reset();
     FrameLoop::ClearStages();
-    Physics2D::Reset();
-    Input::Reset();
-    UiInput::Reset();
-    TweenEngine::KillAll();
-    Scheduler::Clear();
+    ResetEngineState();
     Renderer::Shutdown();
     Fonts::Shutdown();
     SpriteCache::Clear();
