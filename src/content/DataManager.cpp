@@ -304,7 +304,7 @@ bool DataManager::ReadCatalogue(const std::string& text, std::vector<InfoDataLev
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax fault, or a number too large for a double
     error = std::string("level catalogue: the text is not JSON (") + e.what() + ")";
     return false;
   }
