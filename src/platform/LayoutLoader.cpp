@@ -26,6 +26,8 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+constexpr int kMaxDepth = 64;  // levels of objects below the root
+
 // --- assets and settings
 
 struct Settings {
@@ -184,6 +186,11 @@ class Load : public LayoutResolver {
     const std::string name = node["name"].get<std::string>();
     const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     At(f, path);
+    // Objects are built by recursion and named by their whole path, so a file nesting them
+    // without end would overflow the stack; real screens nest a handful of levels.
+    if (std::count(path.begin(), path.end(), '/') >= kMaxDepth) {
+      return Fail("objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
     if (byPath_.count(path)) return Fail("two objects have this path");
     static const std::unordered_set<std::string> keys = {"name", "tag", "active", "template", "rect",
                                                          "components", "children"};

@@ -212,6 +212,16 @@ struct Found {
   std::string bytes;
 };
 
+// A layout whose objects nest `depth` levels deep, each the only child of the one above.
+std::string NestedLayout(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "{\"name\":\"a\",\"children\":[";
+    close += "]}";
+  }
+  return "{\"objects\":[" + open + close + "]}";
+}
+
 class FoundByFuzzers : public ::testing::TestWithParam<Found> {};
 
 TEST_P(FoundByFuzzers, IsRefusedWithAReason) {
@@ -231,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A number too large for a double threw past the catalogue's reader.
                       Found{"CatalogueNumberOverflow", fuzz::FuzzCatalogue,
                             "{\"Leve\":[22222222222E222222\"222:22222222222:[{\n\"i"},
+                      // The loader recursed once a level: 30000 levels overflowed the stack.
+                      Found{"LayoutNestedWithoutEnd", fuzz::FuzzLayout, NestedLayout(30000)},
                       Found{"CatalogueHugeSpeed", fuzz::FuzzCatalogue, "{\"Level\":[{\"id\":1,\"speed\":1e999}]}"}),
     [](const ::testing::TestParamInfo<Found>& info) { return std::string(info.param.name); });
 
