@@ -158,6 +158,7 @@ TEST(LevelChartTest, BadChartsNameTheFileAndLine) {
       {"missing startpos", Chart(8, "\"startpos\":6,", ""), 4, "missing \"startpos\""},
       {"startpos a string", Chart(8, "\"startpos\":6", "\"startpos\":\"6\""), 4, "not a number"},
       {"startpos too large for a float", Chart(8, "\"startpos\":16", "\"startpos\":1e39"), 9, "finite"},
+      {"startpos too large for a double", Chart(8, "\"startpos\":16", "\"startpos\":1e999"), 1, "not JSON"},
       {"typenode not whole", Chart(8, "{\"typenode\":0,\"startpos\":4", "{\"typenode\":1.5,\"startpos\":4"), 3,
        "whole number"},
       {"negative length", Chart(8, "\"startpos\":4,\"longnode\":0", "\"startpos\":4,\"longnode\":-2"), 3,

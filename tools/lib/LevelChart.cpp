@@ -112,6 +112,8 @@ class ChartReader {
       root = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
       return Fail(LineOfOffset(text, e.byte), std::string("not JSON: ") + e.what());
+    } catch (const nlohmann::json::exception& e) {  // a number too large for a double, say
+      return Fail(1, std::string("not JSON: ") + e.what());
     }
     if (!root.is_object() || !root.contains("ListNote") || !root["ListNote"].is_array()) {
       return Fail(1, "expected an object with a \"ListNote\" array");
