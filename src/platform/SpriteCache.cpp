@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/SpriteTextures.h"
+#include "platform/SvgAttributes.h"
 
 namespace tiles {
 namespace {
@@ -29,26 +30,6 @@ struct Cache {
 Cache& C() {
   static Cache cache;
   return cache;
-}
-
-// The value of attribute `name` in the tag text, or "" when absent.
-std::string Attribute(const std::string& tag, const std::string& name) {
-  size_t at = 0;
-  while ((at = tag.find(name, at)) != std::string::npos) {
-    const bool starts = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]));
-    size_t p = at + name.size();
-    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-    if (starts && p < tag.size() && tag[p] == '=') {
-      ++p;
-      while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-      if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
-        const size_t end = tag.find(tag[p], p + 1);
-        if (end != std::string::npos) return tag.substr(p + 1, end - p - 1);
-      }
-    }
-    at += name.size();
-  }
-  return "";
 }
 
 // Reads up to `n` numbers separated by spaces or commas; returns how many were read.
@@ -79,12 +60,12 @@ bool ReadSvgMetadata(const std::vector<unsigned char>& bytes, Sprite& sprite, st
   const std::string tag = text.substr(open, close - open);
   float box[4] = {0, 0, 0, 0};
   float w = 0, h = 0;
-  if (Numbers(Attribute(tag, "viewBox"), box, 4) == 4) {
+  if (Numbers(AttributeValue(tag, "viewBox"), box, 4) == 4) {
     w = box[2];
     h = box[3];
   } else {
-    Numbers(Attribute(tag, "width"), &w, 1);
-    Numbers(Attribute(tag, "height"), &h, 1);
+    Numbers(AttributeValue(tag, "width"), &w, 1);
+    Numbers(AttributeValue(tag, "height"), &h, 1);
   }
   if (!(w > 0 && h > 0)) {
     why = "the <svg> root has no positive viewBox or width and height";
@@ -92,7 +73,7 @@ bool ReadSvgMetadata(const std::vector<unsigned char>& bytes, Sprite& sprite, st
   }
   sprite.size = {w, h};
   float b[4] = {0, 0, 0, 0};
-  const std::string border = Attribute(tag, "data-border");
+  const std::string border = AttributeValue(tag, "data-border");
   if (!border.empty() && Numbers(border, b, 4) != 4) {
     why = "data-border needs four numbers: left bottom right top";
     return false;

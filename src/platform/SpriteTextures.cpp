@@ -13,6 +13,7 @@
 
 #include "platform/Log.h"
 #include "platform/SpriteCache.h"
+#include "platform/SvgAttributes.h"
 
 namespace tiles {
 namespace {
@@ -59,28 +60,6 @@ struct State {
 State& S() {
   static State state;
   return state;
-}
-
-// Removes attribute `name` (with its value) from an element's tag text.
-void RemoveAttribute(std::string& tag, const std::string& name) {
-  size_t at = 0;
-  while ((at = tag.find(name, at)) != std::string::npos) {
-    size_t p = at + name.size();
-    const bool starts = at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]));
-    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-    if (starts && p < tag.size() && tag[p] == '=') {
-      ++p;
-      while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-      if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
-        const size_t end = tag.find(tag[p], p + 1);
-        if (end != std::string::npos) {
-          tag.erase(at, end + 1 - at);
-          continue;
-        }
-      }
-    }
-    at += name.size();
-  }
 }
 
 // The SVG with its root asking for exactly w x h pixels, stretched over the view box.
