@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "audio/MusicManager.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioDevice.h"
-#include "platform/AudioSource.h"
-#include "platform/AudioWriter.h"
-#include "platform/Files.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioWriter.h"
+#include "platform/io/Files.h"
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
 
 namespace tiles {
 namespace {

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "content/DataManager.h"
-#include "platform/ContentPackage.h"
-#include "platform/Files.h"
-#include "platform/HttpClient.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/ZipWriter.h"
+#include "platform/io/ContentPackage.h"
+#include "platform/io/Files.h"
+#include "platform/io/HttpClient.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/io/ZipWriter.h"
 
 namespace tiles {
 namespace {

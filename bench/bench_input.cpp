@@ -2,10 +2,10 @@
 // 96 nodes in four lanes on a scaled, scrolling field, the bottom line and three more.
 #include <benchmark/benchmark.h>
 
-#include "platform/BoxTrigger.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Physics2D.h"
+#include "platform/input/BoxTrigger.h"
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/input/Physics2D.h"
 
 namespace tiles {
 namespace {

@@ -4,18 +4,18 @@
 
 #include <string>
 
-#include "platform/CanvasScaler.h"
-#include "platform/Fonts.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Renderer.h"
-#include "platform/Screen.h"
-#include "platform/SpriteCache.h"
-#include "platform/SpriteTextures.h"
-#include "platform/TextRenderer.h"
-#include "platform/Text.h"
+#include "platform/scene/CanvasScaler.h"
+#include "platform/render/Fonts.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/core/Log.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/render/Renderer.h"
+#include "platform/core/Screen.h"
+#include "platform/render/SpriteCache.h"
+#include "platform/render/SpriteTextures.h"
+#include "platform/render/TextRenderer.h"
+#include "platform/scene/Text.h"
 
 namespace tiles {
 namespace {

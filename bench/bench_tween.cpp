@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/scene/Text.h"
+#include "platform/anim/Tween.h"
 #include "support/AllocationCounter.h"
 
 namespace tiles {

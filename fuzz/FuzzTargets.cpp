@@ -13,15 +13,15 @@
 #include "content/DataManager.h"
 #include "content/InfoDataLevel.h"
 #include "gameplay/SpawnNode.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioDecoder.h"
-#include "platform/AudioLibrary.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioLibrary.h"
 #include "platform/EngineReset.h"
-#include "platform/GameObject.h"
+#include "platform/scene/GameObject.h"
 #include "platform/LayoutLoader.h"
-#include "platform/Log.h"
-#include "platform/Screen.h"
-#include "platform/SpriteCache.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/render/SpriteCache.h"
 
 namespace tiles::fuzz {
 namespace {

@@ -12,7 +12,7 @@
 #include "lib/LevelSource.h"
 #include "lib/SongSynth.h"
 #include "lib/ToolFiles.h"
-#include "platform/AudioWriter.h"
+#include "platform/audio/AudioWriter.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioWriter.h"
+#include "platform/audio/AudioWriter.h"
 
 namespace {
 

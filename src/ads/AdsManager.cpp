@@ -1,7 +1,7 @@
 #include "ads/AdsManager.h"
 
 #include "gameplay/SpawnNode.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 

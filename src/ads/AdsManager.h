@@ -4,7 +4,7 @@
 // rewarded advertisement asked for counts as watched and its reward is paid at once.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

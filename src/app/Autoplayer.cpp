@@ -4,13 +4,13 @@
 
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Random.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
-#include "platform/UiInput.h"
+#include "platform/input/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/Random.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/UiInput.h"
 
 namespace tiles {
 namespace {

@@ -7,12 +7,12 @@
 #include <set>
 #include <sstream>
 
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
+#include "platform/io/Files.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
 
 namespace tiles {
 namespace {

@@ -3,11 +3,11 @@
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
 #include "gameplay/SpawnNode.h"
-#include "platform/AudioLibrary.h"
-#include "platform/ContentPackage.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/Scheduler.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/io/ContentPackage.h"
+#include "platform/io/Files.h"
+#include "platform/core/Log.h"
+#include "platform/anim/Scheduler.h"
 
 namespace tiles {
 namespace {

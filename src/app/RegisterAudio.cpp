@@ -1,8 +1,8 @@
 #include "app/Registration.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
-#include "platform/AudioSource.h"
-#include "platform/TypeRegistry.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 

@@ -1,7 +1,7 @@
 #include "app/Registration.h"
 #include "content/DataManager.h"
-#include "platform/Text.h"
-#include "platform/TypeRegistry.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 

@@ -1,10 +1,10 @@
 #include "app/Registration.h"
-#include "platform/BoxTrigger.h"
-#include "platform/Button.h"
-#include "platform/Image.h"
-#include "platform/PanelGroup.h"
-#include "platform/Text.h"
-#include "platform/TypeRegistry.h"
+#include "platform/input/BoxTrigger.h"
+#include "platform/input/Button.h"
+#include "platform/scene/Image.h"
+#include "platform/input/PanelGroup.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 

@@ -1,8 +1,8 @@
 #include "app/Registration.h"
-#include "platform/CanvasScaler.h"
-#include "platform/ParticleEffect.h"
-#include "platform/ScrollList.h"
-#include "platform/TypeRegistry.h"
+#include "platform/scene/CanvasScaler.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/input/ScrollList.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 

@@ -1,9 +1,9 @@
 #include "audio/MusicManager.h"
 
-#include "platform/AudioSource.h"
-#include "platform/EventLog.h"
-#include "platform/Log.h"
-#include "platform/Scheduler.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/EventLog.h"
+#include "platform/core/Log.h"
+#include "platform/anim/Scheduler.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles {

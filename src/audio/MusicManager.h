@@ -8,8 +8,8 @@
 // mutes the source's output, so music off is silence in the menu and in plays alike.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Tween.h"
+#include "platform/scene/Component.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 

@@ -1,8 +1,8 @@
 #include "audio/SfxManager.h"
 
-#include "platform/AudioSource.h"
-#include "platform/EventLog.h"
-#include "platform/Log.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/EventLog.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 

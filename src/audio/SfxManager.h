@@ -3,7 +3,7 @@
 // through the source's volume, which scales what is already sounding too.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

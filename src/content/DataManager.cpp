@@ -4,11 +4,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/EventLog.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
+#include "platform/core/EventLog.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/scene/Text.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 namespace {

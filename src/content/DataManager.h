@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "content/InfoDataLevel.h"
-#include "platform/Component.h"
-#include "platform/Scheduler.h"
-#include "platform/Tween.h"
-#include "platform/TypeRegistry.h"
+#include "platform/scene/Component.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/anim/Tween.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 

@@ -1,8 +1,8 @@
 #include "content/LoaderManager.h"
 
-#include "platform/EventLog.h"
-#include "platform/GameObject.h"
-#include "platform/PanelGroup.h"
+#include "platform/core/EventLog.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/PanelGroup.h"
 
 namespace tiles {
 

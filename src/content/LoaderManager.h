@@ -4,7 +4,7 @@
 // shows (a `screen` event) and takes touches.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

@@ -1,7 +1,7 @@
 #include "endofplay/GamePlayManager.h"
 
 #include "app/PlayLauncher.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 

@@ -6,7 +6,7 @@
 // screen would open; the play has already written its `lost` or `win` event.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

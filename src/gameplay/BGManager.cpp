@@ -1,8 +1,8 @@
 #include "gameplay/BGManager.h"
 
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 

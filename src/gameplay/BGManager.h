@@ -6,8 +6,8 @@
 // EDM background (alpha 1) and is lifted for a moment by every touch in the EDM style.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Tween.h"
+#include "platform/scene/Component.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 

@@ -1,8 +1,8 @@
 #include "gameplay/InfoLineTap.h"
 
-#include "platform/Log.h"
-#include "platform/ParticleEffect.h"
-#include "platform/Screen.h"
+#include "platform/core/Log.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/core/Screen.h"
 
 namespace tiles {
 

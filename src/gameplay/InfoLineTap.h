@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

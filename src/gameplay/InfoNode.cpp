@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "gameplay/SpawnNode.h"
-#include "platform/BoxTrigger.h"
-#include "platform/GameObject.h"
-#include "platform/Haptics.h"
-#include "platform/Image.h"
-#include "platform/ParticleEffect.h"
-#include "platform/RectTransform.h"
+#include "platform/input/BoxTrigger.h"
+#include "platform/scene/GameObject.h"
+#include "platform/io/Haptics.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/scene/RectTransform.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles {

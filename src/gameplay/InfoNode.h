@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/Tween.h"
+#include "platform/scene/Component.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 

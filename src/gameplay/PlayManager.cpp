@@ -4,11 +4,11 @@
 
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
-#include "platform/BoxTrigger.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Physics2D.h"
-#include "platform/Screen.h"
+#include "platform/input/BoxTrigger.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/input/Physics2D.h"
+#include "platform/core/Screen.h"
 
 namespace tiles {
 

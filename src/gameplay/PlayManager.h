@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gameplay/infoTouch.h"
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

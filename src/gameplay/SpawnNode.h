@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "gameplay/InfoDataNode.h"
-#include "platform/Component.h"
-#include "platform/Scheduler.h"
-#include "platform/Tween.h"
+#include "platform/scene/Component.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 

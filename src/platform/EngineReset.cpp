@@ -1,11 +1,11 @@
 #include "platform/EngineReset.h"
 
-#include "platform/Input.h"
-#include "platform/Physics2D.h"
-#include "platform/Scheduler.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
-#include "platform/UiInput.h"
+#include "platform/input/Input.h"
+#include "platform/input/Physics2D.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/core/Time.h"
+#include "platform/anim/Tween.h"
+#include "platform/input/UiInput.h"
 
 namespace tiles {
 

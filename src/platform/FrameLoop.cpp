@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
-#include "platform/AudioDevice.h"
-#include "platform/EventLog.h"
-#include "platform/GameObject.h"
-#include "platform/Scheduler.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/core/EventLog.h"
+#include "platform/scene/GameObject.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/core/Time.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 namespace {

@@ -1,10 +1,10 @@
 #include "platform/InputStages.h"
 
 #include "platform/FrameLoop.h"
-#include "platform/Input.h"
+#include "platform/input/Input.h"
 #include "platform/LayoutLoader.h"
-#include "platform/Physics2D.h"
-#include "platform/UiInput.h"
+#include "platform/input/Physics2D.h"
+#include "platform/input/UiInput.h"
 
 namespace tiles {
 

@@ -12,13 +12,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/AudioLibrary.h"
-#include "platform/Button.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/SpriteCache.h"
-#include "platform/TypeRegistry.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/input/Button.h"
+#include "platform/io/Files.h"
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/render/SpriteCache.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {

@@ -4,7 +4,7 @@
 // so the lap takes no gold and hands the win straight to the end of play.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

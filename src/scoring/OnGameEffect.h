@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Tween.h"
+#include "platform/scene/Component.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 

@@ -1,6 +1,6 @@
 #include "services/GameManager.h"
 
-#include "platform/Screen.h"
+#include "platform/core/Screen.h"
 
 namespace tiles {
 

@@ -4,7 +4,7 @@
 // screen whose safe area leaves out a cut-out.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/scene/Component.h"
 
 namespace tiles {
 

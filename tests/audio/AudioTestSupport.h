@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioClip.h"
-#include "platform/AudioDecoder.h"
-#include "platform/AudioDevice.h"
-#include "platform/AudioLibrary.h"
-#include "platform/AudioWriter.h"
-#include "platform/EventLog.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/AudioWriter.h"
+#include "platform/core/EventLog.h"
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Scheduler.h"
-#include "platform/Time.h"
-#include "platform/Tween.h"
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/core/Time.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles::audiotest {
 

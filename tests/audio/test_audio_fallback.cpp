@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "AudioTestSupport.h"
-#include "platform/AudioSource.h"
+#include "platform/audio/AudioSource.h"
 
 namespace tiles {
 namespace {

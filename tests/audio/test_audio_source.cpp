@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
-#include "platform/AudioSource.h"
+#include "platform/audio/AudioSource.h"
 
 namespace tiles {
 namespace {

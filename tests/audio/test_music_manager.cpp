@@ -5,8 +5,8 @@
 
 #include "AudioTestSupport.h"
 #include "audio/MusicManager.h"
-#include "platform/AudioSource.h"
-#include "platform/Image.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/scene/Image.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "AudioTestSupport.h"
-#include "platform/AudioSource.h"
+#include "platform/audio/AudioSource.h"
 
 namespace tiles {
 namespace {

@@ -5,7 +5,7 @@
 #include "AudioTestSupport.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
-#include "platform/AudioSource.h"
+#include "platform/audio/AudioSource.h"
 
 namespace tiles {
 namespace {

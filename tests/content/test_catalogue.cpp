@@ -7,11 +7,11 @@
 
 #include "content/DataManager.h"
 #include "content/TempDir.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/Scheduler.h"
+#include "platform/io/Files.h"
+#include "platform/scene/GameObject.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/anim/Scheduler.h"
 
 namespace tiles {
 namespace {

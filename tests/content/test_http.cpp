@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "content/TempDir.h"
-#include "platform/HttpClient.h"
-#include "platform/Log.h"
+#include "platform/io/HttpClient.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 namespace {

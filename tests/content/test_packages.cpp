@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "content/TempDir.h"
-#include "platform/ContentPackage.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
-#include "platform/ZipWriter.h"
+#include "platform/io/ContentPackage.h"
+#include "platform/io/Files.h"
+#include "platform/core/Log.h"
+#include "platform/io/ZipWriter.h"
 
 namespace tiles {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "content/DataManager.h"
 #include "content/TempDir.h"
-#include "platform/Files.h"
-#include "platform/GameObject.h"
-#include "platform/KeyValueStore.h"
-#include "platform/Log.h"
-#include "platform/Scheduler.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
+#include "platform/io/Files.h"
+#include "platform/scene/GameObject.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/core/Log.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/scene/Text.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fuzz/FuzzTargets.h"
-#include "platform/Files.h"
-#include "platform/Log.h"
+#include "platform/io/Files.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 namespace {

@@ -10,8 +10,8 @@
 #include "PlayScreen.h"
 #include "audio/MusicManager.h"
 #include "gameplay/InfoNode.h"
-#include "platform/AudioSource.h"
-#include "platform/ZipWriter.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/io/ZipWriter.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles::testing {

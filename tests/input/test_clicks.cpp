@@ -1,14 +1,14 @@
 // UI clicks: what catches a pointer, what falls through, and when a button is usable.
 #include <gtest/gtest.h>
 
-#include "platform/Button.h"
-#include "platform/EventLog.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Input.h"
-#include "platform/PanelGroup.h"
-#include "platform/Screen.h"
-#include "platform/UiInput.h"
+#include "platform/input/Button.h"
+#include "platform/core/EventLog.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/input/Input.h"
+#include "platform/input/PanelGroup.h"
+#include "platform/core/Screen.h"
+#include "platform/input/UiInput.h"
 
 namespace tiles {
 namespace {

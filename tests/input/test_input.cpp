@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/input/Input.h"
 
 namespace tiles {
 namespace {

@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "app/Registration.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Input.h"
+#include "platform/input/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/input/Input.h"
 #include "platform/LayoutLoader.h"
-#include "platform/Log.h"
-#include "platform/Screen.h"
-#include "platform/SpriteCache.h"
-#include "platform/Text.h"
-#include "platform/TypeRegistry.h"
-#include "platform/UiInput.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/render/SpriteCache.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
+#include "platform/input/UiInput.h"
 
 namespace tiles {
 namespace {

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "app/InputScript.h"
-#include "platform/Button.h"
+#include "platform/input/Button.h"
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/InputStages.h"
-#include "platform/Physics2D.h"
-#include "platform/Screen.h"
-#include "platform/Time.h"
-#include "platform/UiInput.h"
+#include "platform/input/Physics2D.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/UiInput.h"
 
 namespace tiles {
 namespace {

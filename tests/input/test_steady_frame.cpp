@@ -2,13 +2,13 @@
 // nothing (once warmed up), even with fingers moving and volumes leaving each other.
 #include <gtest/gtest.h>
 
-#include "platform/BoxTrigger.h"
-#include "platform/Button.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Physics2D.h"
-#include "platform/Screen.h"
-#include "platform/UiInput.h"
+#include "platform/input/BoxTrigger.h"
+#include "platform/input/Button.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/input/Physics2D.h"
+#include "platform/core/Screen.h"
+#include "platform/input/UiInput.h"
 #include "support/AllocationCounter.h"
 
 namespace tiles {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/BoxTrigger.h"
-#include "platform/GameObject.h"
-#include "platform/Physics2D.h"
+#include "platform/input/BoxTrigger.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Physics2D.h"
 
 namespace tiles {
 namespace {

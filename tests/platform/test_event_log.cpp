@@ -5,9 +5,9 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/EventLog.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
+#include "platform/core/EventLog.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 
 using namespace tiles;
 

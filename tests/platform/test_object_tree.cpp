@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/core/Time.h"
 
 using namespace tiles;
 

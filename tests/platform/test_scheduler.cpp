@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Scheduler.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/core/Time.h"
 
 using namespace tiles;
 

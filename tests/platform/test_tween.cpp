@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/PanelGroup.h"
-#include "platform/Random.h"
-#include "platform/Text.h"
-#include "platform/Tween.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/core/Log.h"
+#include "platform/input/PanelGroup.h"
+#include "platform/core/Random.h"
+#include "platform/scene/Text.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/Fonts.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Renderer.h"
-#include "platform/Screen.h"
-#include "platform/SpriteCache.h"
+#include "platform/render/Fonts.h"
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/core/Screen.h"
+#include "platform/render/SpriteCache.h"
 
 namespace tiles {
 

@@ -1,12 +1,12 @@
 // Drawing the object tree headless: images of every type, texts, alpha, rotation, clipping.
 #include <gtest/gtest.h>
 
-#include "platform/Image.h"
-#include "platform/PanelGroup.h"
-#include "platform/ScrollList.h"
-#include "platform/SpriteTextures.h"
-#include "platform/Text.h"
-#include "platform/TextRenderer.h"
+#include "platform/scene/Image.h"
+#include "platform/input/PanelGroup.h"
+#include "platform/input/ScrollList.h"
+#include "platform/render/SpriteTextures.h"
+#include "platform/scene/Text.h"
+#include "platform/render/TextRenderer.h"
 #include "render/RenderFixture.h"
 
 namespace tiles {

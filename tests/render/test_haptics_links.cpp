@@ -2,10 +2,10 @@
 // turns pulses off, and only plain web and store links are handed over.
 #include <gtest/gtest.h>
 
-#include "platform/EventLog.h"
-#include "platform/Haptics.h"
-#include "platform/Links.h"
-#include "platform/Log.h"
+#include "platform/core/EventLog.h"
+#include "platform/io/Haptics.h"
+#include "platform/io/Links.h"
+#include "platform/core/Log.h"
 
 namespace tiles {
 namespace {

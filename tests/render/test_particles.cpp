@@ -1,8 +1,8 @@
 // Particle effects: emission, lifetime, pooling, run-time settings, seeded replay, drawing.
 #include <gtest/gtest.h>
 
-#include "platform/ParticleEffect.h"
-#include "platform/Random.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/core/Random.h"
 #include "render/RenderFixture.h"
 
 namespace tiles {

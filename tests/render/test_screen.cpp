@@ -1,11 +1,11 @@
 // Device profiles, the safe area, the canvas scaler and the camera's conversions.
 #include <gtest/gtest.h>
 
-#include "platform/CanvasScaler.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Screen.h"
-#include "platform/Window.h"
+#include "platform/scene/CanvasScaler.h"
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/render/Window.h"
 #include "services/GameManager.h"
 
 namespace tiles {

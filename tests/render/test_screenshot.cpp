@@ -6,10 +6,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
-#include "platform/CanvasScaler.h"
-#include "platform/Image.h"
-#include "platform/Screenshot.h"
-#include "platform/Text.h"
+#include "platform/scene/CanvasScaler.h"
+#include "platform/scene/Image.h"
+#include "platform/render/Screenshot.h"
+#include "platform/scene/Text.h"
 #include "render/RenderFixture.h"
 
 namespace tiles {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/FrameLoop.h"
-#include "platform/GameObject.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Screen.h"
-#include "platform/ScrollList.h"
-#include "platform/Time.h"
+#include "platform/scene/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/input/ScrollList.h"
+#include "platform/core/Time.h"
 
 namespace tiles {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "platform/Image.h"
-#include "platform/SpriteTextures.h"
+#include "platform/scene/Image.h"
+#include "platform/render/SpriteTextures.h"
 #include "render/RenderFixture.h"
 
 namespace tiles {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/Image.h"
-#include "platform/Window.h"
+#include "platform/scene/Image.h"
+#include "platform/render/Window.h"
 #include "render/RenderFixture.h"
 
 namespace tiles {

@@ -13,8 +13,8 @@
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 #include "lib/SongSynth.h"
-#include "platform/AudioDecoder.h"
-#include "platform/AudioWriter.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioWriter.h"
 
 namespace tiles {
 namespace {

@@ -11,9 +11,9 @@
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 #include "lib/SongSynth.h"
-#include "platform/AudioClip.h"
-#include "platform/AudioWriter.h"
-#include "platform/ContentPackage.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioWriter.h"
+#include "platform/io/ContentPackage.h"
 
 namespace tiles {
 namespace {

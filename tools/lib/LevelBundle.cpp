@@ -2,7 +2,7 @@
 
 #include "LevelChart.h"
 #include "ToolFiles.h"
-#include "platform/ZipWriter.h"
+#include "platform/io/ZipWriter.h"
 
 namespace tiles {
 

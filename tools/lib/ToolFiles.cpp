@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/Files.h"
+#include "platform/io/Files.h"
 
 namespace tiles {
 

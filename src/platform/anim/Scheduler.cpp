@@ -1,0 +1,198 @@
+#include "platform/anim/Scheduler.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/scene/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+namespace tiles {
+namespace {
+
+struct Running {
+  const void* owner;
+  Task::Handle handle;
+  bool stopped = false;
+};
+
+struct Delayed {
+  const void* owner;
+  std::string name;
+  double dueAt;
+  long long frameAsked;
+  std::function<void()> call;
+  bool cancelled = false;
+};
+
+// Waits are given in float seconds; a wait is due when the clock is within this much of
+// its end, so 0.2f after twelve frames of 1/60 s is due on the twelfth, not the thirteenth.
+constexpr double kDueSlack = 1e-6;
+
+struct State {
+  std::vector<Running> tasks;
+  std::vector<Delayed> calls;
+  bool hookInstalled = false;
+  int ticking = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+void InstallFreedHook() {
+  if (S().hookInstalled) return;
+  S().hookInstalled = true;
+  GameObject::AddFreedHook([](const void* freed) {
+    Scheduler::Stop(freed);
+    Scheduler::CancelAll(freed);
+  });
+}
+
+bool Due(const Task::promise_type& p) {
+  using Wait = Task::promise_type::Wait;
+  switch (p.wait) {
+    case Wait::None:
+      return true;
+    case Wait::Frame:
+      return Time::frameCount() > p.frameAsked;
+    case Wait::Seconds:
+      return Time::frameCount() > p.frameAsked && Time::time() + kDueSlack >= p.resumeAt;
+    case Wait::Until:
+      return !p.until || p.until();
+  }
+  return true;
+}
+
+// Resumes one task; returns false once it has finished.
+bool Resume(Task::Handle h) {
+  h.promise().wait = Task::promise_type::Wait::None;
+  h.resume();
+  return !h.done();
+}
+
+void Sweep() {
+  auto& tasks = S().tasks;
+  for (auto& t : tasks) {
+    if (t.stopped && t.handle) {
+      t.handle.destroy();
+      t.handle = nullptr;
+    }
+  }
+  tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](const Running& t) { return !t.handle; }),
+              tasks.end());
+  auto& calls = S().calls;
+  calls.erase(std::remove_if(calls.begin(), calls.end(), [](const Delayed& d) { return d.cancelled; }),
+              calls.end());
+}
+
+}  // namespace
+
+void Task::promise_type::unhandled_exception() {
+  Log::Line("a scheduled step threw an exception; it ends here");
+}
+
+void Seconds::await_suspend(Task::Handle h) const {
+  auto& p = h.promise();
+  p.wait = Task::promise_type::Wait::Seconds;
+  p.resumeAt = Time::time() + std::max(0.0f, seconds);
+  p.frameAsked = Time::frameCount();
+}
+
+void NextFrame::await_suspend(Task::Handle h) const {
+  auto& p = h.promise();
+  p.wait = Task::promise_type::Wait::Frame;
+  p.frameAsked = Time::frameCount();
+}
+
+void Until::await_suspend(Task::Handle h) {
+  auto& p = h.promise();
+  p.wait = Task::promise_type::Wait::Until;
+  p.until = std::move(predicate);
+}
+
+void Scheduler::Start(const void* owner, Task task) {
+  InstallFreedHook();
+  Task::Handle h = task.Release();
+  if (!h) return;
+  S().tasks.push_back({owner, h});
+  const size_t index = S().tasks.size() - 1;
+  S().ticking++;
+  const bool alive = Resume(h);
+  S().ticking--;
+  Running& self = S().tasks[index];
+  if (!alive) self.stopped = true;
+  if (S().ticking == 0) Sweep();
+}
+
+void Scheduler::Stop(const void* owner) {
+  for (auto& t : S().tasks) {
+    if (t.owner == owner) t.stopped = true;
+  }
+  if (S().ticking == 0) Sweep();
+}
+
+int Scheduler::RunningCount(const void* owner) {
+  int n = 0;
+  for (const auto& t : S().tasks) n += (t.owner == owner && !t.stopped) ? 1 : 0;
+  return n;
+}
+
+void Scheduler::Invoke(const void* owner, const std::string& name, float delay,
+                       std::function<void()> call) {
+  InstallFreedHook();
+  S().calls.push_back(
+      {owner, name, Time::time() + std::max(0.0f, delay), Time::frameCount(), std::move(call)});
+}
+
+void Scheduler::Cancel(const void* owner, const std::string& name) {
+  for (auto& d : S().calls) {
+    if (d.owner == owner && d.name == name) d.cancelled = true;
+  }
+}
+
+void Scheduler::CancelAll(const void* owner) {
+  for (auto& d : S().calls) {
+    if (d.owner == owner) d.cancelled = true;
+  }
+}
+
+bool Scheduler::IsInvoking(const void* owner, const std::string& name) {
+  for (const auto& d : S().calls) {
+    if (d.owner == owner && d.name == name && !d.cancelled) return true;
+  }
+  return false;
+}
+
+void Scheduler::Tick() {
+  State& s = S();
+  s.ticking++;
+  // Tasks started during this tick wait for the next one: only the ones there now run.
+  const size_t taskCount = s.tasks.size();
+  for (size_t i = 0; i < taskCount; ++i) {
+    if (s.tasks[i].stopped || !Due(s.tasks[i].handle.promise())) continue;
+    const Task::Handle h = s.tasks[i].handle;
+    if (!Resume(h)) s.tasks[i].stopped = true;
+  }
+  const size_t callCount = s.calls.size();
+  for (size_t i = 0; i < callCount; ++i) {
+    Delayed& d = s.calls[i];
+    if (d.cancelled || Time::frameCount() <= d.frameAsked || Time::time() + kDueSlack < d.dueAt) continue;
+    d.cancelled = true;
+    std::function<void()> call = std::move(d.call);  // the call may add calls (and move the vector)
+    call();
+  }
+  s.ticking--;
+  if (s.ticking == 0) Sweep();
+}
+
+void Scheduler::Clear() {
+  for (auto& t : S().tasks) {
+    if (t.handle) t.handle.destroy();
+  }
+  S().tasks.clear();
+  S().calls.clear();
+}
+
+}  // namespace tiles

@@ -1,0 +1,126 @@
+#include "platform/audio/AudioDevice.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/audio/OpenAlVoice.h"
+#include "platform/audio/VirtualVoice.h"
+
+namespace tiles {
+namespace {
+
+struct DeviceState {
+  AudioDevice::Backend backend = AudioDevice::Backend::None;
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  double period = 0;
+  std::vector<AudioSource*> sources;
+};
+DeviceState& D() {
+  static DeviceState* state = new DeviceState();  // outlives sources and clips freed at exit
+  return *state;
+}
+
+// Seconds between two mixes: the device's refresh rate, as OpenAL Soft reports it.
+double MixPeriod(ALCdevice* device) {
+  ALCint refresh = 0;
+  alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
+  return refresh > 0 ? 1.0 / refresh : 0.0;
+}
+
+bool OpenDevice() {
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (!device) {
+    Log::Line("audio: no sound device could be opened; playing silently");
+    return false;
+  }
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  if (!context || !alcMakeContextCurrent(context)) {
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(device);
+    Log::Line("audio: the sound device refused a context; playing silently");
+    return false;
+  }
+  D().device = device;
+  D().context = context;
+  D().period = MixPeriod(device);
+  const char* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  Log::Line("audio: playing on %s (mix period %.1f ms)", name ? name : "the default device", D().period * 1000.0);
+  return true;
+}
+
+}  // namespace
+
+bool AudioDevice::Init(const std::string& mode) {
+  Shutdown();
+  if (mode == "none") return true;
+  if (mode == "virtual") {
+    D().backend = Backend::Virtual;
+    return true;
+  }
+  if (mode == "device") {
+    D().backend = OpenDevice() ? Backend::Device : Backend::Virtual;
+    return true;
+  }
+  Log::Line("audio: unknown mode '%s' (device, virtual or none); no sound", mode.c_str());
+  return false;
+}
+
+void AudioDevice::Shutdown() {
+  for (AudioSource* s : D().sources) s->DropVoices();
+  if (D().context) {
+    OpenAlVoice::ReleaseAll();
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(D().context);
+    alcCloseDevice(D().device);
+  }
+  D().context = nullptr;
+  D().device = nullptr;
+  D().period = 0;
+  D().backend = Backend::None;
+}
+
+AudioDevice::Backend AudioDevice::backend() { return D().backend; }
+
+const char* AudioDevice::backendName() {
+  switch (D().backend) {
+    case Backend::Device: return "device";
+    case Backend::Virtual: return "virtual";
+    case Backend::None: break;
+  }
+  return "none";
+}
+
+void AudioDevice::Update() {
+  for (AudioSource* s : D().sources) s->DeviceUpdate();
+}
+
+double AudioDevice::updatePeriod() { return D().period; }
+
+std::unique_ptr<AudioVoice> AudioDevice::CreateVoice(const AudioClip& clip) {
+  if (D().backend == Backend::Device) {
+    auto voice = std::make_unique<OpenAlVoice>(clip);
+    if (voice->valid()) return voice;
+    Log::Line("audio: no free sound source; a sound plays silently");
+  }
+  return std::make_unique<VirtualVoice>(clip, D().backend != Backend::None);
+}
+
+void AudioDevice::Attach(AudioSource* source) { D().sources.push_back(source); }
+
+void AudioDevice::Detach(AudioSource* source) {
+  auto& v = D().sources;
+  v.erase(std::remove(v.begin(), v.end(), source), v.end());
+}
+
+void AudioDevice::ReleaseClip(const AudioClip* clip) {
+  for (AudioSource* s : D().sources) s->ForgetClip(clip);
+  if (D().context) OpenAlVoice::ReleaseClip(clip);
+}
+
+}  // namespace tiles

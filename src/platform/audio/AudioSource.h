@@ -1,0 +1,87 @@
+// AudioSource: the component that plays clips: play, pause, stop, one-shots, volume, pitch,
+// playback time, loop.
+//
+//   play      on a paused source resumes; on a stopped or finished one starts from 0; on a
+//             playing one starts over from 0
+//   stop      stops and rewinds to 0 (one-shots keep sounding)
+//   one-shot  plays a clip once beside everything else on the source; one-shots overlap
+//             freely and nothing cuts them (not Play, Stop, nor another one-shot)
+//   volume    0..1, applied at once to all that sounds on the source, one-shots included
+//   mute      a separate gain on the source's output: silences without touching volume
+//   pitch     resampling: speed and key together (1 = normal)
+//   time      seconds into the clip; 0 before playback has advanced; settable while playing
+//
+// The public fields are what the screen layout sets. Write them through the Set... calls to
+// take effect at once; a field written directly takes effect at the next AudioDevice::Update.
+// The source does not own its clips; they must outlive it (AudioLibrary keeps them for the run).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/audio/AudioVoice.h"
+#include "platform/scene/Component.h"
+
+namespace tiles {
+
+class AudioClip;
+
+class AudioSource : public ComponentOf<AudioSource> {
+ public:
+  AudioClip* clip = nullptr;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  bool loop = false;
+  bool mute = false;
+  bool playOnAwake = false;
+
+  AudioSource();
+  AudioSource(const AudioSource& other);  // copies the settings, not what is sounding
+  ~AudioSource() override;
+
+  void Play();
+  void Pause();
+  void Stop();
+  void PlayOneShot(AudioClip* oneShot, float volumeScale = 1.0f);
+
+  void SetClip(AudioClip* newClip);  // stops the source first when the clip changes
+  void SetVolume(float value);       // clamped to 0..1
+  void SetPitch(float value);        // negative counts as 0
+  void SetLoop(bool value);
+  void SetMute(bool value);
+
+  bool isPlaying();
+  bool isPaused();
+  float time();
+  void SetTime(float seconds);
+  int oneShotsSounding();  // one-shots not yet finished
+  // The gain the output applies: of the main sound, and of the index-th one-shot (-1 if none).
+  float outputGain();
+  float oneShotGain(int index);
+  const AudioClip* oneShotClip(int index);  // nullptr if none
+
+  void Started() override;
+
+  // AudioDevice's side: applies fields written directly, refills streams, frees finished
+  // one-shots; DropVoices forgets every voice (the backend is going away).
+  void DeviceUpdate();
+  void DropVoices();
+  void ForgetClip(const AudioClip* gone);
+
+ private:
+  float Gain() const;
+  AudioVoice* MainVoice();  // made on demand for `clip`; nullptr without one
+  void ApplySettings(bool force);
+
+  struct OneShot {
+    std::unique_ptr<AudioVoice> voice;
+    float scale;
+  };
+  std::unique_ptr<AudioVoice> voice_;
+  std::vector<OneShot> oneShots_;
+  float appliedGain_ = -1.0f;
+  float appliedPitch_ = -1.0f;
+  bool appliedLoop_ = false;
+};
+
+}  // namespace tiles

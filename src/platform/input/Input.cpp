@@ -1,0 +1,195 @@
+#include "platform/input/Input.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/core/Log.h"
+
+namespace tiles {
+namespace {
+
+struct Event {
+  enum class Kind { MouseButton, MouseMove, Touch, Focus } kind;
+  bool flag = false;  // button down / focused
+  int fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  Vec2 pixel;
+};
+
+struct State {
+  std::vector<Event> queue;
+  std::array<Touch, Input::kMaxTouches> touches{};
+  int touchCount = 0;
+  bool mouseHeld = false, mouseDown = false, mouseUp = false;
+  Vec2 mousePosition;
+  bool focused = true;
+  std::vector<std::function<void()>> sources;
+  std::vector<std::function<void(bool)>> focusListeners;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+bool IsEnd(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Cancelled; }
+
+Touch* FindTouch(int fingerId) {
+  State& s = S();
+  for (int i = 0; i < s.touchCount; ++i) {
+    if (s.touches[i].fingerId == fingerId) return &s.touches[i];
+  }
+  return nullptr;
+}
+
+// Last frame's lifted fingers leave; the rest stand still until an event moves them.
+void AgeTouches() {
+  State& s = S();
+  int kept = 0;
+  for (int i = 0; i < s.touchCount; ++i) {
+    Touch t = s.touches[i];
+    if (IsEnd(t.phase)) continue;
+    t.phase = TouchPhase::Stationary;
+    s.touches[kept++] = t;
+  }
+  s.touchCount = kept;
+  s.mouseDown = s.mouseUp = false;
+}
+
+// Applies one event; false when it must wait for the next frame (it would undo an edge
+// delivered this frame).
+bool ApplyTouch(const Event& e) {
+  State& s = S();
+  Touch* t = FindTouch(e.fingerId);
+  switch (e.phase) {
+    case TouchPhase::Began:
+      if (t) {
+        if (IsEnd(t->phase)) return false;  // lifted this frame: lands again next frame
+        t->position = e.pixel;  // already down: a repeated landing is a move
+        if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+        return true;
+      }
+      if (s.touchCount == Input::kMaxTouches) {
+        Log::Line("input: more than %d fingers down, finger %d ignored", Input::kMaxTouches, e.fingerId);
+        return true;
+      }
+      s.touches[s.touchCount++] = Touch{e.fingerId, TouchPhase::Began, e.pixel};
+      return true;
+    case TouchPhase::Moved:
+    case TouchPhase::Stationary:
+      if (!t || IsEnd(t->phase)) return true;  // no such finger down: nothing to move
+      if (e.phase == TouchPhase::Moved && !(t->position == e.pixel)) {
+        t->position = e.pixel;
+        if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+      }
+      return true;
+    case TouchPhase::Ended:
+    case TouchPhase::Cancelled:
+      if (!t || IsEnd(t->phase)) return true;
+      if (t->phase == TouchPhase::Began) return false;  // landed this frame: lifts next frame
+      t->phase = e.phase;
+      t->position = e.pixel;
+      return true;
+  }
+  return true;
+}
+
+bool ApplyMouseButton(const Event& e) {
+  State& s = S();
+  if (e.flag == s.mouseHeld) {
+    s.mousePosition = e.pixel;  // pressed while held, or released while up: only a move
+    return true;
+  }
+  if (s.mouseDown || s.mouseUp) return false;  // one edge a frame
+  s.mouseHeld = e.flag;
+  (e.flag ? s.mouseDown : s.mouseUp) = true;
+  s.mousePosition = e.pixel;
+  return true;
+}
+
+bool Apply(const Event& e) {
+  State& s = S();
+  switch (e.kind) {
+    case Event::Kind::Touch:
+      return ApplyTouch(e);
+    case Event::Kind::MouseButton:
+      return ApplyMouseButton(e);
+    case Event::Kind::MouseMove:
+      s.mousePosition = e.pixel;
+      return true;
+    case Event::Kind::Focus:
+      if (s.focused == e.flag) return true;
+      s.focused = e.flag;
+      for (const auto& listener : s.focusListeners) listener(e.flag);
+      return true;
+  }
+  return true;
+}
+
+void Push(const Event& e) {
+  auto& queue = S().queue;
+  if (queue.capacity() == 0) queue.reserve(256);
+  queue.push_back(e);
+}
+
+}  // namespace
+
+void Input::QueueMouseButton(bool down, Vec2 pixel) {
+  Push({Event::Kind::MouseButton, down, 0, TouchPhase::Began, pixel});
+}
+
+void Input::QueueMouseMove(Vec2 pixel) { Push({Event::Kind::MouseMove, false, 0, TouchPhase::Began, pixel}); }
+
+void Input::QueueTouch(int fingerId, TouchPhase phase, Vec2 pixel) {
+  Push({Event::Kind::Touch, false, fingerId, phase, pixel});
+}
+
+void Input::QueueFocus(bool focused) { Push({Event::Kind::Focus, focused, 0, TouchPhase::Began, {}}); }
+
+void Input::AddSource(std::function<void()> source) {
+  if (source) S().sources.push_back(std::move(source));
+}
+
+void Input::AddFocusListener(std::function<void(bool)> listener) {
+  if (listener) S().focusListeners.push_back(std::move(listener));
+}
+
+void Input::BeginFrame() {
+  State& s = S();
+  for (size_t i = 0; i < s.sources.size(); ++i) s.sources[i]();
+  AgeTouches();
+  // By index, with a copy of each event: a focus listener may queue more events.
+  size_t done = 0;
+  while (done < s.queue.size()) {
+    const Event e = s.queue[done];
+    if (!Apply(e)) break;
+    ++done;
+  }
+  s.queue.erase(s.queue.begin(), s.queue.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+int Input::touchCount() { return S().touchCount; }
+
+Touch Input::GetTouch(int index) {
+  if (index < 0 || index >= S().touchCount) return {};
+  return S().touches[static_cast<size_t>(index)];
+}
+
+bool Input::GetMouseButtonDown(int button) { return button == 0 && S().mouseDown; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && S().mouseUp; }
+bool Input::GetMouseButton(int button) { return button == 0 && S().mouseHeld; }
+Vec2 Input::mousePosition() { return S().mousePosition; }
+bool Input::hasFocus() { return S().focused; }
+
+void Input::Reset() {
+  State& s = S();
+  s.queue.clear();
+  s.touchCount = 0;
+  s.mouseHeld = s.mouseDown = s.mouseUp = false;
+  s.mousePosition = {};
+  s.focused = true;
+  s.sources.clear();
+  s.focusListeners.clear();
+}
+
+}  // namespace tiles

@@ -1,0 +1,65 @@
+// Input: touches, the primary mouse button and focus, delivered once a frame.
+//
+// Everything arrives through one queue: the window feeds it from the system's events and
+// the injection paths (the input script, the autoplayer, tests) feed it the same way.
+// BeginFrame (the frame loop's input stage) first lets each registered source queue its
+// events, then delivers the queue in order. A press and a release of the same finger or
+// button that arrive in one frame are delivered in two frames (down first): delivery stops
+// at the first event that would undo an edge already delivered this frame, and the rest
+// waits for the next frame, so no release is ever lost and the order is kept.
+//
+// Positions are screen pixels, origin at the bottom-left, y up.
+// Touch phases: Began on the frame a finger lands, Moved when it moved since the last
+// frame, Stationary otherwise, Ended or Cancelled on the frame it lifts (the touch is gone
+// the frame after). No allocation in a steady frame (fixed touch table, reused queue).
+#pragma once
+
+#include <functional>
+
+#include "platform/core/Math.h"
+
+namespace tiles {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+struct Touch {
+  int fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  Vec2 position;  // screen pixels, origin bottom-left
+};
+
+class Input {
+ public:
+  static constexpr int kMaxTouches = 10;
+
+  // --- feeding (window and injection)
+  static void QueueMouseButton(bool down, Vec2 pixel);
+  static void QueueMouseMove(Vec2 pixel);
+  static void QueueTouch(int fingerId, TouchPhase phase, Vec2 pixel);
+  static void QueueFocus(bool focused);
+  // A source runs at the start of every BeginFrame and may queue events for that frame
+  // (the input script and the autoplayer register here). Sources live for the whole run.
+  static void AddSource(std::function<void()> source);
+
+  // --- the input stage
+  static void BeginFrame();
+
+  // --- queries, valid for the whole frame
+  static int touchCount();
+  static Touch GetTouch(int index);  // a default Touch when out of range
+  // Button 0 is the primary button; other buttons are never down.
+  static bool GetMouseButtonDown(int button);  // went down this frame
+  static bool GetMouseButtonUp(int button);    // went up this frame
+  static bool GetMouseButton(int button);      // held
+  static Vec2 mousePosition();
+
+  // --- focus
+  static bool hasFocus();
+  // Called from BeginFrame with every focus change, in order (ads pause on focus loss).
+  static void AddFocusListener(std::function<void(bool focused)> listener);
+
+  // Forgets queue, state, sources and listeners (tests build a fresh world).
+  static void Reset();
+};
+
+}  // namespace tiles

@@ -1,0 +1,165 @@
+#include "platform/io/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/core/Log.h"
+
+namespace tiles {
+namespace {
+
+std::string& ChosenDir() {
+  static std::string dir;
+  return dir;
+}
+
+// $XDG_DATA_HOME/tiles, else ~/.local/share/tiles.
+std::string DefaultDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    return std::string(xdg) + "/tiles";
+  }
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    return std::string(home) + "/.local/share/tiles";
+  }
+  return "";
+}
+
+bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the rename itself durable.
+void SyncDir(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void Files::SetPrivateDir(const std::string& dir) { ChosenDir() = dir; }
+
+std::string Files::PrivateDir() {
+  const std::string dir = ChosenDir().empty() ? DefaultDir() : ChosenDir();
+  if (dir.empty()) {
+    Log::Line("files: no private data dir (set --storage or HOME)");
+    return "";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    Log::Line("files: cannot make the private data dir %s", dir.c_str());
+    return "";
+  }
+  return dir;
+}
+
+bool Files::IsValidName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return true;
+}
+
+std::string Files::PathOf(const std::string& name) {
+  if (!IsValidName(name)) {
+    Log::Line("files: refused the file name \"%s\"", name.c_str());
+    return "";
+  }
+  const std::string dir = PrivateDir();
+  return dir.empty() ? "" : dir + "/" + name;
+}
+
+bool Files::Exists(const std::string& name) {
+  const std::string path = PathOf(name);
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool Files::ReadAllBytes(const std::string& name, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const std::string path = PathOf(name);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool Files::WriteAllBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const std::string path = PathOf(name);
+  if (path.empty()) return false;
+  // One temporary name per file, hidden by its leading '.': a write cut short by a kill
+  // leaves at most that one file behind, and the next write of the name reuses it.
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string temp = dir + "/." + name + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Log::Line("files: cannot write %s: %s", temp.c_str(), std::strerror(errno));
+    return false;
+  }
+  const bool written = WriteFully(fd, bytes) && ::fsync(fd) == 0;
+  const int writeErrno = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    Log::Line("files: cannot write %s: %s", path.c_str(),
+              std::strerror(written && closed ? errno : writeErrno));
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncDir(dir);
+  return true;
+}
+
+bool Files::Delete(const std::string& name) {
+  const std::string path = PathOf(name);
+  return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool Files::ReadTextFile(const std::string& path, std::string& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = std::move(text).str();
+  return true;
+}
+
+bool Files::ReadBinaryFile(const std::string& path, std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+}  // namespace tiles

@@ -1,0 +1,579 @@
+// Renderer: contents
+//   state | quads | images | texts | particles | tree walk | frame and targets
+#include "platform/render/Renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <unordered_map>
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/core/Log.h"
+#include "platform/input/PanelGroup.h"
+#include "platform/scene/ParticleEffect.h"
+#include "platform/core/Screen.h"
+#include "platform/input/ScrollList.h"
+#include "platform/render/SpriteTextures.h"
+#include "platform/scene/Text.h"
+#include "platform/render/TextRenderer.h"
+#include "platform/render/Window.h"
+
+namespace tiles {
+namespace {
+
+// ---------------------------------------------------------------- state
+
+struct State {
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;  // headless frame
+  SDL_Window* window = nullptr;
+  SDL_Texture* target = nullptr;   // window frame
+  SDL_Texture* dot = nullptr;      // default particle
+  SDL_Texture* white = nullptr;    // plain rectangles that turn
+  int width = 0, height = 0;
+  Color clear = Color::Black();
+  Affine2 worldToPixels;  // world units -> renderer pixels (y down)
+  std::vector<SDL_Rect> clips;
+  RenderStats stats, frameStats;
+  int64_t frame = 0;
+  // The font size each text was last drawn at, and for how many frames running.
+  struct TextStreak {
+    float px = 0;
+    int64_t frame = 0;
+    int frames = 0;
+  };
+  std::unordered_map<const Text*, TextStreak> textStreaks;
+
+  // A run that ends without Shutdown still frees its frame; the renderer takes every
+  // texture made on it along.
+  ~State() {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+  }
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+SDL_Color ToSdl(Color c) {
+  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+// ---------------------------------------------------------------- quads
+//
+// Every picture is a textured rectangle. Unturned ones are plain copies (the fast path of
+// every SDL renderer, the software one included); turned ones are copies with an angle.
+
+// The texels of a uv span, rounded inwards so a stretched part never shows its neighbour.
+SDL_Rect SourceRect(SDL_Texture* t, float u0, float u1, float vTop, float vBottom) {
+  int tw = 1, th = 1;
+  SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+  const int x0 = static_cast<int>(std::ceil(u0 * tw - 0.01f)), x1 = static_cast<int>(std::floor(u1 * tw + 0.01f));
+  const int y0 = static_cast<int>(std::ceil(vTop * th - 0.01f)), y1 = static_cast<int>(std::floor(vBottom * th + 0.01f));
+  return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+// Whether any of a rectangle (turned about its centre) can show in the frame or the clip.
+bool Visible(const SDL_FRect& dst, double angle) {
+  const State& s = S();
+  float x0 = dst.x, y0 = dst.y, x1 = dst.x + dst.w, y1 = dst.y + dst.h;
+  if (angle != 0) {
+    const float r = 0.5f * std::hypot(dst.w, dst.h), cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+    x0 = cx - r, y0 = cy - r, x1 = cx + r, y1 = cy + r;
+  }
+  const SDL_Rect view = s.clips.empty() ? SDL_Rect{0, 0, s.width, s.height} : s.clips.back();
+  return x1 > view.x && y1 > view.y && x0 < view.x + view.w && y0 < view.y + view.h;
+}
+
+// A pixel rectangle `dst` turned by `angle` degrees (clockwise on screen) about its centre.
+void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip, SDL_Color c) {
+  State& s = S();
+  if (!Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
+  ++s.frameStats.quads;
+  if (!texture && angle == 0) {
+    SDL_SetRenderDrawBlendMode(s.renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(s.renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(s.renderer, &dst);
+    return;
+  }
+  if (!texture) {
+    texture = s.white;
+    src = nullptr;
+  }
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  const bool opaque = c.a == 255 && SpriteTextures::IsOpaque(texture);
+  SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (angle == 0 && flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(s.renderer, texture, src, &dst);
+  } else {
+    SDL_RenderCopyExF(s.renderer, texture, src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+  }
+}
+
+bool Unturned(const Affine2& m) { return std::abs(m.b) < 1e-5f && std::abs(m.c) < 1e-5f; }
+Vec2 Round(Vec2 p) { return {std::round(p.x), std::round(p.y)}; }
+
+// The pixel size a local rectangle is drawn at (whole pixels when unturned, as Quad draws it).
+Vec2 PixelSize(const Affine2& m, float x0, float y0, float x1, float y1) {
+  if (Unturned(m)) {
+    const Vec2 p0 = Round(m.Apply({x0, y0})), p1 = Round(m.Apply({x1, y1}));
+    return {std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
+  }
+  const Vec2 scale = m.AxisScale();
+  return {(x1 - x0) * scale.x, (y1 - y0) * scale.y};
+}
+
+// An axis-aligned local rectangle (x0, y0)-(x1, y1) showing texture columns u0..u1 and
+// rows vTop..vBottom (texture rows run top-down), mapped to pixels by `m`. A skewed `m`
+// (a turned child of an unevenly scaled parent) is drawn as its nearest turned rectangle.
+void Quad(SDL_Texture* texture, const Affine2& m, float x0, float y0, float x1, float y1, float u0, float u1,
+          float vTop, float vBottom, SDL_Color c) {
+  if (x1 <= x0 || y1 <= y0) return;
+  const SDL_Rect src = texture ? SourceRect(texture, u0, u1, vTop, vBottom) : SDL_Rect{};
+  const SDL_Rect* srcp = texture ? &src : nullptr;
+  if (Unturned(m)) {
+    // Whole pixels: crisp edges, and a picture rasterised at this size copies 1:1.
+    const Vec2 p0 = Round(m.Apply({x0, y0})), p1 = Round(m.Apply({x1, y1}));
+    const SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::abs(p1.x - p0.x), std::abs(p1.y - p0.y)};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    // Pixel rows run down, so an unmirrored rectangle has m.d < 0.
+    const int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d > 0 ? SDL_FLIP_VERTICAL : 0);
+    Copy(texture, srcp, dst, 0, flip, c);
+    return;
+  }
+  const Vec2 centre = m.Apply({(x0 + x1) * 0.5f, (y0 + y1) * 0.5f});
+  const Vec2 scale = m.AxisScale();
+  const float w = (x1 - x0) * scale.x, h = (y1 - y0) * scale.y;
+  const double angle = std::atan2(m.b, m.a) / kDegToRad;
+  const int flip = m.Determinant() > 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+  Copy(texture, srcp, SDL_FRect{centre.x - w / 2, centre.y - h / 2, w, h}, angle, flip, c);
+}
+
+// ---------------------------------------------------------------- images
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+void DrawSimple(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
+  Box r = b;
+  const Sprite& sp = *img.sprite;
+  if (img.preserveAspect && sp.size.x > 0 && sp.size.y > 0) {
+    // The largest box of the sprite's shape that fits, centred.
+    const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+    const float k = std::min(w / sp.size.x, h / sp.size.y);
+    const float fw = sp.size.x * k, fh = sp.size.y * k;
+    r = {b.x0 + (w - fw) / 2, b.y0 + (h - fh) / 2, b.x0 + (w + fw) / 2, b.y0 + (h + fh) / 2};
+  }
+  const Vec2 px = PixelSize(m, r.x0, r.y0, r.x1, r.y1);
+  SDL_Texture* t = SpriteTextures::Get(sp, px.x, px.y);
+  if (t) Quad(t, m, r.x0, r.y0, r.x1, r.y1, 0, 1, 0, 1, c);
+}
+
+void DrawFilled(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
+  const float fill = std::clamp(img.fillAmount, 0.0f, 1.0f);
+  if (fill <= 0) return;
+  const Vec2 px = PixelSize(m, b.x0, b.y0, b.x1, b.y1);
+  SDL_Texture* t = SpriteTextures::Get(*img.sprite, px.x, px.y);
+  if (t) Quad(t, m, b.x0, b.y0, b.x0 + (b.x1 - b.x0) * fill, b.y1, 0, fill, 0, 1, c);
+}
+
+// Nine pieces: corners keep their size, edges stretch along one axis, the centre both.
+// Borders larger than the rectangle shrink in proportion.
+void DrawSliced(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Affine2& m) {
+  const Sprite& sp = *img.sprite;
+  const SpriteBorder& br = sp.border;
+  SDL_Texture* t = SpriteTextures::Get(sp, sp.size.x * scale.x, sp.size.y * scale.y);
+  if (!t) return;
+  const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  const float kx = br.left + br.right > w ? w / (br.left + br.right) : 1;
+  const float ky = br.bottom + br.top > h ? h / (br.bottom + br.top) : 1;
+  const float xs[4] = {b.x0, b.x0 + br.left * kx, b.x1 - br.right * kx, b.x1};
+  const float ys[4] = {b.y0, b.y0 + br.bottom * ky, b.y1 - br.top * ky, b.y1};
+  const float us[4] = {0, br.left / sp.size.x, 1 - br.right / sp.size.x, 1};
+  // Texture rows run top-down: the bottom edge of the sprite is v = 1.
+  const float vs[4] = {1, 1 - br.bottom / sp.size.y, br.top / sp.size.y, 0};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      Quad(t, m, xs[col], ys[row], xs[col + 1], ys[row + 1], us[col], us[col + 1], vs[row + 1], vs[row], c);
+    }
+  }
+}
+
+// The sprite repeated at its own size from the lower-left corner; the last row and
+// column are cut to fit.
+void DrawTiled(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Affine2& m) {
+  const Sprite& sp = *img.sprite;
+  const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  Vec2 tile = sp.size;
+  constexpr float kMaxTiles = 1024;
+  // A huge rectangle of a tiny sprite gets bigger tiles, not thousands of quads.
+  while ((w / tile.x) * (h / tile.y) > kMaxTiles) tile = tile * 2.0f;
+  SDL_Texture* t = SpriteTextures::Get(sp, tile.x * scale.x, tile.y * scale.y);
+  if (!t) return;
+  for (float y = b.y0; y < b.y1 - 1e-4f; y += tile.y) {
+    const float y1 = std::min(y + tile.y, b.y1);
+    const float vTop = 1 - (y1 - y) / tile.y;
+    for (float x = b.x0; x < b.x1 - 1e-4f; x += tile.x) {
+      const float x1 = std::min(x + tile.x, b.x1);
+      Quad(t, m, x, y, x1, y1, 0, (x1 - x) / tile.x, vTop, 1, c);
+    }
+  }
+}
+
+void DrawImage(const Image& img, const RectTransform& rt, const Affine2& m, float alpha) {
+  Color col = img.color;
+  col.a *= alpha;
+  if (col.a <= 0) return;
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  if (size.x <= 0 || size.y <= 0) return;
+  const Box b{min.x, min.y, min.x + size.x, min.y + size.y};
+  const SDL_Color c = ToSdl(col);
+  if (!img.sprite) {
+    const float fill = img.type == ImageType::Filled ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1;
+    Quad(nullptr, m, b.x0, b.y0, b.x0 + size.x * fill, b.y1, 0, 1, 0, 1, c);
+    return;
+  }
+  const Vec2 scale = m.AxisScale();
+  const SpriteBorder& br = img.sprite->border;
+  const bool hasBorder = br.left > 0 || br.right > 0 || br.top > 0 || br.bottom > 0;
+  switch (img.type) {
+    case ImageType::Simple: DrawSimple(img, b, c, m); break;
+    case ImageType::Filled: DrawFilled(img, b, c, m); break;
+    case ImageType::Sliced:
+      if (hasBorder) {
+        DrawSliced(img, b, scale, c, m);
+      } else {
+        DrawSimple(img, b, c, m);
+      }
+      break;
+    case ImageType::Tiled: DrawTiled(img, b, scale, c, m); break;
+  }
+}
+
+// ---------------------------------------------------------------- texts
+
+// Font pixel sizes while a text's size keeps changing: exact up to 40, then sixteen steps a
+// doubling, so an animated scale reuses a few rendered sizes.
+int FontBucket(float px) {
+  const int v = std::max(4, static_cast<int>(std::lround(px)));
+  if (v <= 40) return v;
+  const int step = 1 << (static_cast<int>(std::floor(std::log2(static_cast<float>(v)))) - 4);
+  return (v + step / 2) / step * step;
+}
+
+// The pixel size to render a text at: its exact size when new or steady for a few frames
+// (drawn 1:1), the size's bucket while it changes.
+int FontPixels(const Text& t, float px) {
+  State& s = S();
+  auto [it, fresh] = s.textStreaks.try_emplace(&t, State::TextStreak{px, s.frame, 1});
+  State::TextStreak& k = it->second;
+  if (!fresh && k.frame != s.frame) {
+    k.frames = std::abs(k.px - px) < 0.01f ? k.frames + 1 : 1;
+    k.px = px;
+    k.frame = s.frame;
+  }
+  return fresh || k.frames >= 3 ? std::max(4, static_cast<int>(std::lround(px))) : FontBucket(px);
+}
+
+void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float alpha) {
+  if (t.text.empty() || t.fontSize <= 0) return;
+  Color col = t.color;
+  col.a *= alpha;
+  if (col.a <= 0) return;
+  const Vec2 scale = m.AxisScale();
+  if (scale.x <= 0 || scale.y <= 0) return;
+  const float px = t.fontSize * scale.y;
+  if (px < 1) return;
+  const int bucket = FontPixels(t, px);
+  const float k = px / static_cast<float>(bucket);  // drawn pixels per texture pixel
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  const int wrap = size.x > 0 ? static_cast<int>(size.x * scale.x / k) : 0;
+  const TextTexture* tt = TextRenderer::Get(t.text, bucket, t.bold, wrap, t.align, t.richText);
+  if (!tt) return;
+  const float w = tt->width * k / scale.x, h = tt->height * k / scale.y;
+  float x = min.x + (size.x - w) / 2;
+  if (t.align == TextAlign::Left) x = min.x;
+  if (t.align == TextAlign::Right) x = min.x + size.x - w;
+  const float y = min.y + (size.y - h) / 2;
+  Quad(tt->texture, m, x, y, x + w, y + h, 0, 1, 0, 1, ToSdl(col));
+}
+
+// ---------------------------------------------------------------- particles
+
+void DrawParticles(const ParticleEffect& pe, const Affine2& m, float alpha) {
+  const int n = pe.particleCount();
+  if (n == 0) return;
+  State& s = S();
+  const Affine2& space = pe.worldSpace ? s.worldToPixels : m;
+  const Vec2 scale = space.AxisScale();
+  SDL_Texture* texture = s.dot;
+  if (pe.sprite) {
+    texture = SpriteTextures::Get(*pe.sprite, pe.startSize.x * scale.x * (1 + pe.randomness),
+                                  pe.startSize.y * scale.y * (1 + pe.randomness));
+  }
+  // Only spinning sprites turn: a turned copy costs more, and the round dot looks the same.
+  const bool turn = pe.sprite != nullptr && pe.maxSpin > 0;
+  const Particle* ps = pe.particles();
+  for (int i = 0; i < n; ++i) {
+    const Particle& p = ps[i];
+    const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+    Color col = p.color;
+    col.a *= Lerp(1, pe.endAlpha, t) * alpha;
+    if (col.a <= 0) continue;
+    const Vec2 size = p.size * scale * Lerp(1, pe.endSize, t);
+    const Vec2 centre = space.Apply(p.position);
+    const SDL_FRect dst{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
+    Copy(texture, nullptr, dst, turn ? p.rotation : 0, SDL_FLIP_NONE, ToSdl(col));
+  }
+}
+
+// ---------------------------------------------------------------- tree walk
+
+void PushClip(const RectTransform& rt, const Affine2& m) {
+  State& s = S();
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (Vec2 p : {min, min + Vec2{size.x, 0}, min + size, min + Vec2{0, size.y}}) {
+    const Vec2 q = m.Apply(p);
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+  }
+  SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+  r.w = std::max(0, static_cast<int>(std::ceil(x1)) - r.x);
+  r.h = std::max(0, static_cast<int>(std::ceil(y1)) - r.y);
+  if (!s.clips.empty()) {
+    SDL_Rect inter{0, 0, 0, 0};
+    if (!SDL_IntersectRect(&r, &s.clips.back(), &inter)) inter = {r.x, r.y, 0, 0};
+    r = inter;
+  }
+  s.clips.push_back(r);
+  SDL_RenderSetClipRect(s.renderer, &s.clips.back());
+}
+
+void PopClip() {
+  State& s = S();
+  s.clips.pop_back();
+  SDL_RenderSetClipRect(s.renderer, s.clips.empty() ? nullptr : &s.clips.back());
+}
+
+void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
+  if (!node.activeSelf() || node.isDestroyed()) return;
+  const RectTransform& rt = node.rect();
+  const Affine2 m = parent * rt.LocalMatrix();
+  const ScrollList* clip = nullptr;
+  for (const auto& c : node.components()) {
+    if (const auto* g = dynamic_cast<const PanelGroup*>(c.get()); g && g->enabled) {
+      alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+    }
+  }
+  if (alpha <= 0) return;  // nothing below can show
+  for (const auto& c : node.components()) {
+    if (!c->enabled) continue;
+    if (const auto* img = dynamic_cast<const Image*>(c.get())) {
+      DrawImage(*img, rt, m, alpha);
+    } else if (const auto* text = dynamic_cast<const Text*>(c.get())) {
+      DrawText(*text, rt, m, alpha);
+    } else if (const auto* pe = dynamic_cast<const ParticleEffect*>(c.get())) {
+      DrawParticles(*pe, m, alpha);
+    } else if (const auto* list = dynamic_cast<const ScrollList*>(c.get()); list && list->clip) {
+      clip = list;
+    }
+  }
+  if (clip) PushClip(rt, m);
+  for (const auto& child : node.children()) DrawNode(*child, m, alpha);
+  if (clip) PopClip();
+}
+
+// ---------------------------------------------------------------- frame and targets
+
+// A soft round dot for particles without a sprite.
+SDL_Texture* MakeDot(SDL_Renderer* r) {
+  constexpr int kSize = 64;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  auto* px = static_cast<Uint32*>(s->pixels);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = (x + 0.5f) / kSize * 2 - 1, dy = (y + 0.5f) / kSize * 2 - 1;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      const float a = std::clamp((1 - d) * 2.5f, 0.0f, 1.0f);
+      px[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, 255, 255, 255, static_cast<Uint8>(a * a * 255));
+    }
+  }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  SDL_FreeSurface(s);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
+SDL_Texture* MakeWhite(SDL_Renderer* r) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  SDL_FreeSurface(s);
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return t;
+}
+
+bool Finish(std::string& error) {
+  State& s = S();
+  if (!s.renderer) {
+    error = std::string("the renderer did not start: ") + SDL_GetError();
+    Renderer::Shutdown();
+    return false;
+  }
+  SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+  s.dot = MakeDot(s.renderer);
+  s.white = MakeWhite(s.renderer);
+  s.clips.reserve(8);
+  SpriteTextures::SetRenderer(s.renderer);
+  TextRenderer::SetRenderer(s.renderer);
+  return true;
+}
+
+}  // namespace
+
+uint32_t PixelImage::At(int x, int yFromTop) const {
+  if (x < 0 || yFromTop < 0 || x >= width || yFromTop >= height) return 0;
+  return pixels[static_cast<size_t>(yFromTop) * width + x];
+}
+
+Color PixelImage::ColorAt(int x, int yFromTop) const {
+  const uint32_t p = At(x, yFromTop);
+  return {((p >> 24) & 255) / 255.0f, ((p >> 16) & 255) / 255.0f, ((p >> 8) & 255) / 255.0f, (p & 255) / 255.0f};
+}
+
+bool Renderer::InitHeadless(std::string& error) {
+  Shutdown();
+  State& s = S();
+  s.width = Screen::width();
+  s.height = Screen::height();
+  s.surface = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s.surface) {
+    error = std::string("no offscreen frame: ") + SDL_GetError();
+    return false;
+  }
+  s.renderer = SDL_CreateSoftwareRenderer(s.surface);
+  return Finish(error);
+}
+
+bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
+  Shutdown();
+  State& s = S();
+  if (!window) {
+    error = "no window to draw in";
+    return false;
+  }
+  s.width = Screen::width();
+  s.height = Screen::height();
+  s.window = window;
+  s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!s.renderer) {
+    Log::Line("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
+    s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (s.renderer) {
+    s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.width, s.height);
+    if (!s.target || SDL_SetRenderTarget(s.renderer, s.target) != 0) {
+      error = std::string("no frame texture: ") + SDL_GetError();
+      Shutdown();
+      return false;
+    }
+    SDL_SetTextureScaleMode(s.target, SDL_ScaleModeLinear);
+  }
+  return Finish(error);
+}
+
+void Renderer::Shutdown() {
+  State& s = S();
+  SpriteTextures::SetRenderer(nullptr);
+  TextRenderer::SetRenderer(nullptr);
+  if (s.dot) SDL_DestroyTexture(s.dot);
+  if (s.white) SDL_DestroyTexture(s.white);
+  s.white = nullptr;
+  if (s.target) SDL_DestroyTexture(s.target);
+  if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.surface) SDL_FreeSurface(s.surface);
+  s.dot = nullptr;
+  s.target = nullptr;
+  s.renderer = nullptr;
+  s.surface = nullptr;
+  s.window = nullptr;
+  s.clips.clear();
+}
+
+bool Renderer::ready() { return S().renderer != nullptr; }
+bool Renderer::headless() { return S().surface != nullptr; }
+int Renderer::width() { return S().width; }
+int Renderer::height() { return S().height; }
+void Renderer::SetClearColor(Color c) { S().clear = c; }
+SDL_Renderer* Renderer::sdl() { return S().renderer; }
+const RenderStats& Renderer::stats() { return S().stats; }
+
+void Renderer::DrawFrame(const GameObject& root) {
+  State& s = S();
+  if (!s.renderer) return;
+  s.frameStats = {};
+  const SDL_Color c = ToSdl(s.clear);
+  SDL_RenderSetClipRect(s.renderer, nullptr);
+  SDL_SetRenderDrawColor(s.renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderClear(s.renderer);
+  // World units are pixels from the screen centre, y up; the frame's rows run down.
+  const Affine2 world{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
+  s.worldToPixels = world;
+  DrawNode(root, world, 1);
+  while (!s.clips.empty()) PopClip();
+  s.stats = s.frameStats;
+  if (++s.frame % 60 == 0) {
+    for (auto it = s.textStreaks.begin(); it != s.textStreaks.end();) {
+      it = s.frame - it->second.frame > 60 ? s.textStreaks.erase(it) : std::next(it);
+    }
+  }
+  SpriteTextures::EndFrame();
+  TextRenderer::EndFrame();
+}
+
+void Renderer::Present() {
+  State& s = S();
+  if (!s.renderer) return;
+  if (!s.window) {
+    SDL_RenderFlush(s.renderer);
+    return;
+  }
+  int ow = 0, oh = 0;
+  SDL_SetRenderTarget(s.renderer, nullptr);
+  SDL_GetRendererOutputSize(s.renderer, &ow, &oh);
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  const ScreenRect box = Window::Letterbox(ow, oh, s.width, s.height);
+  const SDL_FRect dst{box.x, box.y, box.width, box.height};
+  SDL_RenderCopyF(s.renderer, s.target, nullptr, &dst);
+  SDL_RenderPresent(s.renderer);
+  SDL_SetRenderTarget(s.renderer, s.target);
+}
+
+bool Renderer::ReadPixels(PixelImage& out) {
+  State& s = S();
+  if (!s.renderer) return false;
+  out.width = s.width;
+  out.height = s.height;
+  out.pixels.assign(static_cast<size_t>(s.width) * s.height, 0);
+  if (SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA8888, out.pixels.data(), s.width * 4) != 0) {
+    Log::Line("renderer: cannot read the frame back: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tiles

@@ -1,0 +1,70 @@
+// Renderer: draws the object tree, in tree order, into the frame.
+//
+// Two targets: headless, a software renderer drawing into an offscreen surface the size of
+// the screen; or a window, where the frame is drawn into a texture the size of the screen
+// and then shown letterboxed in the window. Both draw exactly the same pixels' worth.
+//
+// What is drawn, for every active object (inactive ones are skipped with their subtree):
+//   Image            sprite or plain rectangle; colour and alpha; simple, sliced, tiled,
+//                    filled horizontally by fill amount (see Image.h)
+//   Text             white-rendered text tinted by its colour, aligned in the rectangle
+//   ParticleEffect   its living particles
+//   PanelGroup       multiplies the alpha of its whole subtree
+//   ScrollList       clips its children to its rectangle
+// in component order, then the children. Rotation and scale of each rectangle apply to
+// everything drawn in it. Disabled components draw nothing.
+//
+// A steady frame allocates nothing and renders no text or sprite anew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace tiles {
+
+class GameObject;
+
+struct RenderStats {
+  int quads = 0;  // textured or plain rectangles drawn
+};
+
+// Pixels of a frame: 0xRRGGBBAA, rows from the top.
+struct PixelImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int yFromTop) const;  // 0 outside
+  Color ColorAt(int x, int yFromTop) const;
+};
+
+class Renderer {
+ public:
+  // The frame is the current Screen's size. False with `error` when the renderer cannot start.
+  static bool InitHeadless(std::string& error);
+  static bool InitWindow(SDL_Window* window, std::string& error);
+  static void Shutdown();
+  static bool ready();
+  static bool headless();
+  static int width();
+  static int height();
+
+  static void SetClearColor(Color c);
+
+  // Clears the frame and draws the tree under `root`.
+  static void DrawFrame(const GameObject& root);
+  // Window: shows the frame letterboxed. Headless: finishes the frame.
+  static void Present();
+
+  // The last drawn frame.
+  static bool ReadPixels(PixelImage& out);
+  static const RenderStats& stats();  // of the last frame
+
+  static SDL_Renderer* sdl();
+};
+
+}  // namespace tiles

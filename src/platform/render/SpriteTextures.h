@@ -1,0 +1,48 @@
+// SpriteTextures: sprites rasterised at the pixel size they are drawn at.
+//
+// An SVG sprite is rasterised stretched to exactly the pixel size it is drawn at, so it
+// stays sharp at any scale and copies 1:1. While a drawn size keeps changing (a tween of
+// scale), the sprite is drawn from a texture of the size's bucket (eight a doubling, at
+// most 12.5% larger) instead, and gets its exact texture once the size holds for a few
+// frames. A PNG sprite has one texture at its own size. Textures without see-through
+// pixels are marked opaque, so opaque copies skip blending. Textures are owned here; the least recently used are dropped
+// when the cache outgrows its budget or stays unused for a while.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/render/Renderer.h"
+#include "platform/scene/Sprite.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace tiles {
+
+class SpriteTextures {
+ public:
+  static void SetRenderer(SDL_Renderer* renderer);  // drops every texture
+
+  // The bucket a pixel length rounds up to (1..4096).
+  static int Bucket(float pixels);
+
+  // The sprite drawn about `width` x `height` pixels; nullptr when it cannot be rasterised
+  // (logged once per sprite).
+  static SDL_Texture* Get(const Sprite& sprite, float width, float height);
+
+  // A new surface of the sprite at exactly w x h pixels (caller frees), or nullptr.
+  static SDL_Surface* Rasterise(const Sprite& sprite, int width, int height);
+  // The same as pixels (tests and tools). False when it cannot be rasterised.
+  static bool RasteriseToPixels(const Sprite& sprite, int width, int height, PixelImage& out);
+
+  static bool IsOpaque(SDL_Texture* texture);
+
+  static void EndFrame();
+  static void Clear();
+
+  static int64_t rasterCount();  // rasterisations since start
+  static int cachedCount();
+};
+
+}  // namespace tiles

@@ -1,0 +1,166 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/input/Input.h"
+#include "platform/core/Log.h"
+
+namespace tiles {
+namespace {
+
+struct State {
+  SDL_Window* window = nullptr;
+  bool quit = false;
+  bool mouseDown = false;
+  // Real fingers -> finger ids 1..9 (0 is the mouse on touch profiles).
+  std::array<SDL_FingerID, Input::kMaxTouches> fingers{};
+  std::array<bool, Input::kMaxTouches> fingerUsed{};
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+int FingerSlot(SDL_FingerID id, bool claim) {
+  State& s = S();
+  for (int i = 1; i < Input::kMaxTouches; ++i) {
+    if (s.fingerUsed[i] && s.fingers[i] == id) return i;
+  }
+  if (!claim) return -1;
+  for (int i = 1; i < Input::kMaxTouches; ++i) {
+    if (!s.fingerUsed[i]) {
+      s.fingerUsed[i] = true;
+      s.fingers[i] = id;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void OnMouseButton(const SDL_MouseButtonEvent& e) {
+  // On touch profiles real touches come as fingers; on the desktop they drive the mouse.
+  if ((e.which == SDL_TOUCH_MOUSEID && Screen::isTouchDevice()) || e.button != SDL_BUTTON_LEFT) return;
+  const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+  S().mouseDown = down;
+  const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
+  if (Screen::isTouchDevice()) {
+    Input::QueueTouch(0, down ? TouchPhase::Began : TouchPhase::Ended, p);
+  } else {
+    Input::QueueMouseButton(down, p);
+  }
+}
+
+void OnMouseMove(const SDL_MouseMotionEvent& e) {
+  if (e.which == SDL_TOUCH_MOUSEID && Screen::isTouchDevice()) return;
+  const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
+  if (!Screen::isTouchDevice()) {
+    Input::QueueMouseMove(p);
+  } else if (S().mouseDown) {
+    Input::QueueTouch(0, TouchPhase::Moved, p);
+  }
+}
+
+void OnFinger(const SDL_TouchFingerEvent& e) {
+  if (!Screen::isTouchDevice()) return;  // the desktop profile takes touches as the mouse
+  int w = 0, h = 0;
+  SDL_GetWindowSize(S().window, &w, &h);
+  const Vec2 p = Window::WindowToScreen(e.x * w, e.y * h);
+  const bool up = e.type == SDL_FINGERUP;
+  const int slot = FingerSlot(e.fingerId, e.type == SDL_FINGERDOWN);
+  if (slot < 0) return;
+  const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began : up ? TouchPhase::Ended : TouchPhase::Moved;
+  Input::QueueTouch(slot, phase, p);
+  if (up) S().fingerUsed[slot] = false;
+}
+
+}  // namespace
+
+bool Window::Open(const std::string& title, std::string& error) {
+  if (S().window) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot open a window (no display?): ") + SDL_GetError() + "; use --headless";
+    return false;
+  }
+  // Portrait at the device's size, shrunk to fit the desktop with the same aspect.
+  int w = Screen::width(), h = Screen::height();
+  SDL_Rect usable{0, 0, w, h};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    const float k = std::min({1.0f, usable.w * 0.9f / w, usable.h * 0.9f / h});
+    w = std::max(1, static_cast<int>(w * k));
+    h = std::max(1, static_cast<int>(h * k));
+  }
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    error = std::string("cannot open a window: ") + SDL_GetError() + "; use --headless";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, 90, 160);
+  S().window = window;
+  S().quit = false;
+  Log::Line("window: %dx%d showing a %s screen of %dx%d", w, h, Screen::device().name.c_str(), Screen::width(),
+            Screen::height());
+  return true;
+}
+
+void Window::Close() {
+  if (!S().window) return;
+  SDL_DestroyWindow(S().window);
+  S().window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool Window::isOpen() { return S().window != nullptr; }
+SDL_Window* Window::sdl() { return S().window; }
+bool Window::quitRequested() { return S().quit; }
+
+void Window::PumpEvents() {
+  if (!S().window) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: S().quit = true; break;
+      case SDL_KEYDOWN:
+        if (e.key.keysym.sym == SDLK_ESCAPE) S().quit = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
+      case SDL_MOUSEMOTION: OnMouseMove(e.motion); break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: OnFinger(e.tfinger); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Input::QueueFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Input::QueueFocus(false);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: Input::QueueFocus(false); break;
+      case SDL_APP_DIDENTERFOREGROUND: Input::QueueFocus(true); break;
+      default: break;
+    }
+  }
+}
+
+ScreenRect Window::Letterbox(int outerWidth, int outerHeight, int innerWidth, int innerHeight) {
+  if (outerWidth <= 0 || outerHeight <= 0 || innerWidth <= 0 || innerHeight <= 0) return {};
+  const float k = std::min(static_cast<float>(outerWidth) / innerWidth, static_cast<float>(outerHeight) / innerHeight);
+  const float w = innerWidth * k, h = innerHeight * k;
+  return {(outerWidth - w) * 0.5f, (outerHeight - h) * 0.5f, w, h};
+}
+
+Vec2 Window::WindowToScreen(float x, float y) {
+  int w = Screen::width(), h = Screen::height();
+  if (S().window) SDL_GetWindowSize(S().window, &w, &h);
+  const ScreenRect box = Letterbox(w, h, Screen::width(), Screen::height());
+  if (box.width <= 0 || box.height <= 0) return {};
+  const float sx = (x - box.x) * Screen::width() / box.width;
+  const float syDown = (y - box.y) * Screen::height() / box.height;
+  return {sx, Screen::height() - syDown};
+}
+
+}  // namespace tiles

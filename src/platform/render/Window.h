@@ -1,0 +1,39 @@
+// Window: the game's real window, portrait and resizable, showing the screen letterboxed.
+//
+// Opens at the device profile's size (shrunk to fit the desktop, keeping the aspect), and
+// each frame pumps the system's events into Input:
+//   desktop profile   the mouse is the mouse
+//   touch profiles    the primary mouse button plays finger 0 (so phones can be played by
+//                     hand on a desktop), and real touches are fingers 1..9
+// Positions are mapped through the letterbox into screen pixels (origin bottom-left).
+// Focus changes go to Input::QueueFocus; closing the window (or Escape) asks the game to quit.
+#pragma once
+
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/core/Screen.h"
+
+struct SDL_Window;
+
+namespace tiles {
+
+class Window {
+ public:
+  static bool Open(const std::string& title, std::string& error);
+  static void Close();
+  static bool isOpen();
+  static SDL_Window* sdl();
+
+  // Feeds Input from the system's events (an Input source: runs at the input stage).
+  static void PumpEvents();
+  static bool quitRequested();
+
+  // Where a screen of inner size sits, centred and uniformly scaled, in an outer area
+  // (origin top-left, y down, like window coordinates).
+  static ScreenRect Letterbox(int outerWidth, int outerHeight, int innerWidth, int innerHeight);
+  // A window point (top-left origin) -> a screen pixel (bottom-left origin).
+  static Vec2 WindowToScreen(float x, float y);
+};
+
+}  // namespace tiles

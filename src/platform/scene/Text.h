@@ -1,0 +1,24 @@
+// Text: a line (or lines) of text drawn in the object's rectangle.
+#pragma once
+
+#include <string>
+
+#include "platform/scene/Component.h"
+#include "platform/core/Math.h"
+
+namespace tiles {
+
+enum class TextAlign { Left, Center, Right };
+
+class Text : public ComponentOf<Text> {
+ public:
+  std::string text;
+  float fontSize = 36;  // canvas units
+  Color color = Color::White();
+  TextAlign align = TextAlign::Center;
+  bool bold = false;
+  bool richText = false;
+  bool raycastTarget = false;
+};
+
+}  // namespace tiles
