@@ -133,7 +133,7 @@ void BM_LoadMusicToPlayable(benchmark::State& state) {
     const auto t1 = Clock::now();
     player->LoadMusic(clip.get());  // the first load starts the menu music
     const auto t2 = Clock::now();
-    if (!clip || !source->isPlaying()) {
+    if (!clip || !source->IsPlaying()) {
       state.SkipWithError(("the song did not play: " + error).c_str());
       break;
     }

@@ -110,7 +110,7 @@ void ForEachNode(SpawnNode& field, Visit visit) {
 
 // Finger `id` on a touch screen, else the mouse button (which stands for every finger).
 void QueueFinger(int id, bool down, Vec2 pixel) {
-  if (Screen::isTouchDevice()) {
+  if (Screen::IsTouchDevice()) {
     Input::QueueTouch(id, down ? TouchPhase::Began : TouchPhase::Ended, pixel);
   } else {
     Input::QueueMouseButton(down, pixel);
@@ -203,7 +203,7 @@ void Step() {
     return;
   }
   if (S().startPressed) TapStart(*field);  // the release of the tap that started the play
-  if (Screen::isTouchDevice()) {
+  if (Screen::IsTouchDevice()) {
     PlayTouches(*field);
   } else {
     PlayMouse(*field);

@@ -205,7 +205,7 @@ int RunGame(const Options& options) {
   if (!options.scriptFile.empty()) {
     if (!script.Load(options.scriptFile, error)) return StartupError(error);
     script.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
-    script.Start(CanvasRoot(*root), Screen::isTouchDevice());
+    script.Start(CanvasRoot(*root), Screen::IsTouchDevice());
   }
 
   // A headless run without an end stops after its last screenshot.

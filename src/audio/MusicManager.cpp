@@ -37,7 +37,7 @@ void MusicManager::LoadMusic(AudioClip* clip) {
     Log::Line("MusicManager.LoadMusic: %s", aSource ? "no clip given" : "no audio source");
     return;
   }
-  if (aSource->isPlaying()) aSource->Stop();
+  if (aSource->IsPlaying()) aSource->Stop();
   if (seqMusicMain.IsPlaying()) seqMusicMain.Kill();
   setPitch(1.0f);
   SongPlay = clip;

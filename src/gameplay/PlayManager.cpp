@@ -14,7 +14,7 @@ namespace tiles {
 
 void PlayManager::Update(float /*dt*/) {
   if (!SpawnNode::instance || !SpawnNode::instance->isGameRuning) return;
-  if (Screen::isTouchDevice()) {
+  if (Screen::IsTouchDevice()) {
     PollTouches();
   } else {
     PollMouse();

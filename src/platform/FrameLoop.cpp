@@ -26,7 +26,7 @@ void Run(FrameLoop::Stage stage) {
 // Active objects' enabled components in tree order, gathered before any runs, so a component
 // that adds or hides objects changes the next frame, not this one.
 void Gather(GameObject* node, std::vector<Component*>& out) {
-  if (!node->activeSelf() || node->isDestroyed()) return;
+  if (!node->activeSelf() || node->IsDestroyed()) return;
   for (const auto& c : node->components()) {
     if (c->enabled) out.push_back(c.get());
   }

@@ -449,7 +449,7 @@ void HandOver(GameObject& scratch, GameObject& root) {
   // the new set first.
   std::vector<GameObject*> waiting;
   for (const auto& child : root.children()) {
-    if (child->isDestroyed()) waiting.push_back(child.get());
+    if (child->IsDestroyed()) waiting.push_back(child.get());
   }
   for (GameObject* o : waiting) o->SetSiblingIndex(root.ChildCount() - 1);
   // Gathered first: a Created() that copies a template creates the copy itself.

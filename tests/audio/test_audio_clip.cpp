@@ -41,9 +41,9 @@ TEST_P(ClipLoading, DecodesFromFileAndFromMemoryAlike) {
     EXPECT_NEAR(clip->length(), c.seconds, 0.01);
     EXPECT_EQ(clip->channels(), c.channels);
     EXPECT_EQ(clip->sampleRate(), c.rate);
-    EXPECT_EQ(clip->isStreamed(), c.seconds > AudioClip::kStreamAboveSeconds);
+    EXPECT_EQ(clip->IsStreamed(), c.seconds > AudioClip::kStreamAboveSeconds);
     // A streamed clip holds no decoded samples; a short one holds all of them.
-    EXPECT_EQ(clip->samples().size(), clip->isStreamed() ? 0u : static_cast<size_t>(clip->frames() * c.channels));
+    EXPECT_EQ(clip->samples().size(), clip->IsStreamed() ? 0u : static_cast<size_t>(clip->frames() * c.channels));
   }
 }
 
@@ -170,8 +170,8 @@ TEST(AudioLibrary, ASongFromMemoryIsKeptUnderItsName) {
   const std::string path = WriteClip(dir, "song.ogg", 9.0, Format::OggVorbis);
   AudioClip* song = AudioLibrary::LoadFromMemory("song_3", ReadBytes(path));
   ASSERT_NE(song, nullptr);
-  EXPECT_TRUE(song->isStreamed());
-  EXPECT_TRUE(song->isSpilled());  // the encoded song waits on disk, not in memory
+  EXPECT_TRUE(song->IsStreamed());
+  EXPECT_TRUE(song->IsSpilled());  // the encoded song waits on disk, not in memory
   // The bundle is not read twice: the same name gives the same clip.
   EXPECT_EQ(AudioLibrary::LoadFromMemory("song_3", ReadBytes(path)), song);
   AudioLibrary::Clear();

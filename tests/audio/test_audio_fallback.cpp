@@ -33,7 +33,7 @@ TEST_F(NoSoundDevice, FallsBackToSilenceWithOneLineAndKeepsTime) {
   source->SetPitch(1.15f);
   source->Play();
   Run(2.0);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_NEAR(source->time(), 2.0 * 1.15f, 1e-4);
 }
 

@@ -24,7 +24,7 @@ class AudioSourceTest : public audiotest::AudioWorld {
 TEST_F(AudioSourceTest, TimeReadsZeroUntilPlaybackHasAdvanced) {
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   source->Play();
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   Frames(1);
   EXPECT_NEAR(source->time(), 1.0 / 60, 1e-6);
@@ -34,7 +34,7 @@ TEST_F(AudioSourceTest, PlayAfterPauseResumesWherePaused) {
   source->Play();
   Run(2.0);
   source->Pause();
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
   Run(1.5);
   EXPECT_NEAR(source->time(), 2.0, 1e-4);
   source->Play();
@@ -55,7 +55,7 @@ TEST_F(AudioSourceTest, StopRewindsAndPlayAfterStopStartsOver) {
   source->Play();
   Run(3.0);
   source->Stop();
-  EXPECT_FALSE(source->isPlaying());
+  EXPECT_FALSE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   Run(1.0);
   source->Play();
@@ -66,9 +66,9 @@ TEST_F(AudioSourceTest, StopRewindsAndPlayAfterStopStartsOver) {
 TEST_F(AudioSourceTest, TheClipEndsAtItsLengthAndPlayStartsItOver) {
   source->Play();
   Run(9.5);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   Run(1.0);
-  EXPECT_FALSE(source->isPlaying());
+  EXPECT_FALSE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   source->Play();
   Run(1.0);
@@ -79,7 +79,7 @@ TEST_F(AudioSourceTest, ALoopingClipWrapsAndKeepsPlaying) {
   source->SetLoop(true);
   source->Play();
   Run(23.0);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_NEAR(source->time(), 3.0, 1e-3);
 }
 
@@ -104,12 +104,12 @@ TEST_F(AudioSourceTest, SetTimeMovesAPlayingOrPausedSongButNotAStoppedOne) {
   source->Play();
   Run(5.0);
   source->SetTime(0.0f);  // the menu cycle's rewind
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   Run(1.0);
   EXPECT_NEAR(source->time(), 1.0, 1e-4);
   source->Pause();
   source->SetTime(7.0f);
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
   EXPECT_NEAR(source->time(), 7.0, 1e-4);
   source->Stop();
   source->SetTime(4.0f);
@@ -165,7 +165,7 @@ TEST_F(AudioSourceTest, CallsWithoutAClipOrWithNoBackendFailSafe) {
   empty->PlayOneShot(nullptr);
   empty->Pause();
   empty->SetTime(3.0f);
-  EXPECT_FALSE(empty->isPlaying());
+  EXPECT_FALSE(empty->IsPlaying());
   EXPECT_FLOAT_EQ(empty->time(), 0.0f);
   EXPECT_TRUE(Log::Contains("has no clip to play"));
 
@@ -175,7 +175,7 @@ TEST_F(AudioSourceTest, CallsWithoutAClipOrWithNoBackendFailSafe) {
   // `none` keeps the play state but no time passes.
   source->Play();
   Run(1.0);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
 }
 
@@ -185,7 +185,7 @@ TEST_F(AudioSourceTest, AClipFreedWhilePlayingIsForgottenBySources) {
   source->PlayOneShot(blip);
   AudioLibrary::Clear();
   EXPECT_EQ(source->clip, nullptr);
-  EXPECT_FALSE(source->isPlaying());
+  EXPECT_FALSE(source->IsPlaying());
   EXPECT_EQ(source->oneShotsSounding(), 0);
   Frames(2);
 }

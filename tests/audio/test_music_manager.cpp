@@ -67,7 +67,7 @@ constexpr double kFrame = 1.0 / 60;
 TEST_F(MusicTest, TheMenuCycleFadesInHoldsFadesOutRewindsAndLoops) {
   player->LoadMusic(menuSong);  // the first load starts the menu music
   EXPECT_FALSE(player->isFirts);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->volume, 0.0f);
   EXPECT_FLOAT_EQ(source->pitch, 1.0f);
 
@@ -82,11 +82,11 @@ TEST_F(MusicTest, TheMenuCycleFadesInHoldsFadesOutRewindsAndLoops) {
     EXPECT_NEAR(source->time(), 13.0, 2 * kFrame);
     Run(1.5);
     EXPECT_NEAR(source->volume, 0.25, 0.01);
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     Run(1.5);  // 16 s: the pass ends with the rewind
     EXPECT_NEAR(source->volume, 0.0, 1e-3);
     EXPECT_NEAR(source->time(), 0.0, 2 * kFrame);
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
   }
   EXPECT_EQ(Events("music").size(), 2u);  // LoadMusic and PlayMainMusic, once
 }
@@ -98,12 +98,12 @@ TEST_F(MusicTest, OnlyTheFirstLoadStartsTheMenuAndALaterLoadStopsIt) {
   player->LoadMusic(song);
   EXPECT_EQ(player->SongPlay, song);
   EXPECT_EQ(source->clip, song);
-  EXPECT_FALSE(source->isPlaying());
+  EXPECT_FALSE(source->IsPlaying());
   EXPECT_FALSE(player->seqMusicMain.IsActive());
   EXPECT_FLOAT_EQ(source->pitch, 1.0f);
   const float volume = source->volume;
   Run(20.0);
-  EXPECT_FALSE(source->isPlaying());  // the new clip stays silent until something plays it
+  EXPECT_FALSE(source->IsPlaying());  // the new clip stays silent until something plays it
   EXPECT_FLOAT_EQ(source->volume, volume);
 }
 
@@ -117,12 +117,12 @@ TEST_F(MusicTest, StopMusicMainEndsStoppedAtVolumeOneFromAnyPointOfAPass) {
     player->StopMusicMain();
     Run(0.1);
     EXPECT_LT(source->volume, before + 1e-6);
-    EXPECT_TRUE(source->isPlaying());
+    EXPECT_TRUE(source->IsPlaying());
     Run(0.2);
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
     EXPECT_FLOAT_EQ(source->volume, 1.0f);
     Run(17.0);  // and the cycle does not come back
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(source->IsPlaying());
     EXPECT_FLOAT_EQ(source->volume, 1.0f);
   }
 }
@@ -138,14 +138,14 @@ TEST_P(MusicPlayTest, TheSongIsPrimedAndStartsWithTheStarBar0_4sAfterTheTap) {
   const float pitch = GetParam().pitch;
   IntoPlay(pitch);
   player->LoadPlaySong();
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   Run(0.35);
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   EXPECT_FALSE(fx->sqProgressStar.IsActive());
   Run(0.1);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_TRUE(fx->sqProgressStar.IsPlaying());  // PlayNow started the star progress
   const double delay = EventTime("PlayNow") - EventTime("LoadPlaySong");
   EXPECT_GE(delay, 0.4 - 1e-9);
@@ -171,10 +171,10 @@ TEST_F(MusicTest, PauseAndResumeAroundALossKeepThePosition) {
   EXPECT_GT(at, 2.0f);
   Run(6.0);  // the continue offer
   EXPECT_FLOAT_EQ(source->time(), at);
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
 
   player->RePauseMusic();
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_TRUE(fx->sqProgressStar.IsPlaying());
   Run(1.0);
   EXPECT_NEAR(source->time(), at + 1.15, 1e-3);
@@ -201,7 +201,7 @@ TEST_F(MusicTest, RePauseMusicPlaysOnlyAStartedSongWithMusicOnButAlwaysResumesTh
     fx->StartPregressStar();
     fx->sqProgressStar.Pause();
     player->RePauseMusic();
-    EXPECT_EQ(source->isPlaying(), c.expectPlaying);
+    EXPECT_EQ(source->IsPlaying(), c.expectPlaying);
     EXPECT_TRUE(fx->sqProgressStar.IsPlaying());
     source->Stop();
     if (!c.musicOn) player->isSetMusic();
@@ -215,7 +215,7 @@ TEST_F(MusicTest, EachEndlessPassPlaysTheSongAgainFromItsStartAtTheRaisedPitch) 
   fx->sqProgressStar.Pause();  // the bar waits after a star in the endless mode
   player->setPitch(1.12f);
   player->PlaySongEL();
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   EXPECT_TRUE(fx->sqProgressStar.IsPlaying());
   Run(5.0);
@@ -234,7 +234,7 @@ TEST_F(MusicTest, TheSwitchSetsTheVolumeAndMutesTheOutput) {
   EXPECT_FLOAT_EQ(source->volume, 0.0f);
   EXPECT_FLOAT_EQ(source->outputGain(), 0.0f);
   EXPECT_FALSE(player->isLoadMusic());
-  EXPECT_TRUE(source->isPlaying());  // the switch neither stops nor starts anything
+  EXPECT_TRUE(source->IsPlaying());  // the switch neither stops nor starts anything
 
   // The running cycle keeps setting its volume, but music off stays silent.
   Run(12.0);
@@ -247,7 +247,7 @@ TEST_F(MusicTest, TheSwitchSetsTheVolumeAndMutesTheOutput) {
   player->LoadMusic(song);
   player->LoadPlaySong();
   Run(1.0);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->outputGain(), 0.0f);
 
   EXPECT_TRUE(player->isSetMusic());
@@ -266,7 +266,7 @@ TEST_F(MusicTest, WithMusicOffTheMenuLeavesTheSourceUntouched) {
   player->PlayMainMusic();  // home, back to the menu
   EXPECT_FALSE(player->seqMusicMain.IsActive());
   EXPECT_FLOAT_EQ(source->volume, 0.6f);
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
   Run(5.0);
   EXPECT_FLOAT_EQ(source->time(), at);
   EXPECT_FLOAT_EQ(source->outputGain(), 0.0f);

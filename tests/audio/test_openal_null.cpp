@@ -27,7 +27,7 @@ class OpenAlNullTest : public ::testing::Test {
     const std::string path = audiotest::WriteClip(dir, "song.ogg", 20.0, AudioWriter::Format::OggVorbis, 44100, 2);
     song = AudioLibrary::LoadFromMemory("song", audiotest::ReadBytes(path));
     ASSERT_NE(song, nullptr);
-    ASSERT_TRUE(song->isStreamed());
+    ASSERT_TRUE(song->IsStreamed());
     object = std::make_unique<GameObject>("Music");
     source = object->AddComponent<AudioSource>();
     source->SetClip(song);
@@ -64,7 +64,7 @@ TEST_F(OpenAlNullTest, AStreamPlaysPausesAndResumesAtPitch1_15InStepWithTheClock
   source->SetPitch(pitch);
   source->Play();
   const auto started = Clock::now();
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_LT(source->time(), Slack(pitch));
 
   Spend(1.2);  // longer than the buffer ring holds: the stream is refilled on the way
@@ -75,14 +75,14 @@ TEST_F(OpenAlNullTest, AStreamPlaysPausesAndResumesAtPitch1_15InStepWithTheClock
   source->Pause();
   const double paused = source->time();
   Spend(0.5);
-  EXPECT_TRUE(source->isPaused());
+  EXPECT_TRUE(source->IsPaused());
   EXPECT_DOUBLE_EQ(source->time(), paused);
 
   source->Play();
   const auto resumed = Clock::now();
   Spend(1.0);
   expected = paused + Since(resumed) * pitch;
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
   EXPECT_NEAR(source->time(), expected, Slack(pitch)) << "period " << period;
 }
 
@@ -111,7 +111,7 @@ TEST_F(OpenAlNullTest, RewindAndRestartOfAPlayingStreamAndOverlappingOneShots) {
   EXPECT_FLOAT_EQ(source->oneShotGain(1), 0.5f);
   Spend(0.6);
   EXPECT_EQ(source->oneShotsSounding(), 0);
-  EXPECT_TRUE(source->isPlaying());
+  EXPECT_TRUE(source->IsPlaying());
 }
 
 TEST_F(OpenAlNullTest, AShortStreamEndsAndReadsZero) {
@@ -122,7 +122,7 @@ TEST_F(OpenAlNullTest, AShortStreamEndsAndReadsZero) {
   source->Play();
   source->SetTime(8.0f);
   Spend(1.0);
-  EXPECT_FALSE(source->isPlaying());
+  EXPECT_FALSE(source->IsPlaying());
   EXPECT_DOUBLE_EQ(source->time(), 0.0);
 }
 

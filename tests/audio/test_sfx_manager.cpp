@@ -112,7 +112,7 @@ TEST_F(SfxTest, TheEffectsSwitchLeavesTheMusicAlone) {
   effects->isSetSFX();
   EXPECT_FLOAT_EQ(musicSource->volume, volume);
   EXPECT_FLOAT_EQ(musicSource->time(), time);
-  EXPECT_TRUE(musicSource->isPlaying());
+  EXPECT_TRUE(musicSource->IsPlaying());
   EXPECT_FALSE(musicSource->mute);
 }
 

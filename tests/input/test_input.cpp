@@ -108,9 +108,9 @@ TEST_F(InputTest, SourcesQueueForTheirFrameAndFocusReachesListeners) {
   std::vector<bool> changes;
   Input::AddFocusListener([&changes](bool on) { changes.push_back(on); });
   Input::BeginFrame();
-  EXPECT_TRUE(Input::hasFocus());
+  EXPECT_TRUE(Input::HasFocus());
   Input::BeginFrame();
-  EXPECT_FALSE(Input::hasFocus());
+  EXPECT_FALSE(Input::HasFocus());
   Input::QueueFocus(false);  // no change, no call
   Input::QueueFocus(true);
   Input::BeginFrame();

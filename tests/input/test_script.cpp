@@ -137,7 +137,7 @@ TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
   Run(8);
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(shots, std::vector<std::string>{"shot.png"});
-  EXPECT_FALSE(Input::hasFocus());
+  EXPECT_FALSE(Input::HasFocus());
   EXPECT_TRUE(script.finished());
 }
 

@@ -40,7 +40,7 @@ TEST_P(ScreenTest, ProfileMetricsAndCanvasScale) {
   ASSERT_TRUE(Screen::SetDevice(p.device));
   EXPECT_EQ(Screen::width(), p.width);
   EXPECT_EQ(Screen::height(), p.height);
-  EXPECT_EQ(Screen::isTouchDevice(), p.touch);
+  EXPECT_EQ(Screen::IsTouchDevice(), p.touch);
   const ScreenRect safe = Screen::safeArea();
   EXPECT_EQ(safe.x, 0);
   EXPECT_EQ(safe.y, 0);

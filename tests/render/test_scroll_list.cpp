@@ -86,13 +86,13 @@ TEST_F(ScrollListTest, ADragMovesTheListWithTheFingerAndAFlickCoasts) {
   for (int i = 1; i <= 30; ++i) {
     Input::QueueMouseMove(Pixel(0, -100 + 5.0f * i));
     Frame();
-    EXPECT_TRUE(list_->isDragging() || i * 5 <= list_->dragThreshold);
+    EXPECT_TRUE(list_->IsDragging() || i * 5 <= list_->dragThreshold);
   }
   const float held = list_->scroll();
   EXPECT_NEAR(held, 150 - list_->dragThreshold, 6) << "moves from the moment the drag starts";
   Input::QueueMouseButton(false, Pixel(0, 50));
   Frame();
-  EXPECT_FALSE(list_->isDragging());
+  EXPECT_FALSE(list_->IsDragging());
 
   // A quick flick coasts on after the release, slows down and stops inside the list.
   list_->SetScroll(0);

@@ -25,7 +25,7 @@ std::unique_ptr<AudioClip> AudioClip::LoadMemory(std::string name, std::vector<u
 
 AudioClip::~AudioClip() { AudioDevice::ReleaseClip(this); }
 
-bool AudioClip::isSpilled() const { return bytes_ && bytes_->spilled(); }
+bool AudioClip::IsSpilled() const { return bytes_ && bytes_->IsSpilled(); }
 
 double AudioClip::length() const { return sampleRate_ > 0 ? static_cast<double>(frames_) / sampleRate_ : 0.0; }
 

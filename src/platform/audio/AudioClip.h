@@ -39,9 +39,9 @@ class AudioClip {
   int64_t frames() const { return frames_; }
   int channels() const { return channels_; }
   int sampleRate() const { return sampleRate_; }
-  bool isStreamed() const { return streamed_; }
+  bool IsStreamed() const { return streamed_; }
   // The encoded bytes of a streamed memory clip wait in a temporary file, not in memory.
-  bool isSpilled() const;
+  bool IsSpilled() const;
 
   // The whole clip as interleaved 16-bit samples; empty for streamed clips.
   const std::vector<int16_t>& samples() const { return samples_; }

@@ -122,11 +122,11 @@ void AudioSource::SetMute(bool value) {
 
 // --- state
 
-bool AudioSource::isPlaying() {
+bool AudioSource::IsPlaying() {
   return voice_ && clip && &voice_->clip() == clip && voice_->state() == AudioVoice::State::Playing;
 }
 
-bool AudioSource::isPaused() {
+bool AudioSource::IsPaused() {
   return voice_ && clip && &voice_->clip() == clip && voice_->state() == AudioVoice::State::Paused;
 }
 

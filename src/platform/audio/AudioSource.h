@@ -50,8 +50,8 @@ class AudioSource : public ComponentOf<AudioSource> {
   void SetLoop(bool value);
   void SetMute(bool value);
 
-  bool isPlaying();
-  bool isPaused();
+  bool IsPlaying();
+  bool IsPaused();
   float time();
   void SetTime(float seconds);
   int oneShotsSounding();  // one-shots not yet finished

@@ -25,7 +25,7 @@ class EncodedBytes {
   // Moves the bytes to a temporary file. False (bytes kept in memory) when no temporary
   // file can be written. Call before any reader shares the bytes.
   bool SpillToDisk();
-  bool spilled() const { return fd_ >= 0; }
+  bool IsSpilled() const { return fd_ >= 0; }
 
  private:
   std::vector<uint8_t> bytes_;

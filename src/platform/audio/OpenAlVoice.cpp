@@ -92,7 +92,7 @@ ALuint BufferFor(const AudioClip& clip) {
 OpenAlVoice::OpenAlVoice(const AudioClip& clip) : AudioVoice(clip) {
   source_ = AcquireSource();
   if (!source_) return;
-  if (!clip.isStreamed()) {
+  if (!clip.IsStreamed()) {
     alSourcei(source_, AL_BUFFER, static_cast<ALint>(BufferFor(clip)));
     return;
   }

@@ -58,7 +58,7 @@ const DeviceProfile& Screen::device() { return Current(); }
 int Screen::width() { return Current().width; }
 int Screen::height() { return Current().height; }
 ScreenRect Screen::safeArea() { return Current().safeArea; }
-bool Screen::isTouchDevice() { return Current().touch; }
+bool Screen::IsTouchDevice() { return Current().touch; }
 
 Vec2 Screen::ScreenToWorld(Vec2 pixel) {
   return {pixel.x - width() * 0.5f, pixel.y - height() * 0.5f};

@@ -49,7 +49,7 @@ class Screen {
   static int width();
   static int height();
   static ScreenRect safeArea();
-  static bool isTouchDevice();
+  static bool IsTouchDevice();
 
   // The main camera: screen pixels <-> world units.
   static Vec2 ScreenToWorld(Vec2 pixel);

@@ -179,7 +179,7 @@ bool Input::GetMouseButtonDown(int button) { return button == 0 && S().mouseDown
 bool Input::GetMouseButtonUp(int button) { return button == 0 && S().mouseUp; }
 bool Input::GetMouseButton(int button) { return button == 0 && S().mouseHeld; }
 Vec2 Input::mousePosition() { return S().mousePosition; }
-bool Input::hasFocus() { return S().focused; }
+bool Input::HasFocus() { return S().focused; }
 
 void Input::Reset() {
   State& s = S();

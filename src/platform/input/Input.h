@@ -54,7 +54,7 @@ class Input {
   static Vec2 mousePosition();
 
   // --- focus
-  static bool hasFocus();
+  static bool HasFocus();
   // Called from BeginFrame with every focus change, in order (ads pause on focus loss).
   static void AddFocusListener(std::function<void(bool focused)> listener);
 

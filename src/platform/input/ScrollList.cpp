@@ -64,7 +64,7 @@ bool ScrollList::PointerInside(Vec2 pixel) const {
 // that pressed it (else the first finger down this frame).
 bool ScrollList::PointerState(bool& down, bool& held, Vec2& pixel) {
   down = held = false;
-  if (!Screen::isTouchDevice()) {
+  if (!Screen::IsTouchDevice()) {
     down = Input::GetMouseButtonDown(0);
     held = Input::GetMouseButton(0);
     pixel = Input::mousePosition();

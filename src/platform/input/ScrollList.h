@@ -39,7 +39,7 @@ class ScrollList : public ComponentOf<ScrollList> {
 
   // True while a press on this list has turned into a drag (buttons under it should not
   // take the release as a click).
-  bool isDragging() const { return dragging_; }
+  bool IsDragging() const { return dragging_; }
   // True while any list is being dragged or was in the frame's release.
   static bool AnyDragging();
 

@@ -62,7 +62,7 @@ bool Inside(const GameObject& o, Vec2 world) {
 
 // Pre-order walk: the last catching object met is the one drawn on top.
 void Visit(const GameObject& o, Vec2 world, GameObject*& hit) {
-  if (!o.activeSelf() || o.isDestroyed()) return;
+  if (!o.activeSelf() || o.IsDestroyed()) return;
   if (const PanelGroup* g = Enabled<PanelGroup>(o); g && !g->blocksRaycasts) return;
   if (Catches(o) && Inside(o, world)) hit = const_cast<GameObject*>(&o);
   // A clipping list hides its children outside its rectangle, for pointers too.

@@ -364,7 +364,7 @@ void PopClip() {
 }
 
 void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
-  if (!node.activeSelf() || node.isDestroyed()) return;
+  if (!node.activeSelf() || node.IsDestroyed()) return;
   const RectTransform& rt = node.rect();
   const Affine2 m = parent * rt.LocalMatrix();
   const ScrollList* clip = nullptr;

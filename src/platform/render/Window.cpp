@@ -43,11 +43,11 @@ int FingerSlot(SDL_FingerID id, bool claim) {
 
 void OnMouseButton(const SDL_MouseButtonEvent& e) {
   // On touch profiles real touches come as fingers; on the desktop they drive the mouse.
-  if ((e.which == SDL_TOUCH_MOUSEID && Screen::isTouchDevice()) || e.button != SDL_BUTTON_LEFT) return;
+  if ((e.which == SDL_TOUCH_MOUSEID && Screen::IsTouchDevice()) || e.button != SDL_BUTTON_LEFT) return;
   const bool down = e.type == SDL_MOUSEBUTTONDOWN;
   S().mouseDown = down;
   const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
-  if (Screen::isTouchDevice()) {
+  if (Screen::IsTouchDevice()) {
     Input::QueueTouch(0, down ? TouchPhase::Began : TouchPhase::Ended, p);
   } else {
     Input::QueueMouseButton(down, p);
@@ -55,9 +55,9 @@ void OnMouseButton(const SDL_MouseButtonEvent& e) {
 }
 
 void OnMouseMove(const SDL_MouseMotionEvent& e) {
-  if (e.which == SDL_TOUCH_MOUSEID && Screen::isTouchDevice()) return;
+  if (e.which == SDL_TOUCH_MOUSEID && Screen::IsTouchDevice()) return;
   const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
-  if (!Screen::isTouchDevice()) {
+  if (!Screen::IsTouchDevice()) {
     Input::QueueMouseMove(p);
   } else if (S().mouseDown) {
     Input::QueueTouch(0, TouchPhase::Moved, p);
@@ -65,7 +65,7 @@ void OnMouseMove(const SDL_MouseMotionEvent& e) {
 }
 
 void OnFinger(const SDL_TouchFingerEvent& e) {
-  if (!Screen::isTouchDevice()) return;  // the desktop profile takes touches as the mouse
+  if (!Screen::IsTouchDevice()) return;  // the desktop profile takes touches as the mouse
   int w = 0, h = 0;
   SDL_GetWindowSize(S().window, &w, &h);
   const Vec2 p = Window::WindowToScreen(e.x * w, e.y * h);
@@ -116,7 +116,7 @@ void Window::Close() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool Window::isOpen() { return S().window != nullptr; }
+bool Window::IsOpen() { return S().window != nullptr; }
 SDL_Window* Window::sdl() { return S().window; }
 bool Window::quitRequested() { return S().quit; }
 

@@ -22,7 +22,7 @@ class Window {
  public:
   static bool Open(const std::string& title, std::string& error);
   static void Close();
-  static bool isOpen();
+  static bool IsOpen();
   static SDL_Window* sdl();
 
   // Feeds Input from the system's events (an Input source: runs at the input stage).

@@ -58,7 +58,7 @@ class Component {
   // Points references into the copied subtree at the copy (see CloneMap).
   virtual void RemapReferences(const CloneMap& /*map*/) {}
 
-  bool hasStarted() const { return started_; }
+  bool HasStarted() const { return started_; }
 
  private:
   friend class GameObject;

@@ -88,7 +88,7 @@ class GameObject {
   static void Destroy(GameObject* object);
   // Frees every node whose destruction was deferred (the frame loop calls this).
   static void FlushDestroyed();
-  bool isDestroyed() const { return pendingDestroy_; }
+  bool IsDestroyed() const { return pendingDestroy_; }
 
   // Called with each object and component pointer about to be freed, so facilities that
   // keep raw pointers (tweens, triggers) can forget them.
