@@ -19,4 +19,8 @@ void AdsManager::ShowAd_Heart() {
   if (SpawnNode::instance) SpawnNode::instance->AdsDone_HeartLive();
 }
 
+// No advertising SDK is wired yet, so there is no banner view to show or hide.
+void AdsManager::Show_Banner() {}
+void AdsManager::Hide_Banner() {}
+
 }  // namespace tiles

@@ -19,6 +19,10 @@ class AdsManager : public ComponentOf<AdsManager> {
 
   // The extra-hearts button: a rewarded advertisement of kind 2 (three hearts).
   void ShowAd_Heart();
+
+  // The banner while the mode popup, the settings panel or the rate popup is open.
+  void Show_Banner();
+  void Hide_Banner();
 };
 
 }  // namespace tiles

@@ -18,7 +18,6 @@
 #include "platform/scene/TypeRegistry.h"
 #include "scoring/NodeGoldController.h"
 #include "scoring/OnGameEffect.h"
-#include "services/GameManager.h"
 
 namespace tiles {
 namespace {
@@ -105,7 +104,6 @@ void RegisterLaterScreens(TypeRegistry& types) {
       .Field("PLAY", &LoaderManager::PLAY)
       .Field("cgPlay", &LoaderManager::cgPlay);
   types.Register<AdsManager>("AdsManager");
-  types.Register<GameManager>("GameManager");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ void RegisterAllTypes() {
   RegisterAudioTypes();
   RegisterContentTypes();
   RegisterGameplayTypes();
+  RegisterServicesTypes();
 }
 
 }  // namespace tiles

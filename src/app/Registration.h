@@ -11,5 +11,6 @@ void RegisterRenderTypes();    // particle effects, scrolling lists
 void RegisterAudioTypes();     // audio sources, music and sound effects managers
 void RegisterContentTypes();   // data and loading managers
 void RegisterGameplayTypes();  // play field, nodes, scoring
+void RegisterServicesTypes();  // settings panel, rate popup, app services
 
 }  // namespace tiles

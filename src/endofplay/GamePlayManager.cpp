@@ -24,4 +24,7 @@ void GamePlayManager::ShowWin(int iGoldPlus) {
   PlayLauncher::EndRun(PlayLauncher::Outcome::Won);
 }
 
+// No continue offer exists yet, so there is no countdown to resume.
+void GamePlayManager::Check_RIContinues() {}
+
 }  // namespace tiles

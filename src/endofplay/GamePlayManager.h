@@ -23,6 +23,8 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   void ShowContinues();
   // The gold lap has ended with `iGoldPlus` gold taken.
   void ShowWin(int iGoldPlus);
+  // After an advertisement for a continue closed or failed: resumes the offer's countdown.
+  void Check_RIContinues();
 };
 
 }  // namespace tiles

@@ -1,10 +1,32 @@
 #include "services/GameManager.h"
 
+#include "endofplay/GamePlayManager.h"
+#include "platform/anim/Tween.h"
+#include "platform/core/EventLog.h"
+#include "platform/core/Log.h"
 #include "platform/core/Screen.h"
+#include "platform/input/PanelGroup.h"
+#include "platform/io/Links.h"
+#include "platform/scene/GameObject.h"
+#include "services/AppLinks.h"
 
 namespace tiles {
+namespace {
+
+constexpr float kNoticeHold = 1.5f;
+constexpr float kNoticeFade = 0.2f;
+constexpr int kRewardContinue = 4;
+
+}  // namespace
+
+GameManager::GameManager()
+    : idRate(applinks::kStoreId),
+      urlPolicy(applinks::kPrivacyPolicy),
+      Pack(applinks::kStoreLinkPrefix),
+      urlStoreWeb(applinks::kStoreWebPrefix) {}
 
 GameManager::~GameManager() {
+  if (cgErrorConnect) TweenEngine::KillTarget(cgErrorConnect);
   if (instance == this) instance = nullptr;
 }
 
@@ -18,5 +40,50 @@ float GameManager::uiDown() const {
   if (safe == full) return 0;
   return (full.height - safe.height) * 0.25f;
 }
+
+// --- the connection-failure notice
+
+void GameManager::ShowConnectFail(int idReward) {
+  if (!ErrorConnect || !cgErrorConnect || !cgGAME) {
+    Log::Line("connection-failure notice: not in this screen set");
+    if (idReward == kRewardContinue && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
+    return;
+  }
+  // A second notice while one is up restarts the hold; a continue waiting on the first
+  // still resumes when the last one ends.
+  _isResumeContinue = _isResumeContinue || idReward == kRewardContinue;
+  TweenEngine::KillTarget(cgErrorConnect);
+  ErrorConnect->SetActive(true);
+  cgGAME->blocksRaycasts = false;
+  EventLog::Write("screen", {{"name", ErrorConnect->name}});
+  cgErrorConnect->alpha = 1;
+  tween::Alpha(cgErrorConnect, 0, kNoticeFade)
+      .SetDelay(kNoticeHold)
+      .SetEase(Ease::Linear)
+      .OnComplete([this] { HideConnectFail(); });
+}
+
+void GameManager::HideConnectFail() {
+  cgGAME->blocksRaycasts = true;
+  ErrorConnect->SetActive(false);
+  const bool resume = _isResumeContinue;
+  _isResumeContinue = false;
+  if (resume && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
+}
+
+bool GameManager::IsNoticeShowing() const { return ErrorConnect && ErrorConnect->activeSelf(); }
+
+// --- outside links
+
+void GameManager::RateClick() { OpenStorePage(); }
+void GameManager::PolicyClick() { OpenPolicyPage(); }
+
+void GameManager::OpenStorePage() {
+  if (Links::Open(Pack + idRate)) return;
+  Log::Line("store link not opened; opening the store's web page instead");
+  Links::Open(urlStoreWeb + idRate);
+}
+
+void GameManager::OpenPolicyPage() { Links::Open(urlPolicy); }
 
 }  // namespace tiles

@@ -9,6 +9,7 @@ namespace tiles {
 namespace {
 
 bool systemOpen = false;
+Links::Opener opener = nullptr;
 
 bool AllowedScheme(const std::string& url) {
   for (const char* scheme : {"https://", "http://", "market://"}) {
@@ -28,6 +29,7 @@ bool Printable(const std::string& url) {
 }  // namespace
 
 void Links::SetSystemOpen(bool on) { systemOpen = on; }
+void Links::SetSystemOpener(Opener replacement) { opener = replacement; }
 
 bool Links::Open(const std::string& url) {
   if (!AllowedScheme(url) || !Printable(url)) {
@@ -37,8 +39,8 @@ bool Links::Open(const std::string& url) {
   }
   bool opened = false;
   if (systemOpen) {
-    opened = SDL_OpenURL(url.c_str()) == 0;
-    if (!opened) Log::Line("link could not be opened: %s (%s)", url.c_str(), SDL_GetError());
+    opened = opener ? opener(url) : SDL_OpenURL(url.c_str()) == 0;
+    if (!opened) Log::Line("link could not be opened: %s (%s)", url.c_str(), opener ? "refused" : SDL_GetError());
   }
   EventLog::Write("link", {{"url", url}, {"opened", opened}});
   return opened;

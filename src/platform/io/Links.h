@@ -13,6 +13,10 @@ class Links {
  public:
   // Whether links reach the system (off in headless runs and tests).
   static void SetSystemOpen(bool on);
+  // The hand-over itself: SDL's unless replaced (tests stand in a system that accepts or
+  // refuses); nullptr restores SDL's. Returns whether the system took the link.
+  using Opener = bool (*)(const std::string& url);
+  static void SetSystemOpener(Opener opener);
   // Returns true when the link was handed to the system.
   static bool Open(const std::string& url);
 };

@@ -1,0 +1,11 @@
+// CameraController: the main camera's component. The camera never moves in this game, so
+// it holds no state and does nothing; it marks the camera object of the screen layout.
+#pragma once
+
+#include "platform/scene/Component.h"
+
+namespace tiles {
+
+class CameraController : public ComponentOf<CameraController> {};
+
+}  // namespace tiles

@@ -1,0 +1,34 @@
+#include "services/GlassButton.h"
+
+#include "platform/anim/Scheduler.h"
+#include "platform/anim/Tween.h"
+#include "platform/core/Random.h"
+#include "platform/scene/RectTransform.h"
+
+namespace tiles {
+
+GlassButton::~GlassButton() {
+  Scheduler::CancelAll(this);
+  if (Glass) TweenEngine::KillTarget(Glass);
+}
+
+void GlassButton::RemapReferences(const CloneMap& map) { map.Remap(Glass); }
+
+void GlassButton::Started() {
+  // Between 1.0 and 3.0 s, kept for the whole run: every button sweeps at its own beat.
+  timeRandom = Random::Float(10, 30) / 10;
+  if (!Glass) return;
+  xOld = Glass->LocalPosition().x;
+  GlassNow();
+}
+
+void GlassButton::GlassNow() {
+  tween::LocalMoveX(Glass, -xOld, kSweep).SetEase(Ease::Linear).OnComplete([this] {
+    Vec3 p = Glass->LocalPosition();
+    p.x = xOld;
+    Glass->SetLocalPosition(p);
+    Scheduler::Invoke(this, "GlassNow", timeRandom, [this] { GlassNow(); });
+  });
+}
+
+}  // namespace tiles

@@ -1,0 +1,55 @@
+// SettingManager: the settings panel of the menu.
+//
+// Three switches (music, sound effects, vibration) and two links (the store page, the
+// privacy policy). The panel slides in from the side over the menu, hides the level list
+// while it is open and shows the banner. The switches hold for the run only: music,
+// effects and vibration are on at every start, and nothing is stored.
+#pragma once
+
+#include "platform/scene/Component.h"
+
+namespace tiles {
+
+class GameObject;
+class Image;
+class RectTransform;
+struct Sprite;
+
+class SettingManager : public ComponentOf<SettingManager> {
+ public:
+  static inline SettingManager* instance = nullptr;
+
+  GameObject* LevelGame = nullptr;  // the level list, hidden while the panel is open
+  RectTransform* Popup = nullptr;   // the sliding panel
+  Image* ButtonMusic = nullptr;
+  Image* ButtonSFX = nullptr;
+  Image* ButtonVibra = nullptr;
+  const Sprite* ButtonOn = nullptr;
+  const Sprite* ButtonOff = nullptr;
+  float olsXPos = 0;  // the panel's closed position: its local x when it first starts
+  bool isVib = true;
+
+  ~SettingManager() override;
+  void Created() override;
+  // Once, the first time the panel is active: the closed position and the switch pictures.
+  void Started() override;
+
+  // The menu's settings button, right after it makes the panel's object active.
+  void LoadSetting();
+  void Button_Music();
+  void Button_SFX();
+  // Flips vibration for every haptic of the game, then asks for the switch's own rigid pulse.
+  void Button_Vibation();
+  void Button_Rate();
+  void Button_Privacy();
+  void Button_X_Click();
+  void CheckVolume(Image* image, bool isB);
+
+ private:
+  static constexpr float kSlide = 0.2f;
+  void Click();
+  void StartUp();
+  bool _isStarted = false;
+};
+
+}  // namespace tiles
