@@ -1,6 +1,7 @@
 #include "app/Autoplayer.h"
 
 #include <array>
+#include <vector>
 
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
@@ -11,6 +12,8 @@
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/input/UiInput.h"
+#include "scoring/InfoNodeGold.h"
+#include "scoring/NodeGoldController.h"
 
 namespace tiles {
 namespace {
@@ -21,6 +24,8 @@ constexpr int kSlots = 32;             // one per pooled node
 constexpr float kTouchAbove = 0.3f;    // fingers land this far up the node (node heights)
 constexpr float kHumanNoise = 0.55f;   // node heights either way
 constexpr double kStartSettle = 0.5;   // seconds between the start button showing and its tap
+constexpr float kGoldLow = 0.15f;      // gold tiles are tapped while their centre lies between
+constexpr float kGoldHigh = 0.6f;      // these fractions of the screen height (from the bottom)
 
 // A finger (or the mouse) holding a node.
 struct Finger {
@@ -48,6 +53,9 @@ struct State {
   double startShownAt = -1;
   bool startPressed = false;
   Vec2 startPixel;
+  // The gold lap: the tiles decided on (taken or left alone), by block index.
+  bool inLap = false;
+  std::vector<char> goldDecided;
 };
 
 State& S() {
@@ -89,7 +97,7 @@ bool Due(const SpawnNode& field, int slot, InfoNode* n) {
 }
 
 bool Done(const Finger& f) {
-  if (!Shown(f.node) || DealtAt(f.node) != f.dealtAt) return true;  // gone, or dealt again
+  if (!f.node || !Shown(f.node) || DealtAt(f.node) != f.dealtAt) return true;  // gone, or dealt again
   if (Time::frameCount() <= f.pressedFrame) return false;          // hold at least a frame
   return !f.node->isLongNode || !f.node->IsFillRunning();
 }
@@ -194,7 +202,64 @@ void TapStart(SpawnNode& field) {
   ++s.stats.starts;
 }
 
+// --- the gold lap: taps on the gold tiles as they come into view, through the same fingers
+// (or the mouse button); a tap is down for one frame. Perfect takes every tile present, human
+// leaves some alone.
+
+bool LapRunning() {
+  const NodeGoldController* gold = NodeGoldController::instance;
+  return gold && gold->gameObject()->activeInHierarchy() && gold->IsLapRunning();
+}
+
+bool GoldInView(const InfoNodeGold* node, Vec2& pixel) {
+  if (!node->gameObject()->activeInHierarchy()) return false;
+  const Vec3 w = node->transform()->WorldPosition();
+  pixel = Screen::WorldToScreen({w.x, w.y});
+  const float h = static_cast<float>(Screen::height());
+  return pixel.y > kGoldLow * h && pixel.y < kGoldHigh * h;
+}
+
+// Whether the player goes for gold tile `index` (decided once per lap).
+bool GoesFor(int index) {
+  State& s = S();
+  if (s.goldDecided[index]) return false;
+  s.goldDecided[index] = 1;
+  if (s.style == Autoplayer::Style::Human && Random::Float(0, 1) < Autoplayer::kHumanGoldMissChance) {
+    ++s.stats.goldSkipped;
+    return false;
+  }
+  return true;
+}
+
+void PlayGold(const NodeGoldController& gold) {
+  State& s = S();
+  if (!s.inLap) {
+    s.inLap = true;
+    s.goldDecided.assign(gold.lstNodeGold.size(), 0);
+  }
+  const bool touch = Screen::IsTouchDevice();
+  const int fingers = touch ? kNodeFingers : 1;
+  for (int id = 0; id < fingers; ++id) {
+    if (s.fingers[id].down) Release(s.fingers[id], id);
+  }
+  if (!touch && Input::GetMouseButton(0)) return;  // the button comes up before the next press
+  int next = 0;
+  for (size_t i = 0; i < gold.lstNodeGold.size() && next < fingers; ++i) {
+    Vec2 pixel;
+    if (!GoldInView(gold.lstNodeGold[i], pixel) || !GoesFor(static_cast<int>(i))) continue;
+    Finger& f = s.fingers[next];
+    f = Finger{true, nullptr, 0, pixel, Time::frameCount()};
+    QueueFinger(next++, true, pixel);
+    ++s.stats.goldTaps;
+  }
+}
+
 void Step() {
+  if (LapRunning()) {
+    PlayGold(*NodeGoldController::instance);
+    return;
+  }
+  S().inLap = false;
   SpawnNode* field = SpawnNode::instance;
   if (!field) return;
   if (!field->isGameRuning) {

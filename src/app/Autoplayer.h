@@ -10,6 +10,9 @@
 //            button allows); taps the start button when a play is ready
 //   human    the same with timing noise (up to about half a node height either way, drawn
 //            from the game's seeded generator) and an occasional node left alone
+//
+// During the gold lap it taps the gold tiles as they come into view: perfect every tile
+// present, human most of them.
 #pragma once
 
 #include <string>
@@ -24,6 +27,8 @@ class Autoplayer {
     int presses = 0;   // nodes pressed
     int skipped = 0;   // nodes left alone on purpose (human)
     int starts = 0;    // start button taps
+    int goldTaps = 0;     // gold tiles tapped in gold laps
+    int goldSkipped = 0;  // gold tiles left alone on purpose (human)
   };
 
   // "perfect" or "human" (also "" for perfect). False for any other name.
@@ -37,6 +42,8 @@ class Autoplayer {
 
   // Chance of leaving a node alone in the human style.
   static constexpr float kHumanMissChance = 0.02f;
+  // Chance of leaving a gold tile alone in the human style.
+  static constexpr float kHumanGoldMissChance = 0.15f;
 };
 
 }  // namespace tiles

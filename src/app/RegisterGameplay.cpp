@@ -16,6 +16,7 @@
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/TypeRegistry.h"
+#include "scoring/InfoNodeGold.h"
 #include "scoring/NodeGoldController.h"
 #include "scoring/OnGameEffect.h"
 
@@ -96,10 +97,19 @@ void RegisterFeedback(TypeRegistry& types) {
   types.Register<InfoLineTap>("InfoLineTap").Field("lstParLine", &InfoLineTap::lstParLine);
 }
 
+// The gold lap: the block of gold nodes and its row template's nodes.
+void RegisterGoldLap(TypeRegistry& types) {
+  types.Register<NodeGoldController>("NodeGoldController")
+      .Field("GAMEPLAY", &NodeGoldController::GAMEPLAY)
+      .Field("preNodeGold", &NodeGoldController::preNodeGold)
+      .Field("numberGoldReward", &NodeGoldController::numberGoldReward)
+      .Field("speedDown", &NodeGoldController::speedDown);
+  types.Register<InfoNodeGold>("InfoNodeGold").Field("rtfNode", &InfoNodeGold::rtfNode);
+}
+
 // Until their own screens are built, these hold just what the play calls.
 void RegisterLaterScreens(TypeRegistry& types) {
   types.Register<GamePlayManager>("GamePlayManager");
-  types.Register<NodeGoldController>("NodeGoldController");
   types.Register<LoaderManager>("LoaderManager")
       .Field("PLAY", &LoaderManager::PLAY)
       .Field("cgPlay", &LoaderManager::cgPlay);
@@ -112,6 +122,7 @@ void RegisterGameplayTypes() {
   TypeRegistry& types = TypeRegistry::Get();
   RegisterPlayField(types);
   RegisterFeedback(types);
+  RegisterGoldLap(types);
   RegisterLaterScreens(types);
 }
 
