@@ -56,6 +56,8 @@ class ScoringWorld : public ::testing::Test {
     play->enabled = false;
     gold = root->AddChild("NodeGoldWin")->AddComponent<NodeGoldController>();
     gold->gameObject()->SetActive(false);
+    gold->posMoveDown = 1500;  // no block is built here; the lap still lasts a second
+    gold->timeMoveDown = 1;
     endOfPlay = root->AddChild("GAMEPLAY")->AddComponent<GamePlayManager>();
     endOfPlay->gameObject()->SetActive(false);
 

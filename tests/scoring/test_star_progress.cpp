@@ -84,7 +84,7 @@ TEST_F(StarProgress, WinStarStopsInputAndStartsTheGoldLapWhenItsAnimationEnds) {
   EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
   Run(0.3);
   EXPECT_TRUE(gold->gameObject()->activeSelf());
-  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Won);  // the lap's skeleton ends the run
+  EXPECT_TRUE(gold->IsLapRunning());
   EXPECT_EQ(CountEvents("star"), 3);
 }
 
