@@ -1,4 +1,4 @@
-// Game: one run of the game. Start-up, the main loop, shut-down.
+// Game: one run of the game: Startup, Loop, Shutdown.
 //
 //   start-up   event log, seed, device profile, data dirs, font, window or offscreen frame,
 //              audio, haptics, component types, frame stages, the first screen set
@@ -60,6 +60,11 @@ constexpr double kTimeSlack = 1e-9;
 int StartupError(const std::string& what) {
   Log::Line("start-up error: %s", what.c_str());
   return 1;
+}
+
+bool StartupFailed(const std::string& what) {
+  StartupError(what);
+  return false;
 }
 
 // The first screen set that exists: the game's boot set, else the demo.
@@ -144,111 +149,159 @@ struct Screenshots {
   }
 };
 
-}  // namespace
+// One run: Startup, Loop, Shutdown. Shutdown runs on every path, a refused start-up included,
+// and every facility's shut-down is safe when it never started.
+class GameRun {
+ public:
+  explicit GameRun(const Options& options) : options_(options) {}
 
-int RunGame(const Options& options) {
+  bool Startup();
+  int Loop();
+  void Shutdown();
+
+ private:
+  bool OpenFacilities();
+  bool LoadFirstScreen();
+  bool StartScript();
+  bool FrameEndsRun(int& exitCode);
+  void Pace(std::chrono::steady_clock::time_point& deadline);
+
+  const Options& options_;
+  std::string dataDir_;
+  std::unique_ptr<GameObject> root_;
+  InputScript script_;
+  Screenshots shots_;
+  std::optional<double> quitAfter_;
+};
+
+bool GameRun::Startup() {
   Time::Reset();
-  if (!options.eventsFile.empty() && !EventLog::Open(options.eventsFile)) return 1;
-  if (options.seed) Random::Seed(*options.seed);
+  if (!options_.eventsFile.empty() && !EventLog::Open(options_.eventsFile)) return false;
+  if (options_.seed) Random::Seed(*options_.seed);
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
 
-  Screen::SetDevice(options.device);
-  const std::string dataDir = options.dataDir.empty() ? std::string(TILES_DATA_DIR) : options.dataDir;
-  SpriteCache::SetDirectory(dataDir + "/sprites");
-  LayoutLoader::SetDataDirectory(dataDir);
-  AudioLibrary::SetDirectory(dataDir);
-  Files::SetPrivateDir(options.storageDir);  // the progress store and saved bundles; "" = per user
+  Screen::SetDevice(options_.device);
+  dataDir_ = options_.dataDir.empty() ? std::string(TILES_DATA_DIR) : options_.dataDir;
+  SpriteCache::SetDirectory(dataDir_ + "/sprites");
+  LayoutLoader::SetDataDirectory(dataDir_);
+  AudioLibrary::SetDirectory(dataDir_);
+  Files::SetPrivateDir(options_.storageDir);  // the progress store and saved bundles; "" = per user
 
+  if (!OpenFacilities()) return false;
+  RegisterAllTypes();
+
+  // The world root: screen pixels, origin at the screen centre; screen sets load under it.
+  root_ = std::make_unique<GameObject>("Root");
+  root_->rect().sizeDelta = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  InstallInputStages(*root_);
+  FrameLoop::SetStage(FrameLoop::Stage::Render, [this] {
+    Renderer::DrawFrame(*root_);
+    Renderer::Present();
+  });
+  return LoadFirstScreen() && StartScript();
+}
+
+bool GameRun::OpenFacilities() {
   std::string error;
-  if (!Fonts::Init(dataDir + "/fonts", error)) return StartupError(error);
-  if (options.headless) {
-    if (!Renderer::InitHeadless(error)) return StartupError(error);
+  if (!Fonts::Init(dataDir_ + "/fonts", error)) return StartupFailed(error);
+  if (options_.headless) {
+    if (!Renderer::InitHeadless(error)) return StartupFailed(error);
   } else {
     if (!Window::Open("tiles", error) || !Renderer::InitWindow(Window::sdl(), error)) {
-      Window::Close();
-      return StartupError(error);
+      return StartupFailed(error);
     }
     Input::AddSource(&Window::PumpEvents);
     Haptics::Init();
     Links::SetSystemOpen(true);
   }
-  AudioDevice::Init(options.audio);
-  RegisterAllTypes();
+  AudioDevice::Init(options_.audio);
+  return true;
+}
 
-  // The world root: screen pixels, origin at the screen centre; screen sets load under it.
-  auto root = std::make_unique<GameObject>("Root");
-  root->rect().sizeDelta = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
-  InstallInputStages(*root);
-  FrameLoop::SetStage(FrameLoop::Stage::Render, [&root] {
-    Renderer::DrawFrame(*root);
-    Renderer::Present();
-  });
-
-  const std::string firstSet = FirstScreenSet(dataDir);
-  if (const auto play = PlayRequest(options, dataDir, firstSet)) {
-    if (!LayoutLoader::LoadScreenSet("GamePlay", *root, error) ||
-        !PlayLauncher::Begin(play->first, play->second, dataDir, ContentDir(options), error)) {
-      return StartupError(error);
+bool GameRun::LoadFirstScreen() {
+  std::string error;
+  const std::string firstSet = FirstScreenSet(dataDir_);
+  if (const auto play = PlayRequest(options_, dataDir_, firstSet)) {
+    if (!LayoutLoader::LoadScreenSet("GamePlay", *root_, error) ||
+        !PlayLauncher::Begin(play->first, play->second, dataDir_, ContentDir(options_), error)) {
+      return StartupFailed(error);
     }
     Autoplayer::Style style;
-    if (!options.autoplay.empty() && Autoplayer::ParseStyle(options.autoplay, style)) Autoplayer::Install(style);
+    if (!options_.autoplay.empty() && Autoplayer::ParseStyle(options_.autoplay, style)) Autoplayer::Install(style);
   } else if (firstSet.empty()) {
-    Log::Line("no screen sets in %s/layout; showing the built-in demo", dataDir.c_str());
-    BuildBuiltInDemo(*root);
-  } else if (!LayoutLoader::LoadScreenSet(firstSet, *root, error)) {
-    return StartupError(error);
+    Log::Line("no screen sets in %s/layout; showing the built-in demo", dataDir_.c_str());
+    BuildBuiltInDemo(*root_);
+  } else if (!LayoutLoader::LoadScreenSet(firstSet, *root_, error)) {
+    return StartupFailed(error);
   }
+  return true;
+}
 
-  InputScript script;
-  Screenshots shots{options.screenshots};
-  if (!options.scriptFile.empty()) {
-    if (!script.Load(options.scriptFile, error)) return StartupError(error);
-    script.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
-    script.Start(CanvasRoot(*root), Screen::IsTouchDevice());
+bool GameRun::StartScript() {
+  shots_.due = options_.screenshots;
+  if (!options_.scriptFile.empty()) {
+    std::string error;
+    if (!script_.Load(options_.scriptFile, error)) return StartupFailed(error);
+    script_.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
+    script_.Start(CanvasRoot(*root_), Screen::IsTouchDevice());
   }
-
   // A headless run without an end stops after its last screenshot.
-  std::optional<double> quitAfter = options.quitAfter;
-  if (!quitAfter && options.headless && !shots.due.empty() && options.scriptFile.empty()) {
+  quitAfter_ = options_.quitAfter;
+  if (!quitAfter_ && options_.headless && !shots_.due.empty() && options_.scriptFile.empty()) {
     double last = 0;
-    for (const auto& s : shots.due) last = std::max(last, s.time);
-    quitAfter = last;
+    for (const auto& s : shots_.due) last = std::max(last, s.time);
+    quitAfter_ = last;
   }
+  return true;
+}
 
+int GameRun::Loop() {
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   auto deadline = last;  // frames keep to a fixed beat, so oversleeping never adds up
   int exitCode = 0;
   while (!interrupted && !Window::quitRequested()) {
     const auto frameStart = Clock::now();
-    const double delta = options.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
+    const double delta =
+        options_.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
-    FrameLoop::RunFrame(root.get(), delta);
-    // A broken level catalogue stops the run with its reason, not with a crash later.
-    if (!DataManager::startupError.empty()) {
-      exitCode = StartupError(DataManager::startupError);
-      break;
-    }
-    // Until the end-of-play screens exist, the run ends with the play.
-    if (PlayLauncher::isRunOver()) {
-      if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) exitCode = StartupError(PlayLauncher::failure());
-      break;
-    }
-    shots.TakeDue();
-    if (quitAfter && Time::time() + kTimeSlack >= *quitAfter) break;
-    if (!options.fixedStep) {
-      const auto period = std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
-      deadline += period;
-      const auto now = Clock::now();
-      if (deadline < now - period) deadline = now;  // far behind (a hitch): start a new beat
-      std::this_thread::sleep_until(deadline);
-    }
+    FrameLoop::RunFrame(root_.get(), delta);
+    if (FrameEndsRun(exitCode)) break;
+    shots_.TakeDue();
+    if (quitAfter_ && Time::time() + kTimeSlack >= *quitAfter_) break;
+    if (!options_.fixedStep) Pace(deadline);
   }
   Log::Line("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
+  return exitCode;
+}
 
-  root.reset();
+bool GameRun::FrameEndsRun(int& exitCode) {
+  // A broken level catalogue stops the run with its reason, not with a crash later.
+  if (!DataManager::startupError.empty()) {
+    exitCode = StartupError(DataManager::startupError);
+    return true;
+  }
+  // Until the end-of-play screens exist, the run ends with the play.
+  if (PlayLauncher::isRunOver()) {
+    if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) exitCode = StartupError(PlayLauncher::failure());
+    return true;
+  }
+  return false;
+}
+
+void GameRun::Pace(std::chrono::steady_clock::time_point& deadline) {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
+  deadline += period;
+  const auto now = Clock::now();
+  if (deadline < now - period) deadline = now;  // far behind (a hitch): start a new beat
+  std::this_thread::sleep_until(deadline);
+}
+
+void GameRun::Shutdown() {
+  root_.reset();
   FrameLoop::ClearStages();
   AudioDevice::Shutdown();
   Renderer::Shutdown();
@@ -256,6 +309,14 @@ int RunGame(const Options& options) {
   Haptics::Shutdown();
   Window::Close();
   EventLog::Close();
+}
+
+}  // namespace
+
+int RunGame(const Options& options) {
+  GameRun run(options);
+  const int exitCode = run.Startup() ? run.Loop() : 1;
+  run.Shutdown();
   return exitCode;
 }
 

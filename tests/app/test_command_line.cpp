@@ -63,3 +63,14 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
     EXPECT_FALSE(error.empty()) << args[0];
   }
 }
+
+TEST(CommandLine, UsageTextNamesEveryOptionItParses) {
+  const std::string usage = UsageText();
+  for (const char* name : {"--headless", "--device", "--data", "--storage", "--content-url", "--seed",
+                           "--fixed-step", "--audio", "--ads", "--play", "--autoplay", "--script",
+                           "--events", "--screenshot", "--quit-after", "--help"}) {
+    EXPECT_NE(usage.find(std::string("  ") + name), std::string::npos) << name;
+  }
+  std::string error;
+  EXPECT_TRUE(ParseCommandLine({"-h"}, error)->help);
+}
