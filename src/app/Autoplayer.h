@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "platform/EngineReset.h"
+
 namespace tiles {
 
 class Autoplayer {
@@ -38,6 +40,7 @@ class Autoplayer {
   static void Install(Style style);
   // Forgets the player's fingers and counts (tests build a fresh world).
   static void Reset();
+  static inline const bool resetRegistered = (AddWorldReset(&Autoplayer::Reset), true);
   static const Stats& stats();
 
   // Chance of leaving a node alone in the human style.

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/EngineReset.h"
+
 namespace tiles {
 
 class AudioClip;
@@ -43,6 +45,7 @@ class PlayLauncher {
   static const std::string& failure();
   static bool isRunOver() { return outcome() != Outcome::Running; }
   static void Reset();
+  static inline const bool resetRegistered = (AddWorldReset(&PlayLauncher::Reset), true);
 };
 
 }  // namespace tiles

@@ -11,6 +11,13 @@
 #include "platform/anim/Tween.h"
 
 namespace tiles {
+
+void DataManager::ForgetCatalogue() {
+  listLevels.clear();
+  isLoadDone = false;
+  startupError.clear();
+}
+
 namespace {
 
 KeyValueStore& Store() { return KeyValueStore::Default(); }

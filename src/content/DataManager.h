@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "content/InfoDataLevel.h"
+#include "platform/EngineReset.h"
 #include "platform/scene/Component.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
@@ -60,6 +61,9 @@ class DataManager : public ComponentOf<DataManager> {
   static inline bool isLoadDone = false;
   // Empty while start-up is sound; else one line naming what is broken (the catalogue entry).
   static inline std::string startupError;
+  // Forgets the catalogue, its load flag and the start-up error (a fresh world).
+  static void ForgetCatalogue();
+  static inline const bool catalogueResetRegistered = (AddWorldReset(&DataManager::ForgetCatalogue), true);
 
   DataManager() = default;
   DataManager(const DataManager&) = default;

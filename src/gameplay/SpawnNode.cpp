@@ -31,7 +31,6 @@ namespace {
 constexpr Color kHeartHeld = Color::White();
 constexpr Color kHeartLost = Color::Black();
 constexpr Color kHeartNotOwned{1, 1, 1, 0};
-constexpr float kEndlessPitchStep = 0.02f;
 // The song starts 0.4 s after the start tap; every song sounds its tiles 0.1 s of song after
 // the scroll's start brings them to the tap line.
 constexpr float kSongStart = 0.4f;
@@ -496,7 +495,7 @@ void SpawnNode::ButtonStartMove() {
 void SpawnNode::MoveEnd() { sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::time()); }
 
 void SpawnNode::SpeedUp(double start, double clock) {
-  _pitch += kEndlessPitchStep;
+  _pitch += SpawnNode::kEndlessPitchStep;
   if (MusicManager::instance) MusicManager::instance->setPitch(_pitch);
   _speedNode = _speedLevel * _pitch;
   const float legs = EndlessLegs();
@@ -533,7 +532,7 @@ Task SpawnNode::SpawnNodeEL() {
   co_await Seconds(1.5f);
   // The song starts again now and leads the scroll as it did on the first pass: every song
   // sounds each tile 0.1 s of song after the scroll's start, so the leg starts that much later.
-  SpeedUp(Time::time() + kSongLead / (_pitch + kEndlessPitchStep), ClockBeforeTweens());
+  SpeedUp(Time::time() + kSongLead / (_pitch + SpawnNode::kEndlessPitchStep), ClockBeforeTweens());
   if (MusicManager::instance) MusicManager::instance->PlaySongEL();
   const int32_t count = static_cast<int32_t>(lstInfoDataNode.size());
   for (int32_t k = 0; k < count && k < static_cast<int32_t>(lstInfoNodePool.size()); ++k) {

@@ -38,6 +38,8 @@ class SpawnNode : public ComponentOf<SpawnNode> {
  public:
   static inline SpawnNode* instance = nullptr;
   static inline bool isLoadDone = false;  // the pools exist
+  // Each endless leg plays the song this much faster; the star bar's timing follows it.
+  static constexpr float kEndlessPitchStep = 0.02f;
 
   // --- configuration
   std::vector<int32_t> lstXPos{-270, -90, 90, 270};  // lane x; the lane index is the position

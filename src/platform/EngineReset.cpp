@@ -1,13 +1,29 @@
 #include "platform/EngineReset.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/anim/Scheduler.h"
+#include "platform/anim/Tween.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/Physics2D.h"
-#include "platform/anim/Scheduler.h"
-#include "platform/core/Time.h"
-#include "platform/anim/Tween.h"
 #include "platform/input/UiInput.h"
 
 namespace tiles {
+namespace {
+
+std::vector<void (*)()>& WorldResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+
+}  // namespace
+
+void AddWorldReset(void (*reset)()) {
+  auto& resets = WorldResets();
+  if (std::find(resets.begin(), resets.end(), reset) == resets.end()) resets.push_back(reset);
+}
 
 void ResetEngineState() {
   Scheduler::Clear();
@@ -16,6 +32,7 @@ void ResetEngineState() {
   Input::Reset();
   UiInput::Reset();
   Time::Reset();
+  for (auto reset : WorldResets()) reset();
 }
 
 }  // namespace tiles

@@ -7,6 +7,12 @@
 
 namespace tiles {
 
+// Forgets the engine's state, then runs every reset registered with AddWorldReset.
 void ResetEngineState();
+
+// The game's own world-wide state outside its instance slots (a catalogue read at start-up,
+// load flags) registers its reset here once, so ResetEngineState forgets a whole world.
+// Registering the same function twice keeps one entry.
+void AddWorldReset(void (*reset)());
 
 }  // namespace tiles

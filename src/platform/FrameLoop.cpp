@@ -46,34 +46,37 @@ void FrameLoop::UpdateTree(GameObject* root, float dt) {
   static std::vector<Component*> components;  // kept between frames: no allocation when steady
   components.clear();
   Gather(root, components);
-  GameObject::SetIterating(true);
-  for (Component* c : components) {
-    if (!c->enabled || !c->gameObject()->activeInHierarchy()) continue;
-    if (!c->started_) {
-      c->started_ = true;
-      c->Started();
+  {
+    GameObject::IterationScope iterating(true);
+    for (Component* c : components) {
+      if (!c->enabled || !c->gameObject()->activeInHierarchy()) continue;
+      if (!c->started_) {
+        c->started_ = true;
+        c->Started();
+      }
+      c->Update(dt);
     }
-    c->Update(dt);
   }
-  GameObject::SetIterating(false);
   GameObject::FlushDestroyed();
 }
 
 void FrameLoop::RunFrame(GameObject* root, double delta) {
   Time::BeginFrame(delta);
   EventLog::SetTime(Time::time());
-  GameObject::SetIterating(true);
-  Run(Stage::Input);
-  Run(Stage::Triggers);
-  Run(Stage::Clicks);
-  GameObject::SetIterating(false);
+  {
+    GameObject::IterationScope iterating(true);
+    Run(Stage::Input);
+    Run(Stage::Triggers);
+    Run(Stage::Clicks);
+  }
   UpdateTree(root, static_cast<float>(delta));
-  GameObject::SetIterating(true);
-  Scheduler::Tick();
-  AudioDevice::Update();  // refills the songs' streams
-  TweenEngine::Update(Time::deltaTime());
-  Run(Stage::Render);
-  GameObject::SetIterating(false);
+  {
+    GameObject::IterationScope iterating(true);
+    Scheduler::Tick();
+    AudioDevice::Update();  // refills the songs' streams
+    TweenEngine::Update(Time::deltaTime());
+    Run(Stage::Render);
+  }
   GameObject::FlushDestroyed();
 }
 

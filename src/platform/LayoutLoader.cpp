@@ -498,9 +498,11 @@ bool LayoutLoader::RunPendingLoad() {
   std::string error;
   // Nothing of the old set is running here, so it is freed at once: its instance slots are
   // empty before the new set's components are created.
-  GameObject::SetIterating(false);
-  const bool loaded = LoadScreenSet(name, *s.root, error);
-  GameObject::SetIterating(true);
+  bool loaded = false;
+  {
+    GameObject::IterationScope freeingNow(false);
+    loaded = LoadScreenSet(name, *s.root, error);
+  }
   if (!loaded) Log::Line("layout: %s", error.c_str());
   return loaded;
 }

@@ -163,10 +163,10 @@ float OnGameEffect::EndlessStarTime(float timeSong, float distanceEnd, float leg
   float t = 0;
   for (int i = 0; static_cast<float>(i) < legs; ++i) {
     t += timeSong / (legs * pitch);
-    pitch += 0.02f;
+    pitch += SpawnNode::kEndlessPitchStep;
   }
   // The run-out at the pitch of the pass's last leg.
-  return t + distanceEnd / ((pitch - 0.02f) * speedLevel);
+  return t + distanceEnd / ((pitch - SpawnNode::kEndlessPitchStep) * speedLevel);
 }
 
 void OnGameEffect::LoadDataOnGame(int idMode, float timeSong, float timePlusEnd) {

@@ -31,9 +31,7 @@ class CatalogueTest : public ::testing::Test {
     Log::SetEcho(false);
     KeyValueStore::Default().Close();
     Files::SetPrivateDir(dir.path());
-    DataManager::listLevels.clear();
-    DataManager::isLoadDone = false;
-    DataManager::startupError.clear();
+    ResetEngineState();
   }
   void TearDown() override {
     root.reset();
@@ -140,8 +138,7 @@ TEST_F(CatalogueTest, BrokenCatalogueStopsStartUpNamingTheEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     root.reset();
-    DataManager::listLevels.clear();
-    DataManager::startupError.clear();
+    DataManager::ForgetCatalogue();
     Log::Clear();
     StartWith(c.text);
     EXPECT_FALSE(DataManager::startupError.empty()) << "not named when the store starts";

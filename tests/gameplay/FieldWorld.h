@@ -166,8 +166,6 @@ class FieldWorld : public ::testing::Test {
     root.reset();
     ResetEngineState();
     EventLog::Close();
-    DataManager::listLevels.clear();
-    DataManager::isLoadDone = false;
   }
 
   void Frames(int n) {

@@ -63,10 +63,6 @@ class PlayScreen : public ::testing::Test {
     SpriteCache::SetDirectory(DataDir() + "/sprites");
     LayoutLoader::SetDataDirectory(DataDir());
     RegisterAllTypes();
-    DataManager::listLevels.clear();
-    DataManager::isLoadDone = false;
-    PlayLauncher::Reset();
-    Autoplayer::Reset();
     root = std::make_unique<GameObject>("Root");
     InstallInputStages(*root);
     std::string error;
@@ -75,16 +71,12 @@ class PlayScreen : public ::testing::Test {
 
   void TearDown() override {
     root.reset();
-    Autoplayer::Reset();
-    PlayLauncher::Reset();
     ResetEngineState();
     AudioLibrary::Clear();
     AudioDevice::Shutdown();
     KeyValueStore::Default().Close();
     Files::SetPrivateDir("");
     EventLog::Close();
-    DataManager::listLevels.clear();
-    DataManager::isLoadDone = false;
   }
 
   // Starts level:mode with the autoplayer and runs until the run is over or `limit` game

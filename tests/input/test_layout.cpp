@@ -303,9 +303,10 @@ TEST_F(LayoutTest, RequestedSetReplacesTheCurrentOneBeforeItsComponentsAreCreate
 
   LayoutLoader::RequestScreenSet("GamePlay");
   EXPECT_EQ(TestPanel::instance, boot);  // nothing happens until the next frame's input stage
-  GameObject::SetIterating(true);        // as in the frame loop
-  EXPECT_TRUE(LayoutLoader::RunPendingLoad());
-  GameObject::SetIterating(false);
+  {
+    GameObject::IterationScope iterating(true);  // as in the frame loop
+    EXPECT_TRUE(LayoutLoader::RunPendingLoad());
+  }
   EXPECT_EQ(LayoutLoader::currentSet(), "GamePlay");
   ASSERT_EQ(root.ChildCount(), 2);  // the boot set is gone already
   ASSERT_NE(TestPanel::instance, nullptr);
@@ -322,14 +323,27 @@ TEST_F(LayoutTest, LoadDuringAFrameHidesTheOldSetAndPutsTheNewOneFirst) {
   Write("A/10_a.json", R"({"objects": [{"name": "Screen", "tag": "old"}]})");
   Write("B/10_b.json", R"({"objects": [{"name": "Screen", "tag": "new"}]})");
   ASSERT_TRUE(Load("A")) << error;
-  GameObject::SetIterating(true);
-  ASSERT_TRUE(Load("B")) << error;
-  GameObject::SetIterating(false);
+  {
+    GameObject::IterationScope iterating(true);
+    ASSERT_TRUE(Load("B")) << error;
+  }
   EXPECT_EQ(root.Find("Screen")->tag, "new");
   EXPECT_EQ(root.ChildCount(), 2);
   GameObject::FlushDestroyed();  // the frame's end
   EXPECT_EQ(root.ChildCount(), 1);
   EXPECT_EQ(root.Find("Screen")->tag, "new");
+}
+
+TEST_F(LayoutTest, ASetLoadedOutsideAFrameLeavesDestructionImmediate) {
+  Write("A/10_a.json", R"({"objects": [{"name": "Screen"}]})");
+  Write("B/10_b.json", R"({"objects": [{"name": "Screen"}, {"name": "Spare"}]})");
+  ASSERT_TRUE(Load("A")) << error;
+  LayoutLoader::RequestScreenSet("B");
+  ASSERT_TRUE(LayoutLoader::RunPendingLoad());  // no frame running: a test or a tool loading a set
+
+  GameObject::Destroy(root.Find("Spare"));
+  EXPECT_EQ(root.Find("Spare"), nullptr);
+  EXPECT_EQ(root.ChildCount(), 1);  // freed at once, not left waiting for a frame's end
 }
 
 }  // namespace

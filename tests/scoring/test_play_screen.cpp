@@ -94,8 +94,6 @@ class PlayScreen : public ::testing::Test {
     Renderer::Shutdown();
     Fonts::Shutdown();
     SpriteCache::Clear();
-    DataManager::listLevels.clear();
-    DataManager::isLoadDone = false;
   }
 
   // Loads the screen set and plays a few seconds of a level in the given style, touching

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Assert.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/core/Log.h"
@@ -83,7 +84,10 @@ Engine& CreateEngine() {
 
 inline Engine& E() { return gEngine ? *gEngine : CreateEngine(); }
 
-Node& At(uint32_t i) { return E().chunks[i / kChunk][i % kChunk]; }
+Node& At(uint32_t i) {
+  TILES_ASSERT(i < E().capacity);
+  return E().chunks[i / kChunk][i % kChunk];
+}
 
 void Grow() {
   Engine& e = E();
@@ -127,6 +131,7 @@ uint32_t Alloc(Prop prop) {
   const uint32_t index = e.freeSlots.back();
   e.freeSlots.pop_back();
   Node& n = At(index);
+  TILES_ASSERT(!n.inUse);  // a free slot is never live
   // Fully re-initialised; the text keeps its buffer so reveals stay allocation-free.
   std::string text = std::move(n.text);
   const uint32_t generation = n.generation;
@@ -145,6 +150,7 @@ uint32_t Alloc(Prop prop) {
 
 void Reclaim(uint32_t index) {
   Node& n = At(index);
+  TILES_ASSERT(!n.inUse);  // only released slots go back to the free list
   n.onComplete = nullptr;
   n.onStep = nullptr;
   n.get = nullptr;
@@ -610,6 +616,7 @@ Tween Build(Prop prop, const void* target, void* object, const float to[4], floa
   for (int i = 0; i < 4; ++i) n.to[i] = to[i];
   n.duration = Sanitize(duration);
   ApplyEarlyIfZero(n);
+  TILES_ASSERT(n.inUse);  // a handle names a live slot when it is made
   return Access::MakeTween(index, n.generation);
 }
 
@@ -985,6 +992,7 @@ Tween TextReveal(Text* text, const std::string& to, float duration, bool richTex
   n.richText = richText;
   n.duration = Sanitize(duration);
   ApplyEarlyIfZero(n);
+  TILES_ASSERT(n.inUse);  // a handle names a live slot when it is made
   return Access::MakeTween(index, n.generation);
 }
 
@@ -1027,6 +1035,7 @@ Tween ShakePosition(RectTransform* rect, float duration, float strength, int vib
 
 Sequence NewSequence() {
   const uint32_t index = Alloc(Prop::Sequence);
+  TILES_ASSERT(At(index).inUse);
   return Access::MakeSequence(index, At(index).generation);
 }
 

@@ -1,5 +1,5 @@
-// AudioClip: a decoded sound (OGG Vorbis, WAV or FLAC, through libsndfile), from a file or
-// from bytes in memory (a level bundle's song arrives as bytes).
+// AudioClip: a decoded sound (OGG Vorbis, WAV or FLAC) from a file or from bytes in memory.
+// A level bundle's song arrives as bytes; libsndfile decodes both.
 //
 // Short clips (effects) are decoded whole into 16-bit samples when loaded. Long clips (songs)
 // are streamed: the clip keeps only its source (the file's path, or the encoded bytes, which

@@ -1,5 +1,5 @@
-// AudioSource: the component that plays clips: play, pause, stop, one-shots, volume, pitch,
-// playback time, loop.
+// AudioSource: the component that plays clips, with one-shots, volume, pitch and time.
+// Play, pause, stop, playback time read and set, loop.
 //
 //   play      on a paused source resumes; on a stopped or finished one starts from 0; on a
 //             playing one starts over from 0

@@ -1,5 +1,5 @@
-// AudioVoice: one sound of a clip as the backend plays it (a source's main sound, or one
-// one-shot). AudioSource drives voices; AudioDevice makes them for the current backend.
+// AudioVoice (engine internals): one sound of a clip as the backend plays it (a source's main
+// sound, or one one-shot). AudioSource drives voices; AudioDevice makes them for the current backend.
 //
 // Behaviour every backend keeps: Play on a paused voice resumes; Play on a stopped or
 // finished voice starts from 0; Play on a playing voice starts over from 0; Stop rewinds;

@@ -1,4 +1,4 @@
-// EncodedBytes: the encoded bytes of a clip that arrived in memory (a level bundle's song).
+// EncodedBytes: the encoded bytes of a clip that arrived in memory (a level bundle's song) (engine internals).
 //
 // Short clips keep their bytes in memory. A song can be spilled to an unlinked temporary
 // file (nothing is left behind, even after a crash): the process then holds none of it,

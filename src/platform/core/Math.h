@@ -1,5 +1,5 @@
-// Math: the small value types the engine and the game share (2D/3D vectors, colours,
-// a 2D affine matrix). Plain structs, no allocation.
+// Math: the small value types the engine and the game share: vectors, colours, a 2D matrix.
+// Plain structs, no allocation.
 #pragma once
 
 #include <cmath>

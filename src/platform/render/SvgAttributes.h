@@ -1,4 +1,4 @@
-// SvgAttributes: finding attributes in the text of an SVG element's tag.
+// SvgAttributes: finding attributes in the text of an SVG element's tag (engine internals).
 //
 // The sprite cache reads its metadata from the root tag and the rasteriser rewrites the
 // root's size; both scan the tag the same way, here.

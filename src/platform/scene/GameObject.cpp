@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Assert.h"
+
 namespace tiles {
 namespace {
 
@@ -173,6 +175,7 @@ void GameObject::Destroy(GameObject* object) {
 }
 
 void GameObject::FlushDestroyed() {
+  TILES_ASSERT(!R().iterating);  // the frame's spans have ended before their destroys are freed
   auto& deferred = R().deferred;
   if (deferred.empty()) return;
   // Every listed node is still alive here; free only the topmost ones, since a node inside
@@ -184,18 +187,20 @@ void GameObject::FlushDestroyed() {
     if (!inside) tops.push_back(object);
   }
   deferred.clear();
-  const bool wasIterating = R().iterating;
-  R().iterating = false;
+  IterationScope freeingNow(false);
   for (GameObject* object : tops) {
     object->pendingDestroy_ = false;
     Destroy(object);
   }
-  R().iterating = wasIterating;
 }
 
 void GameObject::AddFreedHook(FreedHook hook) { R().freedHooks.push_back(std::move(hook)); }
 
-void GameObject::SetIterating(bool iterating) { R().iterating = iterating; }
+GameObject::IterationScope::IterationScope(bool iterating) : previous_(R().iterating) {
+  R().iterating = iterating;
+}
+
+GameObject::IterationScope::~IterationScope() { R().iterating = previous_; }
 
 GameObject* GameObject::Find(std::string_view path) const {
   const GameObject* node = this;

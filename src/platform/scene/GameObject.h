@@ -100,8 +100,19 @@ class GameObject {
   GameObject* Find(std::string_view path) const;
   std::string Path() const;  // names from the root, joined by '/'
 
-  // The frame loop marks the span in which destruction must be deferred.
-  static void SetIterating(bool iterating);
+  // Marks a span in which destruction is deferred (true) or done at once (false), and puts the
+  // previous state back when the span ends, so a nested span never leaves the tree in the
+  // wrong mode.
+  class IterationScope {
+   public:
+    explicit IterationScope(bool iterating);
+    ~IterationScope();
+    IterationScope(const IterationScope&) = delete;
+    IterationScope& operator=(const IterationScope&) = delete;
+
+   private:
+    bool previous_;
+  };
 
  private:
   void Attach(std::unique_ptr<Component> component);
