@@ -45,6 +45,7 @@
 #include "platform/scene/Text.h"
 #include "platform/core/Time.h"
 #include "platform/render/Window.h"
+#include "services/GameManager.h"
 
 namespace tiles {
 namespace {
@@ -129,6 +130,16 @@ std::string ContentDir(const Options& options) {
   return TILES_CONTENT_DIR;
 }
 
+// --content-url replaces the built-in content server for this run; the bundle's name is
+// appended to it, so it must end in "/".
+void UseContentServer(std::string url) {
+  if (url.back() != '/') {
+    Log::Line("--content-url %s does not end in \"/\"; using %s/", url.c_str(), url.c_str());
+    url += '/';
+  }
+  GameManager::urlABN = url;
+}
+
 // Where the input script's canvas units live: the object carrying the canvas scaler.
 GameObject& CanvasRoot(GameObject& root) {
   if (auto* scaler = root.GetComponentInChildren<CanvasScaler>()) return *scaler->gameObject();
@@ -187,6 +198,7 @@ bool GameRun::Startup() {
   LayoutLoader::SetDataDirectory(dataDir_);
   AudioLibrary::SetDirectory(dataDir_);
   Files::SetPrivateDir(options_.storageDir);  // the progress store and saved bundles; "" = per user
+  if (!options_.contentUrl.empty()) UseContentServer(options_.contentUrl);
 
   if (!OpenFacilities()) return false;
   RegisterAllTypes();
