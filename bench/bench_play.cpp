@@ -23,6 +23,7 @@
 #include "app/Registration.h"
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
+#include "content/LoaderManager.h"
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/audio/AudioDevice.h"
@@ -97,11 +98,17 @@ class PlayWorld {
       error_ = error.empty() ? "the play screen set has no play field" : error;
       return;
     }
-    if (DataManager::instance) DataManager::instance->GetJsonData();
-    SpawnNode::instance->SpawnPool();
-    for (int i = 0; i < 60 && !(SpawnNode::isLoadDone && DataManager::isLoadDone); ++i) Frame(kFrame);
-    ok_ = SpawnNode::isLoadDone && DataManager::isLoadDone;
-    if (!ok_) error_ = "the pools or the catalogue did not load";
+    // The start-up loading reads the catalogue and builds the pools and the menu; then the
+    // play screen shows, as the road into a play shows it.
+    LoaderManager* loader = LoaderManager::instance;
+    for (int i = 0; i < 300 && loader && !loader->IsStartupDone(); ++i) Frame(kFrame);
+    ok_ = loader && loader->IsStartupDone() && SpawnNode::isLoadDone && DataManager::isLoadDone;
+    if (!ok_) {
+      error_ = "the start-up loading did not end";
+      return;
+    }
+    loader->PLAY->SetActive(true);
+    loader->GAMEMENU->SetActive(false);
   }
   ~PlayWorld() {
     root_.reset();

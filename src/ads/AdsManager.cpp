@@ -1,6 +1,10 @@
 #include "ads/AdsManager.h"
 
+#include "content/GameMenuManager.h"
+#include "content/LoaderManager.h"
 #include "gameplay/SpawnNode.h"
+#include "menus/InfoMode.h"
+#include "platform/anim/Scheduler.h"
 #include "platform/core/Log.h"
 
 namespace tiles {
@@ -11,6 +15,23 @@ AdsManager::~AdsManager() {
 
 void AdsManager::Created() {
   if (!instance) instance = this;
+}
+
+void AdsManager::Started() {
+  if (LoaderManager::instance) LoaderManager::instance->LoadDataGame();
+}
+
+void AdsManager::ShowAd_Mode(InfoMode* ifMode) {
+  idReward = 0;
+  // The reward arrives in a later frame than the press, as an SDK's would.
+  Scheduler::Invoke(this, "AdsDone_Mode", 0, [ifMode] { ifMode->UnlockMode(); });
+}
+
+void AdsManager::ShowAd_GoldMenu() {
+  idReward = 1;
+  Scheduler::Invoke(this, "AdsDone_GoldMenu", 0, [] {
+    if (GameMenuManager::instance) GameMenuManager::instance->AdsDone_Reward_Gold();
+  });
 }
 
 void AdsManager::ShowAd_Heart() {

@@ -21,6 +21,7 @@
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
+#include "services/GameManager.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/scene/CanvasScaler.h"
@@ -110,24 +111,6 @@ void BuildBuiltInDemo(GameObject& root) {
   fx->loop = true;
   fx->gravity = 400;
   fx->playOnAwake = true;
-}
-
-// The play to start: --play LEVEL:MODE, or level 1 in mode 1 while the game has no boot set.
-std::optional<std::pair<int, int>> PlayRequest(const Options& options, const std::string& dataDir,
-                                               const std::string& firstSet) {
-  if (options.playLevel) return std::make_pair(*options.playLevel, options.playMode);
-  std::error_code ec;
-  if (firstSet != "Boot" && std::filesystem::is_directory(dataDir + "/layout/GamePlay", ec)) {
-    return std::make_pair(1, 1);
-  }
-  return std::nullopt;
-}
-
-// Where the level bundles are: the content URL when it is a file:// URL, else the build's.
-std::string ContentDir(const Options& options) {
-  const std::string prefix = "file://";
-  if (options.contentUrl.rfind(prefix, 0) == 0) return options.contentUrl.substr(prefix.size());
-  return TILES_CONTENT_DIR;
 }
 
 // --content-url replaces the built-in content server for this run; the bundle's name is
@@ -234,19 +217,18 @@ bool GameRun::OpenFacilities() {
 bool GameRun::LoadFirstScreen() {
   std::string error;
   const std::string firstSet = FirstScreenSet(dataDir_);
-  if (const auto play = PlayRequest(options_, dataDir_, firstSet)) {
-    if (!LayoutLoader::LoadScreenSet("GamePlay", *root_, error) ||
-        !PlayLauncher::Begin(play->first, play->second, dataDir_, ContentDir(options_), error)) {
-      return StartupFailed(error);
-    }
-    Autoplayer::Style style;
-    if (!options_.autoplay.empty() && Autoplayer::ParseStyle(options_.autoplay, style)) Autoplayer::Install(style);
-  } else if (firstSet.empty()) {
+  // --play goes the player's road: boot, the start-up loading, then the level's row and mode.
+  if (options_.playLevel && !PlayLauncher::Begin(*options_.playLevel, options_.playMode, error)) {
+    return StartupFailed(error);
+  }
+  if (firstSet.empty()) {
     Log::Line("no screen sets in %s/layout; showing the built-in demo", dataDir_.c_str());
     BuildBuiltInDemo(*root_);
   } else if (!LayoutLoader::LoadScreenSet(firstSet, *root_, error)) {
     return StartupFailed(error);
   }
+  Autoplayer::Style style;
+  if (!options_.autoplay.empty() && Autoplayer::ParseStyle(options_.autoplay, style)) Autoplayer::Install(style);
   return true;
 }
 

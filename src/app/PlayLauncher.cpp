@@ -1,13 +1,15 @@
 #include "app/PlayLauncher.h"
 
-#include "audio/MusicManager.h"
+#include "content/AssetBundles.h"
 #include "content/DataManager.h"
+#include "content/GameMenuManager.h"
+#include "content/LoaderManager.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/anim/Scheduler.h"
 #include "platform/audio/AudioLibrary.h"
+#include "platform/core/Log.h"
 #include "platform/io/ContentPackage.h"
 #include "platform/io/Files.h"
-#include "platform/core/Log.h"
-#include "platform/anim/Scheduler.h"
 
 namespace tiles {
 namespace {
@@ -16,51 +18,34 @@ PlayLauncher::Outcome gOutcome = PlayLauncher::Outcome::Running;
 std::string gFailure;
 const int gOwner = 0;  // the launcher's scheduled steps belong to this token
 
-// The chart text of a level: built in for level 1, else from its bundle (kept open for the song).
-bool LoadChart(int level, const std::string& dataDir, ContentPackage& package, const std::string& bundle,
-               std::string& chart, std::string& error) {
-  const std::string id = std::to_string(level);
-  if (level == 1) {
-    if (Files::ReadTextFile(dataDir + "/level_1", chart)) return true;
+std::string NotInCatalogue(int level) { return "level " + std::to_string(level) + " is not in the level catalogue"; }
+
+bool LoadBuiltIn(const std::string& dataDir, PlayLauncher::LevelData& out, std::string& error) {
+  if (!Files::ReadTextFile(dataDir + "/level_1", out.chart)) {
     error = "level 1: its built-in chart " + dataDir + "/level_1 cannot be read";
     return false;
   }
-  if (package.Open(bundle) && package.LoadText("level_" + id, chart)) return true;
-  error = "level " + id + ": its bundle " + bundle + " cannot be read: " + package.error();
-  return false;
+  std::vector<InfoDataNode> entries;
+  std::string why;
+  if (!SpawnNode::ReadChart(out.chart, 1, entries, why)) {
+    error = "level 1: the chart cannot be played: " + why;
+    return false;
+  }
+  out.song = AudioLibrary::LoadFile("song_1", dataDir + "/sounds/song_1.ogg");
+  if (!out.song) error = "level 1: its built-in song " + dataDir + "/sounds/song_1.ogg cannot be read";
+  return out.song != nullptr;
 }
 
-AudioClip* LoadSong(int level, const std::string& dataDir, ContentPackage& package, std::string& error) {
-  const std::string id = std::to_string(level);
-  if (level == 1) {
-    AudioClip* song = AudioLibrary::LoadFile("song_1", dataDir + "/sounds/song_1.ogg");
-    if (!song) error = "level 1: its built-in song " + dataDir + "/sounds/song_1.ogg cannot be read";
-    return song;
-  }
-  std::vector<uint8_t> bytes;
-  if (!package.LoadAudio("song_" + id, bytes)) {
-    error = "level " + id + ": its bundle has no readable song: " + package.error();
-    return nullptr;
-  }
-  AudioClip* song = AudioLibrary::LoadFromMemory("song_" + id, std::move(bytes));
-  if (!song) error = "level " + id + ": the song of its bundle does not decode";
-  return song;
-}
-
-// The play is set up once the pools exist and the catalogue has been read.
-Task SetUp(int level, int mode, PlayLauncher::LevelData data) {
-  co_await Until([] { return SpawnNode::isLoadDone && DataManager::isLoadDone; });
+// Once the menu is usable, the row and the mode are started as taps would start them.
+Task Shortcut(int level, int mode) {
+  co_await Until([] { return LoaderManager::instance && LoaderManager::instance->IsStartupDone(); });
   if (level > static_cast<int>(DataManager::listLevels.size())) {
-    PlayLauncher::Fail("level " + std::to_string(level) + " is not in the level catalogue");
+    PlayLauncher::Fail(NotInCatalogue(level));
     co_return;
   }
-  if (MusicManager::instance) {
-    // Straight into a play: the menu's music loop, which the first song would start, is not
-    // wanted (its rewinds would move the song under the play).
-    MusicManager::instance->isFirts = false;
-    MusicManager::instance->LoadMusic(data.song);
+  if (!GameMenuManager::instance || !GameMenuManager::instance->PlayShortcut(level, mode)) {
+    PlayLauncher::Fail("the menu has no row for level " + std::to_string(level));
   }
-  SpawnNode::instance->SpawnLevel(level, mode, std::move(data.chart));
 }
 
 }  // namespace
@@ -72,35 +57,31 @@ bool PlayLauncher::LoadLevel(int level, const std::string& dataDir, const std::s
     error = "level " + std::to_string(level) + " does not exist (levels start at 1)";
     return false;
   }
+  if (level == 1) return LoadBuiltIn(dataDir, out, error);
   ContentPackage package;
   const std::string bundle = contentDir + "/datalevel_" + std::to_string(level);
-  if (!LoadChart(level, dataDir, package, bundle, out.chart, error)) return false;
-  std::vector<InfoDataNode> entries;
-  std::string why;
-  if (!SpawnNode::ReadChart(out.chart, 1, entries, why)) {
-    error = "level " + std::to_string(level) + ": the chart cannot be played: " + why;
+  if (!package.Open(bundle)) {
+    error = "level " + std::to_string(level) + ": its bundle " + bundle + " cannot be read: " + package.error();
     return false;
   }
-  out.song = LoadSong(level, dataDir, package, error);
-  return out.song != nullptr;
+  AssetBundles::Level read;
+  if (!AssetBundles::ReadLevel(package, level, read, error)) return false;
+  out.chart = std::move(read.chart);
+  out.song = read.song;
+  return true;
 }
 
-bool PlayLauncher::Begin(int level, int mode, const std::string& dataDir, const std::string& contentDir,
-                         std::string& error) {
+bool PlayLauncher::Begin(int level, int mode, std::string& error) {
   gOutcome = Outcome::Running;
-  if (!SpawnNode::instance) {
-    error = "the play screen has no play field";
+  if (level < 1) {
+    error = "level " + std::to_string(level) + " does not exist (levels start at 1)";
     return false;
   }
-  if (!DataManager::isLoadDone && DataManager::instance) DataManager::instance->GetJsonData();
   if (DataManager::isLoadDone && level > static_cast<int>(DataManager::listLevels.size())) {
-    error = "level " + std::to_string(level) + " is not in the level catalogue";
+    error = NotInCatalogue(level);
     return false;
   }
-  LevelData data;
-  if (!LoadLevel(level, dataDir, contentDir, data, error)) return false;
-  SpawnNode::instance->SpawnPool();
-  Scheduler::Start(&gOwner, SetUp(level, mode, std::move(data)));
+  Scheduler::Start(&gOwner, Shortcut(level, mode));
   return true;
 }
 

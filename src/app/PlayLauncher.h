@@ -1,9 +1,13 @@
-// PlayLauncher: `--play LEVEL:MODE`, a play started straight from the command line.
+// PlayLauncher: `--play LEVEL:MODE`, a shortcut along the road a player takes.
 //
-// Level 1 comes from its built-in chart (data dir, "level_1") and song ("song_1" in the
-// data dir's sounds); any other level from its bundle "datalevel_N" in the content dir
-// (assets "level_N" and "song_N"). The chart is checked before the play is set up, so a
-// chart that cannot be played ends the run at once with its reason.
+// The run boots and loads as always; once the start-up loading has brought the menu, the
+// level's row and then the mode are started as a tap on each would start them (the mode
+// popup opens, the overlay covers, the level is loaded or downloaded), whether the mode is
+// unlocked or not: the shortcut stores no unlock. A level below 1, or past the catalogue,
+// is refused with one clear line.
+//
+// LoadLevel reads a level the way the game's files hold it (level 1 from the data dir, any
+// other from its bundle in a content dir), for tests and tools that want its chart and song.
 //
 // Until the end-of-play screens exist the run ends with the play: the end-of-play calls
 // EndRun with the outcome, and the main loop stops after that frame.
@@ -31,15 +35,13 @@ class PlayLauncher {
   static bool LoadLevel(int level, const std::string& dataDir, const std::string& contentDir,
                         LevelData& out, std::string& error);
 
-  // On the loaded play screen set: builds the pools, then (frames later) hands the song to
-  // the music player and sets the play up. False with `error` when the level cannot load
-  // or the screen set lacks the play field.
-  static bool Begin(int level, int mode, const std::string& dataDir, const std::string& contentDir,
-                    std::string& error);
+  // Asks for the shortcut play of `level` in `mode`. False with `error` for a level that
+  // cannot exist; a level past the catalogue is refused (Fail) once the catalogue is read.
+  static bool Begin(int level, int mode, std::string& error);
 
   // The play is over (called by the end of play while its screens are not built).
   static void EndRun(Outcome how);
-  // The play could not be set up: the run ends with `why` and a non-zero exit.
+  // The play could not be asked for: the run ends with `why` and a non-zero exit.
   static void Fail(const std::string& why);
   static Outcome outcome();
   static const std::string& failure();

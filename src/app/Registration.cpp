@@ -12,6 +12,7 @@ void RegisterAllTypes() {
   RegisterContentTypes();
   RegisterGameplayTypes();
   RegisterServicesTypes();
+  RegisterMenuTypes();
 }
 
 }  // namespace tiles

@@ -12,5 +12,6 @@ void RegisterAudioTypes();     // audio sources, music and sound effects manager
 void RegisterContentTypes();   // data and loading managers
 void RegisterGameplayTypes();  // play field, nodes, scoring
 void RegisterServicesTypes();  // settings panel, rate popup, app services
+void RegisterMenuTypes();      // level list, mode popup, rank reveal
 
 }  // namespace tiles

@@ -1,10 +1,26 @@
 #include "content/LoaderManager.h"
 
+#include "audio/MusicManager.h"
+#include "content/AssetBundles.h"
+#include "content/DataManager.h"
+#include "gameplay/SpawnNode.h"
+#include "menus/LevelManager.h"
+#include "menus/ModeController.h"
+#include "platform/anim/Tween.h"
 #include "platform/core/EventLog.h"
-#include "platform/scene/GameObject.h"
 #include "platform/input/PanelGroup.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
 
 namespace tiles {
+namespace {
+
+void Show(GameObject* object, bool on) {
+  if (object) object->SetActive(on);
+}
+
+}  // namespace
 
 LoaderManager::~LoaderManager() {
   if (instance == this) instance = nullptr;
@@ -14,9 +30,109 @@ void LoaderManager::Created() {
   if (!instance) instance = this;
 }
 
+void LoaderManager::NoteScreen(const char* name) {
+  if (EventLog::IsOpen()) EventLog::Write("screen", {{"name", name}});
+}
+
+// --- start-up
+
+void LoaderManager::LoadDataGame() { Scheduler::Start(this, ieLoadDataGame()); }
+
+void LoaderManager::setTextLoad(const std::string& str) {
+  if (txtLoading) txtLoading->text = "Loading: " + str;
+}
+
+// Each readiness flag is looked at right after its call; only a flag not yet true waits.
+Task LoaderManager::ieLoadDataGame() {
+  if (DataManager::instance) DataManager::instance->GetJsonData();
+  setTextLoad("DataManager");
+  co_await Until([] { return DataManager::isLoadDone; });
+  if (AssetBundles::instance) AssetBundles::instance->LoadAB();
+  setTextLoad("AssetBundle");
+  co_await Until([] { return AssetBundles::isLoadDone || !AssetBundles::instance; });
+  if (SpawnNode::instance) SpawnNode::instance->SpawnPool();
+  setTextLoad("NodePool");
+  co_await Until([] { return SpawnNode::isLoadDone || !SpawnNode::instance; });
+  if (LevelManager::instance) LevelManager::instance->LoadLevel();
+  setTextLoad("LevelManager");
+  co_await Until([] { return LevelManager::isLoadDone || !LevelManager::instance; });
+  if (txtLoading) txtLoading->text = "Complete!";
+  tween::NewSequence()
+      .Append(tween::Alpha(cgLoader, 0, 0.25f).SetEase(Ease::Linear))
+      .OnComplete([this] { FinishStartup(); });
+}
+
+void LoaderManager::FinishStartup() {
+  if (LoadOpen) GameObject::Destroy(LoadOpen);
+  LoadOpen = nullptr;
+  SetLoaderColor(false);
+  gameObject()->SetActive(false);
+  startupDone_ = true;
+  NoteScreen("menu");
+}
+
+void LoaderManager::SetLoaderColor(bool white) {
+  if (!imgLoader) return;
+  const float alpha = imgLoader->color.a;
+  imgLoader->color = white ? Color::White() : Color{0, 0, 0, 1};
+  imgLoader->color.a = alpha;
+}
+
+// --- menu to play
+
+void LoaderManager::LoadToGamePlay(int idLevel, int idMode) {
+  _idMode = idMode;
+  NoteScreen("loading");
+  if (cgLoader) cgLoader->alpha = 0;
+  tween::Alpha(cgLoader, 1, 0.25f).SetEase(Ease::Linear).OnComplete([this, idLevel, idMode] {
+    Show(PLAY, true);
+    if (ModeController::instance) ModeController::instance->HideMode();
+    Show(GAMEMENU, false);
+    if (AssetBundles::instance) AssetBundles::instance->DownLoadLevel(idLevel, idMode);
+  });
+}
+
 void LoaderManager::LoadDoneLevel() {
-  if (cgPlay) cgPlay->blocksRaycasts = true;
-  EventLog::Write("screen", {{"name", PLAY ? PLAY->name : std::string("PLAY")}});
+  NoteScreen("play");
+  tween::Alpha(cgLoader, 0, 0.2f).SetEase(Ease::Linear).OnComplete([this] {
+    if (cgPlay) cgPlay->blocksRaycasts = true;
+    if (_isLoadAB) {
+      SetLoaderColor(false);
+      Show(LoadAB, false);
+    }
+    gameObject()->SetActive(false);
+  });
+}
+
+// --- download panel
+
+void LoaderManager::ShowLoadOnGame(bool isLoadAB) {
+  _isLoadAB = isLoadAB;
+  if (!isLoadAB) return;
+  NoteScreen("download");
+  Show(LoadAB, true);
+  SetLoaderColor(true);
+  tween::Alpha(cgLoader, 1, 0.15f).SetEase(Ease::Linear);
+}
+
+void LoaderManager::LoadABFail() {
+  NoteScreen("download_failed");
+  Show(ABError, true);
+}
+
+void LoaderManager::LoadABBackHome() {
+  Show(LoadAB, false);
+  Show(PLAY, false);
+  Show(GAMEMENU, true);
+  Show(ABError, false);
+  NoteScreen("menu");
+  tween::Alpha(cgLoader, 1, 0.15f).SetEase(Ease::Linear).OnComplete([this] {
+    tween::Alpha(cgLoader, 0, 0.15f).SetEase(Ease::Linear).OnComplete([this] {
+      SetLoaderColor(false);
+      if (MusicManager::instance) MusicManager::instance->PlayMainMusic();
+      gameObject()->SetActive(false);
+    });
+  });
 }
 
 }  // namespace tiles

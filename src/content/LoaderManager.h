@@ -1,28 +1,79 @@
-// LoaderManager: the loading overlay and the road between the screens.
+// LoaderManager: the loading overlay, and the road between the screens behind it.
 //
-// For now it holds only the call a play makes: the level is ready, so the play screen
-// shows (a `screen` event) and takes touches.
+// The overlay is the object carrying this component. It covers the start-up loading (the
+// catalogue, the menu song, the node pool and the level list, each named by the loading
+// text), every change between the menu and a play (a fade in, the swap, a fade out), the
+// download panel and its failure notice, and the way home from the end screen, which ends
+// with the rank reveal after a new three-star result. It switches itself off when a
+// transition ends. Each screen that shows writes a `screen` event: "menu", "loading",
+// "download", "download_failed", "play", "rank".
+//
+// Contents: fields | start-up | menu to play | download panel | home
 #pragma once
 
+#include <string>
+
+#include "platform/anim/Scheduler.h"
 #include "platform/scene/Component.h"
 
 namespace tiles {
 
 class GameObject;
+class Image;
 class PanelGroup;
+class Text;
 
 class LoaderManager : public ComponentOf<LoaderManager> {
  public:
+  // --- fields
   static inline LoaderManager* instance = nullptr;
+  PanelGroup* cgLoader = nullptr;  // the overlay's group; its alpha is what fades
+  PanelGroup* cgPlay = nullptr;    // the play screen's group: takes touches once a level is ready
+  Image* imgLoader = nullptr;      // the overlay's background: black, white under the download panel
+  GameObject* GAMEMENU = nullptr;  // the menu screen
+  GameObject* GAMEPLAY = nullptr;  // the end-of-play screen
+  GameObject* PLAY = nullptr;      // the play screen
+  GameObject* LoadOpen = nullptr;  // the opening cover, destroyed when the start-up loading ends
+  GameObject* LoadAB = nullptr;    // the download panel
+  GameObject* RANKSHOW = nullptr;  // the rank reveal overlay
+  GameObject* ABError = nullptr;   // the download-failure notice
+  Text* txtLoading = nullptr;      // the loading text
+  bool _isLoadAB = false;          // the current level load shows the download panel
+  int _idMode = 0;                 // the mode of the current level load, for the rank reveal
 
-  GameObject* PLAY = nullptr;     // the play screen
-  PanelGroup* cgPlay = nullptr;   // its panel group: takes touches once the level is ready
-
+  LoaderManager() = default;
+  LoaderManager(const LoaderManager&) = default;
   ~LoaderManager() override;
   void Created() override;
 
-  // The play field has laid the chart out and play can begin.
+  // --- start-up
+  // Runs the start-up loading behind the overlay, then fades it away onto the menu.
+  void LoadDataGame();
+  void setTextLoad(const std::string& str);
+  // The start-up loading has ended and the menu is usable.
+  bool IsStartupDone() const { return startupDone_; }
+
+  // --- menu to play
+  // Fades the overlay in over the menu, swaps the menu for the play screen and loads the level.
+  void LoadToGamePlay(int idLevel, int idMode);
+  // The play field has laid the chart out: the overlay fades and the play takes touches.
   void LoadDoneLevel();
+
+  // --- download panel
+  // Told once per level load whether the level must be downloaded (true raises the panel
+  // on a white overlay).
+  void ShowLoadOnGame(bool isLoadAB);
+  void LoadABFail();      // shows the failure notice over the panel
+  void LoadABBackHome();  // the notice's button: back to the menu, whose music starts again
+
+  // Writes the `screen` event of a screen that shows.
+  static void NoteScreen(const char* name);
+
+ private:
+  Task ieLoadDataGame();
+  void FinishStartup();
+  void SetLoaderColor(bool white);
+  bool startupDone_ = false;
 };
 
 }  // namespace tiles

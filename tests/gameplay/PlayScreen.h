@@ -18,6 +18,7 @@
 #include "content/DataManager.h"
 #include "content/TempDir.h"
 #include "gameplay/SpawnNode.h"
+#include "services/GameManager.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/EngineReset.h"
@@ -58,6 +59,7 @@ class PlayScreen : public ::testing::Test {
     Screen::SetDevice(device);
     EventLog::CaptureInMemory(true);
     Files::SetPrivateDir(storage.path());
+    GameManager::urlABN = "file://" + ContentDir() + "/";
     AudioDevice::Init("virtual");
     AudioLibrary::SetDirectory(DataDir());
     SpriteCache::SetDirectory(DataDir() + "/sprites");
@@ -79,12 +81,13 @@ class PlayScreen : public ::testing::Test {
     EventLog::Close();
   }
 
-  // Starts level:mode with the autoplayer and runs until the run is over or `limit` game
-  // seconds have passed; `stop` may end it early.
+  // Starts level:mode with the autoplayer, along the road from the start-up loading through
+  // the menu (levels download from the build's content dir), and runs until the run is over
+  // or `limit` game seconds have passed; `stop` may end it early.
   template <class Stop>
   void Play(int level, int mode, Autoplayer::Style style, double limit, Stop stop) {
     std::string error;
-    ASSERT_TRUE(PlayLauncher::Begin(level, mode, DataDir(), ContentDir(), error)) << error;
+    ASSERT_TRUE(PlayLauncher::Begin(level, mode, error)) << error;
     Autoplayer::Install(style);
     while (!PlayLauncher::isRunOver() && Time::time() < limit && !stop()) Frame();
   }

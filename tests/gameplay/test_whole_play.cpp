@@ -72,7 +72,9 @@ class WholePlay : public PlayScreen {
     EXPECT_EQ(Events("win").size(), 1u);
     EXPECT_TRUE(Events("lost").empty());
     EXPECT_TRUE(Events("heart").empty());
-    EXPECT_EQ(Events("screen").size(), 1u);
+    int plays = 0;
+    for (const auto& e : Events("screen")) plays += e.value("name", "") == "play";
+    EXPECT_EQ(plays, 1);
   }
 };
 
@@ -149,8 +151,8 @@ TEST_F(WholePlay, AHumanPlayIsNoisyAndReproducible) {
 }
 
 // Levels that cannot be played, as a player could meet them: a broken or missing bundle, a
-// bundle without its song or with a garbage chart, an unknown level id. Each is refused before
-// the play with one line naming the level and the fault, and the play does not begin.
+// bundle without its song or with a garbage chart, an unknown level id. Each is refused by the
+// reader with one line naming the level and the fault.
 TEST_F(WholePlay, ALevelThatCannotBePlayedIsRefusedBeforeThePlay) {
   const std::string bundle = ReadFile(ContentDir() + "/datalevel_5");
   ASSERT_GT(bundle.size(), 1000u);
@@ -215,7 +217,11 @@ TEST_F(WholePlay, ALevelThatCannotBePlayedIsRefusedBeforeThePlay) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << " gave: " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
     EXPECT_EQ(level.song, nullptr) << c.what;
-    EXPECT_FALSE(PlayLauncher::Begin(c.level, 1, data.path(), content.path(), error)) << c.what;
+    // A level that cannot exist is refused at once; the others show the failure notice on the
+    // road (tests/menus/test_road.cpp).
+    if (c.level < 1) {
+      EXPECT_FALSE(PlayLauncher::Begin(c.level, 1, error)) << c.what;
+    }
   }
   // A level from its bundle loads whole.
   PlayLauncher::LevelData level;

@@ -10,6 +10,7 @@
 
 #include "app/Registration.h"
 #include "content/DataManager.h"
+#include "content/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
@@ -99,8 +100,6 @@ class PlayScreen : public ::testing::Test {
   // Loads the screen set and plays a few seconds of a level in the given style, touching
   // each node as it reaches the tap line.
   void Play(int startsEdm, double seconds, int convertAt = -1) {
-    DataManager::listLevels = {InfoDataLevel(1, "Test", "Tester", 12, 0, startsEdm, {0, 0, 0, 0})};
-    DataManager::isLoadDone = true;
     root = std::make_unique<GameObject>("Root");
     InstallInputStages(*root);
     std::string error;
@@ -109,9 +108,15 @@ class PlayScreen : public ::testing::Test {
     ASSERT_NE(field, nullptr);
     ASSERT_NE(OnGameEffect::_instance, nullptr);
     ASSERT_NE(BGManager::instance, nullptr);
-    field->SpawnPool();
-    for (int i = 0; i < 60 && !SpawnNode::isLoadDone; ++i) Frame();
-    ASSERT_TRUE(SpawnNode::isLoadDone);
+    // The start-up loading builds the pools and the menu; then the play screen shows, as the
+    // road into a play shows it, with a catalogue of the test's one level.
+    LoaderManager* loader = LoaderManager::instance;
+    ASSERT_NE(loader, nullptr);
+    for (int i = 0; i < 300 && !loader->IsStartupDone(); ++i) Frame();
+    ASSERT_TRUE(loader->IsStartupDone());
+    DataManager::listLevels = {InfoDataLevel(1, "Test", "Tester", 12, 0, startsEdm, {0, 0, 0, 0})};
+    loader->PLAY->SetActive(true);
+    loader->GAMEMENU->SetActive(false);
     field->SpawnLevel(1, 1, Chart(convertAt));
     Run(0.3);
     field->ButtonStart_Click();

@@ -35,6 +35,23 @@ bool ContentPackage::Open(const std::string& path) {
   return false;
 }
 
+bool ContentPackage::OpenBytes(std::span<const std::uint8_t> bytes, const std::string& label) {
+  Close();
+  path_ = label;
+  error_.clear();
+  zip_error_t e;
+  zip_error_init(&e);
+  // The buffer stays the caller's (freep 0); the archive reads it in place.
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &e);
+  if (source) {
+    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &e);
+    if (!archive_) zip_source_free(source);
+  }
+  if (!archive_) error_ = "the bundle " + label + " is not a sound zip archive: " + zip_error_strerror(&e);
+  zip_error_fini(&e);
+  return archive_ != nullptr;
+}
+
 void ContentPackage::Close() {
   if (archive_) zip_discard(archive_);  // read-only: nothing to write back
   archive_ = nullptr;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class ContentPackage {
 
   // False, with error(), when the file is missing, not a zip or damaged.
   bool Open(const std::string& path);
+  // The same for a bundle held in memory (a downloaded body, checked before it is saved);
+  // `label` names it in errors. The bytes are the caller's and must outlive the package.
+  bool OpenBytes(std::span<const std::uint8_t> bytes, const std::string& label);
   void Close();
   bool IsOpen() const { return archive_ != nullptr; }
 

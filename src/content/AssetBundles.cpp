@@ -1,0 +1,198 @@
+#include "content/AssetBundles.h"
+
+#include <utility>
+#include <vector>
+
+#include "audio/MusicManager.h"
+#include "content/DataManager.h"
+#include "content/LoaderManager.h"
+#include "gameplay/BGManager.h"
+#include "gameplay/SpawnNode.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/core/EventLog.h"
+#include "platform/core/Log.h"
+#include "platform/io/ContentPackage.h"
+#include "platform/io/Files.h"
+#include "platform/io/HttpClient.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
+#include "services/GameManager.h"
+
+namespace tiles {
+namespace {
+
+void Report(int level, const char* op, int percent = -1, const std::string& reason = "") {
+  if (!EventLog::IsOpen()) return;
+  nlohmann::json fields = {{"level", level}, {"op", op}};
+  if (percent >= 0) fields["percent"] = percent;
+  if (!reason.empty()) fields["reason"] = reason;
+  EventLog::Write("download", fields);
+}
+
+// Why a request ended without a body: the client's own words, else the status.
+std::string FaultOf(const HttpClient& request) {
+  if (request.result() == HttpClient::Result::HttpError) return "HTTP status " + std::to_string(request.StatusCode());
+  return request.error().empty() ? std::string("the request failed") : request.error();
+}
+
+}  // namespace
+
+AssetBundles::~AssetBundles() {
+  if (instance == this) instance = nullptr;
+}
+
+void AssetBundles::Created() {
+  if (!instance) instance = this;
+}
+
+// --- start-up
+
+void AssetBundles::LoadAB() {
+  isLoadDone = false;
+  Scheduler::Start(this, ieLoadAB());
+}
+
+// Finishes within its first step: the start-up loading finds the song given at once.
+Task AssetBundles::ieLoadAB() {
+  SetPercent("");
+  idLevel = DataManager::instance ? DataManager::instance->GetLevel_Selected() : 1;
+  AudioClip* song = Song_1;
+  Level saved;
+  if (idLevel != 1 && Files::Exists(FileName(idLevel)) && OpenSaved(saved)) song = saved.song;
+  if (MusicManager::instance) MusicManager::instance->LoadMusic(song);
+  isLoadDone = true;
+  co_return;
+}
+
+// --- level load
+
+void AssetBundles::DownLoadLevel(int level, int mode) {
+  idLevel = level;
+  idMode = mode;
+  SetPercent("");
+  if (BGManager::instance && BGManager::instance->EffectBGMain) BGManager::instance->EffectBGMain->SetActive(false);
+  if (idLevel != 1) {
+    Scheduler::Start(this, DownloadLevelBundle());
+    return;
+  }
+  Level builtIn{Level_1 ? Level_1->text : std::string(), Song_1};
+  std::vector<InfoDataNode> entries;
+  std::string why;
+  if (!SpawnNode::ReadChart(builtIn.chart, 1, entries, why)) {
+    Scheduler::Start(this, Fail("level 1: the built-in chart cannot be played: " + why));
+    return;
+  }
+  if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
+  HandOver(std::move(builtIn));
+}
+
+Task AssetBundles::DownloadLevelBundle() {
+  const std::string name = FileName(idLevel);
+  Log::Line("level %d: bundle %s", idLevel, Files::PathOf(name).c_str());
+  Level level;
+  if (Files::Exists(name) && OpenSaved(level)) {
+    if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
+    HandOver(std::move(level));
+    co_return;
+  }
+  if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(true);
+  Report(idLevel, "start", 0);
+  HttpClient request;
+  request.Get(GameManager::urlABN + name);
+  int shown = -1;
+  while (true) {
+    request.Poll();
+    if (request.IsDone()) break;
+    const int percent = static_cast<int>(request.Progress() * 100.0f);
+    if (percent != shown) {
+      shown = percent;
+      SetPercent("Downloading: " + std::to_string(percent) + "%");
+      Report(idLevel, "progress", percent);
+    }
+    co_await NextFrame();
+  }
+  if (!request.Succeeded()) {
+    const std::string why = FaultOf(request);
+    request.Release();
+    Scheduler::Start(this, Fail("level " + std::to_string(idLevel) + ": the download of " + name + " failed: " + why));
+    co_return;
+  }
+  // Checked in memory first: a body that is not a playable bundle is never saved.
+  const std::vector<std::uint8_t> body = request.TakeBody();
+  request.Release();
+  ContentPackage package;
+  std::string why;
+  if (!package.OpenBytes(body, name) || !ReadLevel(package, idLevel, level, why, nameLevel, nameSong)) {
+    if (why.empty()) why = "level " + std::to_string(idLevel) + ": " + package.error();
+    Scheduler::Start(this, Fail(why + " (downloaded, not saved)"));
+    co_return;
+  }
+  package.Close();
+  // A bundle that cannot be saved still plays; the next play downloads it again.
+  if (!Files::WriteAllBytes(name, body)) Log::Line("level %d: the bundle could not be saved", idLevel);
+  HandOver(std::move(level));
+  SetPercent("Complete!");
+  Report(idLevel, "done", 100);
+}
+
+bool AssetBundles::OpenSaved(Level& out) {
+  const std::string name = FileName(idLevel);
+  ContentPackage package;
+  std::string why;
+  if (package.Open(Files::PathOf(name)) && ReadLevel(package, idLevel, out, why, nameLevel, nameSong)) return true;
+  if (why.empty()) why = "level " + std::to_string(idLevel) + ": " + package.error();
+  Log::Line("%s; the saved bundle is deleted and will be downloaded again", why.c_str());
+  package.Close();
+  Files::Delete(name);
+  return false;
+}
+
+// The notice comes half a second after the fault, over whatever the panel showed last.
+Task AssetBundles::Fail(std::string why) {
+  Log::Line("%s", why.c_str());
+  Report(idLevel, "fail", -1, why);
+  co_await Seconds(0.5f);
+  if (LoaderManager::instance) LoaderManager::instance->LoadABFail();
+}
+
+void AssetBundles::HandOver(Level level) {
+  if (MusicManager::instance) MusicManager::instance->LoadMusic(level.song);
+  if (SpawnNodeObj && !SpawnNodeObj->activeSelf()) SpawnNodeObj->SetActive(true);
+  if (SpawnNode::instance) SpawnNode::instance->SpawnLevel(idLevel, idMode, std::move(level.chart));
+}
+
+void AssetBundles::SetPercent(const std::string& text) {
+  if (txtPercent) txtPercent->text = text;
+}
+
+// --- reading a bundle
+
+bool AssetBundles::ReadLevel(ContentPackage& package, int id, Level& out, std::string& error,
+                             const std::string& chartPrefix, const std::string& songPrefix) {
+  const std::string level = "level " + std::to_string(id);
+  out = Level{};
+  if (!package.LoadText(chartPrefix + std::to_string(id), out.chart)) {
+    error = level + ": its bundle has no readable chart: " + package.error();
+    return false;
+  }
+  std::vector<InfoDataNode> entries;
+  std::string why;
+  if (!SpawnNode::ReadChart(out.chart, 1, entries, why)) {
+    error = level + ": the chart cannot be played: " + why;
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!package.LoadAudio(songPrefix + std::to_string(id), bytes)) {
+    error = level + ": its bundle has no readable song: " + package.error();
+    return false;
+  }
+  out.song = AudioLibrary::LoadFromMemory(songPrefix + std::to_string(id), std::move(bytes));
+  if (!out.song) {
+    error = level + ": the song of its bundle does not decode";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tiles

@@ -1,0 +1,84 @@
+// AssetBundles: the chart and song of the level to play, and the menu song at start-up.
+//
+// Level 1 is built in (the layout's Level_1 chart and Song_1 clip). Every other level is a
+// bundle "datalevel_N" (a zip holding "level_N", the chart, and "song_N", the song): opened
+// from the private data dir when saved there, else downloaded from GameManager::urlABN behind
+// the download panel, checked, saved atomically and opened. A saved bundle is never fetched
+// again while it is good.
+//
+// The check: the bundle opens, both assets are there, the chart can be played and the song
+// decodes. A downloaded body that fails it is never saved; a saved file that fails it is
+// deleted with a log line and downloaded again once. A level that still cannot be had (a
+// server fault, a bad copy, an unplayable built-in level) shows the failure notice, whose
+// button takes the player home; one log line names the level and the cause.
+//
+// Contents: fields | start-up | level load | reading a bundle
+#pragma once
+
+#include <string>
+
+#include "platform/anim/Scheduler.h"
+#include "platform/scene/Component.h"
+
+namespace tiles {
+
+class AudioClip;
+class ContentPackage;
+class GameObject;
+class Text;
+struct TextAsset;
+
+class AssetBundles : public ComponentOf<AssetBundles> {
+ public:
+  // --- fields
+  static inline AssetBundles* instance = nullptr;
+  GameObject* SpawnNodeObj = nullptr;  // the play field's object, switched on before a hand-over
+  Text* txtPercent = nullptr;          // the download panel's percentage
+  const TextAsset* Level_1 = nullptr;  // level 1's built-in chart
+  AudioClip* Song_1 = nullptr;         // level 1's built-in song, also the fallback menu song
+  std::string nameFileAB = "datalevel_";
+  std::string nameSong = "song_";
+  std::string nameLevel = "level_";
+  int idLevel = 0;  // the level of the current load
+  int idMode = 0;   // its mode
+  static inline bool isLoadDone = false;  // the menu song has been given to the music player
+
+  AssetBundles() = default;
+  AssetBundles(const AssetBundles&) = default;
+  ~AssetBundles() override;
+  void Created() override;
+
+  // --- start-up
+  // Gives the menu song to the music player: the saved bundle's song of the selected level,
+  // else Song_1. Done within the call.
+  void LoadAB();
+
+  // --- level load
+  // Loads a level for play (the loading overlay covers the screen); the play field reports
+  // back to the loading overlay when the level is laid out.
+  void DownLoadLevel(int idLevel, int idMode);
+
+  // --- reading a bundle
+  struct Level {
+    std::string chart;
+    AudioClip* song = nullptr;
+  };
+  // Reads level `id` from an open bundle and checks it (a playable chart, a song that
+  // decodes). False with a one-line `error` naming the level and the fault.
+  static bool ReadLevel(ContentPackage& package, int id, Level& out, std::string& error,
+                        const std::string& chartPrefix = "level_", const std::string& songPrefix = "song_");
+  // The saved bundle's file name of a level ("datalevel_12").
+  std::string FileName(int id) const { return nameFileAB + std::to_string(id); }
+
+ private:
+  Task ieLoadAB();
+  Task DownloadLevelBundle();
+  // The saved bundle of the current level, checked; a bad one is deleted (logged).
+  bool OpenSaved(Level& out);
+  // Logs the fault, then shows the failure notice half a second later.
+  Task Fail(std::string why);
+  void HandOver(Level level);
+  void SetPercent(const std::string& text);
+};
+
+}  // namespace tiles

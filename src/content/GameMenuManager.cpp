@@ -1,0 +1,86 @@
+#include "content/GameMenuManager.h"
+
+#include "ads/AdsManager.h"
+#include "audio/MusicManager.h"
+#include "audio/SfxManager.h"
+#include "content/LoaderManager.h"
+#include "menus/InfoLevel.h"
+#include "menus/LevelManager.h"
+#include "menus/ModeController.h"
+#include "platform/core/Screen.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/RectTransform.h"
+
+namespace tiles {
+namespace {
+
+void Click() {
+  if (SfxManager::instance) SfxManager::instance->SFX_Click();
+}
+
+}  // namespace
+
+GameMenuManager::~GameMenuManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void GameMenuManager::Created() {
+  if (!instance) instance = this;
+}
+
+void GameMenuManager::Started() {
+  const ScreenRect safe = Screen::safeArea();
+  const float gap = static_cast<float>(Screen::height()) - (safe.y + safe.height);
+  const float pixelsPerUnit = transform()->WorldScale().y;
+  if (Header && gap > 0 && pixelsPerUnit > 0) Header->anchoredPosition.y = -gap / pixelsPerUnit;
+}
+
+void GameMenuManager::Button_Setting_Click() {
+  Click();
+  if (SETTING) SETTING->SetActive(true);
+}
+
+void GameMenuManager::Button_Rate_Click() {
+  Click();
+  if (RATE) RATE->SetActive(true);
+}
+
+void GameMenuManager::ButtonAds_RewardGold() {
+  Click();
+  if (AdsManager::instance) AdsManager::instance->ShowAd_GoldMenu();
+}
+
+void GameMenuManager::AdsDone_Reward_Gold() {
+  if (REWARD) REWARD->SetActive(true);
+}
+
+void GameMenuManager::Level_To_ShowMode(InfoLevel* row) {
+  infoLevelPlay = row;
+  if (MODE) MODE->SetActive(true);
+  LoaderManager::NoteScreen("mode_popup");
+  if (ModeController::instance && row) ModeController::instance->LoadMode(row->idLevel);
+}
+
+void GameMenuManager::Mode_To_GamePlay(int idMode) {
+  if (MusicManager::instance) MusicManager::instance->StopMusicMain();
+  if (LOADER) LOADER->SetActive(true);
+  if (LoaderManager::instance && infoLevelPlay) LoaderManager::instance->LoadToGamePlay(infoLevelPlay->idLevel, idMode);
+}
+
+bool GameMenuManager::PlayShortcut(int idLevel, int idMode) {
+  const LevelManager* list = LevelManager::instance;
+  if (!list || idLevel < 1 || idLevel > static_cast<int>(list->lstLevel.size())) return false;
+  Level_To_ShowMode(list->lstLevel[idLevel - 1]);
+  Mode_To_GamePlay(idMode);
+  return true;
+}
+
+Vec3 GameMenuManager::posRankLevel(int idMode) const {
+  return infoLevelPlay ? infoLevelPlay->posRank(idMode) : Vec3{};
+}
+
+void GameMenuManager::RankOnLevel(int idMode) {
+  if (infoLevelPlay) infoLevelPlay->RankOn(idMode);
+}
+
+}  // namespace tiles

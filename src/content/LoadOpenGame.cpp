@@ -1,0 +1,16 @@
+#include "content/LoadOpenGame.h"
+
+#include "platform/LayoutLoader.h"
+#include "platform/core/Time.h"
+
+namespace tiles {
+
+void LoadOpenGame::Started() { Scheduler::Start(this, Boot()); }
+
+Task LoadOpenGame::Boot() {
+  Time::SetTargetFrameRate(60);
+  co_await Seconds(0.2f);
+  LayoutLoader::RequestScreenSet("GamePlay");
+}
+
+}  // namespace tiles

@@ -1,0 +1,80 @@
+#include "menus/InfoLevel.h"
+
+#include "audio/SfxManager.h"
+#include "content/DataManager.h"
+#include "content/GameMenuManager.h"
+#include "menus/LevelManager.h"
+#include "platform/core/EventLog.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/scene/Text.h"
+
+namespace tiles {
+
+void InfoLevel::RemapReferences(const CloneMap& map) {
+  map.Remap(HEADLEVEL);
+  map.Remap(STATUS);
+  map.Remap(ButtonFAV);
+  map.Remap(NAMESONG);
+  map.Remap(SINGER);
+  for (Image*& marker : lstRank) map.Remap(marker);
+}
+
+void InfoLevel::GetDataLevel(int id, const std::string& name, const std::string& singer, int status,
+                             const Sprite* sprHead, const Sprite* sprStatus) {
+  idLevel = id;
+  nameLevel = name;
+  if (NAMESONG) NAMESONG->text = name;
+  if (SINGER) SINGER->text = singer;
+  if (HEADLEVEL) HEADLEVEL->sprite = sprHead;
+  // No badge: the badge's object goes, so nothing is drawn in its place.
+  if (STATUS) {
+    STATUS->sprite = sprStatus;
+    STATUS->gameObject()->SetActive(status != 0 && sprStatus);
+  }
+  SetupRank();
+  isFAV = DataManager::instance && DataManager::instance->GetLevel_Fav(idLevel) == 1;
+  ShowFav();
+}
+
+void InfoLevel::SetupRank() {
+  for (size_t k = 0; k < lstRank.size(); ++k) {
+    const int best = DataManager::instance ? DataManager::instance->GetLevel_BestStar_Mode(idLevel, static_cast<int>(k) + 1) : 0;
+    lstRank[k]->color = best == 3 ? clRankOn : clRankOff;
+  }
+}
+
+void InfoLevel::Button_Play_Click() {
+  if (SfxManager::instance) SfxManager::instance->SFX_Play();
+  if (GameMenuManager::instance) GameMenuManager::instance->Level_To_ShowMode(this);
+}
+
+void InfoLevel::ButtonFAV_Click() {
+  if (SfxManager::instance) SfxManager::instance->SFX_Click();
+  isFAV = !isFAV;
+  if (DataManager::instance) DataManager::instance->SetLevel_Fav(idLevel, isFAV ? 1 : 0);
+  if (EventLog::IsOpen()) EventLog::Write("favourite", {{"level", idLevel}, {"on", isFAV}});
+  if (LevelManager::instance) LevelManager::instance->ChangeFav(idLevel, isFAV, gameObject());
+  ShowFav();
+}
+
+Vec3 InfoLevel::posRank(int idMode) const {
+  const Image* marker = Marker(idMode);
+  return marker ? marker->transform()->WorldPosition() : transform()->WorldPosition();
+}
+
+void InfoLevel::RankOn(int idMode) {
+  if (Image* marker = Marker(idMode)) marker->color = clRankOn;
+}
+
+Image* InfoLevel::Marker(int idMode) const {
+  if (idMode < 1 || idMode > static_cast<int>(lstRank.size())) return nullptr;
+  return lstRank[idMode - 1];
+}
+
+void InfoLevel::ShowFav() {
+  if (ButtonFAV) ButtonFAV->sprite = isFAV ? sprFavOn : sprFavOff;
+}
+
+}  // namespace tiles

@@ -1,0 +1,114 @@
+#include "menus/LevelManager.h"
+
+#include "audio/SfxManager.h"
+#include "content/DataManager.h"
+#include "menus/InfoLevel.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/RectTransform.h"
+#include "services/GameManager.h"
+
+namespace tiles {
+
+LevelManager::~LevelManager() {
+  if (instance == this) instance = nullptr;
+}
+
+void LevelManager::Created() {
+  if (!instance) instance = this;
+}
+
+void LevelManager::Started() {
+  const float offset = GameManager::instance ? GameManager::instance->uiDown() : 0.0f;
+  if (offset != 0) transform()->anchoredPosition.y = -offset;
+}
+
+void LevelManager::LoadLevel() {
+  isLoadDone = false;
+  Scheduler::Start(this, SpawnLevel());
+}
+
+Task LevelManager::SpawnLevel() {
+  for (size_t i = 0; i < DataManager::listLevels.size(); ++i) {
+    BuildRow(static_cast<int>(i));
+    co_await Seconds(0.005f);
+  }
+  isLoadDone = true;
+}
+
+void LevelManager::BuildRow(int position) {
+  const InfoDataLevel& entry = DataManager::listLevels[position];
+  GameObject* row = GameObject::Instantiate(*LevelTemplate, Content->gameObject());
+  row->SetActive(true);
+  row->rect().localZ = 0;
+  row->rect().localScale = {1, 1, 1};
+  row->name = "Level" + std::to_string(entry.idLevel);  // the script's path to a row
+  InfoLevel* info = row->GetComponent<InfoLevel>();
+  lstLevel.push_back(info);
+  if (entry.status == 1) lstLevelNew.push_back(entry.idLevel);
+  if (entry.status == 2) lstLevelHot.push_back(entry.idLevel);
+  if (DataManager::instance && DataManager::instance->GetLevel_Fav(entry.idLevel) == 1) {
+    lstLevelFavorite.push_back(entry.idLevel);
+  }
+  const Sprite* badge = entry.status == 1 ? sprNew : entry.status == 2 ? sprHot : nullptr;
+  if (info) info->GetDataLevel(entry.idLevel, entry.nameLevel, entry.singer, entry.status, sprAvatar(position), badge);
+}
+
+void LevelManager::ButtonMenuTop(int idMenu) {
+  if (SfxManager::instance) SfxManager::instance->SFX_Click_Status();
+  idMenuToping = idMenu;
+  const int tabs = static_cast<int>(lstFrameOn.size());
+  if (idMenu != idMenuToped && idMenu >= 0 && idMenu < tabs) {
+    lstFrameOn[idMenu]->SetActive(true);
+    if (idMenuToped >= 0 && idMenuToped < tabs) lstFrameOn[idMenuToped]->SetActive(false);
+    idMenuToped = idMenu;
+  }
+  switch (idMenu) {
+    case 1:
+      isShowFAV = false;
+      ShowLevelOther(lstLevelNew);
+      break;
+    case 2:
+      isShowFAV = false;
+      ShowLevelOther(lstLevelHot);
+      break;
+    case 3:
+      isShowFAV = true;
+      ShowLevelOther(lstLevelFavorite);
+      break;
+    default:
+      ShowAll();
+  }
+}
+
+void LevelManager::ShowAll() {
+  isShowFAV = false;
+  for (InfoLevel* row : lstLevel) row->gameObject()->SetActive(true);
+}
+
+void LevelManager::ShowLevelOther(const std::vector<int>& lstLevelOther) {
+  size_t j = 0;
+  for (size_t i = 0; i < lstLevel.size(); ++i) {
+    const bool shown = j < lstLevelOther.size() && lstLevelOther[j] == static_cast<int>(i) + 1;
+    if (shown) ++j;
+    lstLevel[i]->gameObject()->SetActive(shown);
+  }
+}
+
+void LevelManager::ChangeFav(int id, bool isAdd, GameObject* Level) {
+  auto& favourites = lstLevelFavorite;
+  if (isAdd) {
+    auto at = favourites.begin();
+    while (at != favourites.end() && *at <= id) ++at;
+    favourites.insert(at, id);
+    return;
+  }
+  std::erase(favourites, id);
+  if (isShowFAV && Level) Level->SetActive(false);
+}
+
+const Sprite* LevelManager::sprAvatar(int idLevel) const {
+  if (idLevel < 0 || idLevel >= static_cast<int>(lstHead.size())) return nullptr;
+  return lstHead[idLevel];
+}
+
+}  // namespace tiles

@@ -1,0 +1,62 @@
+// LevelManager: the menu's scrolling list of every catalogue level, and its four tabs.
+//
+// The rows are made from the row template once per run, one a step, by the start-up
+// loading, and stay for the whole run; the tabs (0 all, 1 new, 2 hot, 3 favourites) only
+// show and hide them. Row i shows level i + 1, and the three id lists are ascending, which
+// the filter walk relies on.
+#pragma once
+
+#include <vector>
+
+#include "platform/anim/Scheduler.h"
+#include "platform/scene/Component.h"
+
+namespace tiles {
+
+class GameObject;
+class InfoLevel;
+class RectTransform;
+struct Sprite;
+
+class LevelManager : public ComponentOf<LevelManager> {
+ public:
+  static inline LevelManager* instance = nullptr;
+  std::vector<const Sprite*> lstHead;   // one picture per catalogue entry, by position
+  GameObject* LevelTemplate = nullptr;  // the row template
+  RectTransform* Content = nullptr;     // the scrolling list's content; rows are appended to it
+  const Sprite* sprHot = nullptr;
+  const Sprite* sprNew = nullptr;
+  std::vector<InfoLevel*> lstLevel;     // every row, in catalogue order
+  std::vector<int> lstLevelHot;         // ids with status 2, ascending
+  std::vector<int> lstLevelNew;         // ids with status 1, ascending
+  std::vector<int> lstLevelFavorite;    // favourite ids, ascending
+  std::vector<GameObject*> lstFrameOn;  // the highlight of each tab, by tab id
+  int idMenuToping = 0;                 // the tab just pressed
+  int idMenuToped = 0;                  // the tab whose highlight is on
+  bool isShowFAV = false;               // the favourites tab is showing
+  static inline bool isLoadDone = false;  // every row is built
+
+  LevelManager() = default;
+  LevelManager(const LevelManager&) = default;
+  ~LevelManager() override;
+  void Created() override;
+  // Below a cut-out the list moves down by the app services' shift.
+  void Started() override;
+
+  // Builds the rows, one a step (the start-up loading waits for isLoadDone).
+  void LoadLevel();
+  void ButtonMenuTop(int idMenu);
+  void ShowAll();
+  void ShowLevelOther(const std::vector<int>& lstLevelOther);
+  // Keeps the favourite list ascending as a row's favourite button flips; a favourite
+  // removed while its tab shows hides its row (`Level`) at once.
+  void ChangeFav(int id, bool isAdd, GameObject* Level);
+  // The picture of catalogue position `idLevel` (level id - 1); nullptr past the pictures.
+  const Sprite* sprAvatar(int idLevel) const;
+
+ private:
+  Task SpawnLevel();
+  void BuildRow(int position);
+};
+
+}  // namespace tiles

@@ -1,0 +1,44 @@
+// ModeController: the mode popup. It slides up over the dimmed menu with the level's picture
+// and title and one entry per mode (InfoMode), open with its best stars or locked with its
+// price. It is filled anew at every opening, so it always shows what is stored. The banner
+// advertisement shows while it is open.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/Component.h"
+
+namespace tiles {
+
+class Image;
+class InfoMode;
+class RectTransform;
+class Text;
+struct Sprite;
+
+class ModeController : public ComponentOf<ModeController> {
+ public:
+  static inline ModeController* instance = nullptr;
+  RectTransform* MovePopup = nullptr;    // the sliding panel
+  std::vector<InfoMode*> lstMode;        // entry i is mode i + 1
+  std::vector<const Sprite*> lstStar;    // best-star pictures for 0 to 3 stars
+  Text* txtNameSong = nullptr;
+  Image* imgBG = nullptr;                // the dimming behind the panel
+  Image* imgAvatar = nullptr;            // the level picture
+  float oldPosY = 0;                     // the panel's local y at rest (hidden), from the layout
+
+  ModeController() = default;
+  ModeController(const ModeController&) = default;
+  ~ModeController() override;
+  void Created() override;
+
+  // Fills the popup for a level and slides it in (the popup's object is already on).
+  void LoadMode(int idLevel);
+  // Shows the picture of `iStar` stars (0 to 3) in `BestStar`.
+  void setBestStar(Image* BestStar, int iStar);
+  void Close_Click();
+  // Hides the popup at once (a level load begins).
+  void HideMode();
+};
+
+}  // namespace tiles
