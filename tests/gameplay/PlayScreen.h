@@ -16,6 +16,7 @@
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
+#include "content/LoaderManager.h"
 #include "content/TempDir.h"
 #include "gameplay/SpawnNode.h"
 #include "services/GameManager.h"
@@ -95,6 +96,21 @@ class PlayScreen : public ::testing::Test {
     Play(level, mode, style, limit, [] { return false; });
   }
   void Frame() { FrameLoop::RunFrame(root.get(), kFrame); }
+  // Runs frames until the play screen is ready for its start tap (the overlay gone), or
+  // `limit` game seconds; true when it is.
+  bool UntilPlayReady(double limit = 10) {
+    auto ready = [this] {
+      return ScreenShown("play") && LoaderManager::instance && !LoaderManager::instance->gameObject()->activeSelf();
+    };
+    while (!ready() && Time::time() < limit) Frame();
+    return ready();
+  }
+  bool ScreenShown(const std::string& name) const {
+    for (const auto& e : Events("screen")) {
+      if (e.value("name", "") == name) return true;
+    }
+    return false;
+  }
 
   std::vector<nlohmann::json> Events(const std::string& ev) const {
     std::vector<nlohmann::json> out;

@@ -19,9 +19,8 @@ class GoldLap : public PlayScreen {
   // Level 1 set up and ready for its start tap; no autoplayer.
   void Ready() {
     std::string error;
-    ASSERT_TRUE(PlayLauncher::Begin(1, 1, DataDir(), ContentDir(), error)) << error;
-    while (Events("screen").empty() && Time::time() < 10) Frame();
-    ASSERT_FALSE(Events("screen").empty());
+    ASSERT_TRUE(PlayLauncher::Begin(1, 1, error)) << error;
+    ASSERT_TRUE(UntilPlayReady());
     gold = NodeGoldController::instance;
     ASSERT_NE(gold, nullptr);
   }

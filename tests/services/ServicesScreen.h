@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "audio/MusicManager.h"
 #include "gameplay/PlayScreen.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/io/Haptics.h"
 #include "platform/io/Links.h"
 #include "platform/scene/RectTransform.h"
@@ -27,10 +29,25 @@ class ServicesScreen : public PlayScreen {
     PlayScreen::TearDown();
   }
 
+  void SetUp() override {
+    PlayScreen::SetUp();
+    UntilMenu();
+  }
+
   // The same screen set on another device profile.
   void Reload(const std::string& device) {
     root.reset();
     Load(device);
+    UntilMenu();
+  }
+
+  // The panels open over the menu, once the start-up loading has brought it. The menu
+  // music's cycle is stopped, so the music volume reads what the switch sets.
+  void UntilMenu() {
+    while (!LoaderManager::instance->IsStartupDone() && Time::time() < 10) Frame();
+    ASSERT_TRUE(LoaderManager::instance->IsStartupDone());
+    MusicManager::instance->seqMusicMain.Kill();
+    MusicManager::instance->aSource->volume = 1;
   }
 
   GameObject* At(const std::string& path) const {

@@ -41,6 +41,7 @@ TEST_F(AppServices, UiDownIsZeroOnAFullSafeAreaAndAQuarterOfTheCutOutElsewhere) 
 TEST_F(AppServices, PlayPanelMovesBelowTheCutOutAndStaysPutOnAFullScreen) {
   for (const char* device : {"phone", "phone-cutout"}) {
     Reload(device);
+    At("PLAY")->SetActive(true);  // the play screen shows, as the road into a play shows it
     Run(0.1);
     const float y = At("PLAY/HUD/OnGameEffect")->rect().anchoredPosition.y;
     EXPECT_FLOAT_EQ(y, -GameManager::instance->uiDown()) << device;

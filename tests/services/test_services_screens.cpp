@@ -1,6 +1,6 @@
 // Screenshots of the settings panel, the rate popup and the connection-failure notice on the
-// phone, the cut-out phone and the tablet, drawn by the headless renderer over level 1's
-// field, and a look at a few of their pixels.
+// phone, the cut-out phone and the tablet, drawn by the headless renderer over the menu, and
+// a look at a few of their pixels.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +21,6 @@ class ServicesScreens : public ServicesScreen, public ::testing::WithParamInterf
     ASSERT_TRUE(Fonts::Init(DataDir() + "/fonts", error)) << error;
     Reload(GetParam());
     ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
-    ASSERT_TRUE(PlayLauncher::Begin(1, 1, DataDir(), ContentDir(), error)) << error;
-    Run(1.0);
     outDir = std::filesystem::path(TILES_BINARY_DIR) / "test_output";
     std::filesystem::create_directories(outDir);
   }
