@@ -1,6 +1,5 @@
 #include "services/GlassButton.h"
 
-#include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
 #include "platform/core/Random.h"
 #include "platform/scene/RectTransform.h"
@@ -8,7 +7,6 @@
 namespace tiles {
 
 GlassButton::~GlassButton() {
-  Scheduler::CancelAll(this);
   if (Glass) TweenEngine::KillTarget(Glass);
 }
 
@@ -22,12 +20,15 @@ void GlassButton::Started() {
   GlassNow();
 }
 
-void GlassButton::GlassNow() {
-  tween::LocalMoveX(Glass, -xOld, kSweep).SetEase(Ease::Linear).OnComplete([this] {
+void GlassButton::GlassNow() { Sweep(0); }
+
+// The pause before a sweep is the sweep's own delay, so a button re-arms without a timer.
+void GlassButton::Sweep(float delay) {
+  tween::LocalMoveX(Glass, -xOld, kSweep).SetDelay(delay).SetEase(Ease::Linear).OnComplete([this] {
     Vec3 p = Glass->LocalPosition();
     p.x = xOld;
     Glass->SetLocalPosition(p);
-    Scheduler::Invoke(this, "GlassNow", timeRandom, [this] { GlassNow(); });
+    Sweep(timeRandom);
   });
 }
 

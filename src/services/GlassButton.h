@@ -25,6 +25,7 @@ class GlassButton : public ComponentOf<GlassButton> {
 
  private:
   static constexpr float kSweep = 0.5f;
+  void Sweep(float delay);
 };
 
 }  // namespace tiles
