@@ -1,6 +1,8 @@
 // Particle effects: emission, lifetime, pooling, run-time settings, seeded replay, drawing.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/scene/ParticleEffect.h"
 #include "platform/core/Random.h"
 #include "render/RenderFixture.h"
@@ -72,6 +74,25 @@ TEST_F(ParticleTest, ThePoolNeverGrowsWhilePlaying) {
     ASSERT_EQ(fx->particles(), pool);
   }
   EXPECT_EQ(fx->particleCount(), 32);
+}
+
+// Rates no int can count (a layout's 1e30, an infinity) fill the pool; they are never
+// converted to a count out of range.
+TEST_F(ParticleTest, AnAbsurdRateFillsThePoolAndNoMore) {
+  for (const float rate : {1e30f, std::numeric_limits<float>::infinity(), 3e9f}) {
+    GameObject holder{"Fx"};
+    auto* fx = holder.AddComponent<ParticleEffect>();
+    fx->maxParticles = 64;
+    fx->burstCount = 0;
+    fx->rateOverTime = rate;
+    fx->startLifetime = 10;
+    fx->loop = true;
+    fx->Play();
+    fx->Simulate(1.0f / 60);
+    EXPECT_EQ(fx->particleCount(), 64) << rate;
+    fx->Simulate(1.0f / 60);
+    EXPECT_EQ(fx->particleCount(), 64) << rate;
+  }
 }
 
 TEST_F(ParticleTest, RunTimeSettingsReachNewParticles) {

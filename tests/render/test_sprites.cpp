@@ -46,6 +46,53 @@ TEST_F(SpriteTest, MissingOrBrokenFilesAreNamedInTheLog) {
   EXPECT_EQ(SpriteCache::Get("../escape"), nullptr) << "names stay inside the sprites folder";
 }
 
+// A PNG header of 30000 x 30000 pixels is refused from the header: decoding it would take
+// gigabytes. An SVG's view box has the same cap.
+TEST_F(SpriteTest, PicturesOverTheLargestSizeAreRefusedBeforeTheyAreDecoded) {
+  const auto png = [](uint32_t w, uint32_t h) {
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    bytes += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t v : {w, h}) {
+      for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((v >> shift) & 0xff);
+    }
+    bytes += std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+    return bytes;
+  };
+  struct Case {
+    const char* file;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"huge.png", png(30000, 30000)},
+      {"wide.png", png(5000, 10)},
+      {"huge.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30000 30000"></svg>)"},
+      {"tall.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="1e30"></svg>)"},
+  };
+  for (const Case& c : cases) {
+    Log::Clear();
+    WriteFile(c.file, c.content);
+    const std::string name = std::filesystem::path(c.file).stem().string();
+    EXPECT_EQ(SpriteCache::Get(name), nullptr) << c.file;
+    EXPECT_TRUE(Log::Contains((dir_ / c.file).string())) << c.file << " not named in the log";
+    EXPECT_TRUE(Log::Contains("over the largest sprite")) << c.file;
+  }
+}
+
+// The size comes from the root element, not from an <svg> mentioned in a comment before it.
+TEST_F(SpriteTest, AnSvgInACommentIsNotTheRoot) {
+  WriteFile("commented.svg", R"(<?xml version="1.0"?><!-- was <svg viewBox="0 0 5 5" data-border="1 1 1 1"> -->)"
+                             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20">)"
+                             R"(<rect width="40" height="20" fill="#f00"/></svg>)");
+  const Sprite* s = SpriteCache::Get("commented");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->size, Vec2(40, 20));
+  EXPECT_EQ(s->border.left, 0);
+  PixelImage raster;
+  ASSERT_TRUE(SpriteTextures::RasteriseToPixels(*s, 40, 20, raster));
+  EXPECT_EQ(raster.width, 40);
+  EXPECT_NEAR(raster.ColorAt(30, 10).r, 1, 0.05f) << "the whole view box is drawn";
+}
+
 TEST_F(SpriteTest, BucketsGrowByAnEighthAtMost) {
   EXPECT_EQ(SpriteTextures::Bucket(0), 1);
   EXPECT_EQ(SpriteTextures::Bucket(30), 32);

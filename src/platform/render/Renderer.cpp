@@ -65,6 +65,12 @@ SDL_Color ToSdl(Color c) {
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
+// A pixel coordinate as an int: far off the frame it only needs to stay off it.
+int PixelEdge(float v) {
+  constexpr float kFar = 1 << 24;
+  return static_cast<int>(std::fmin(std::fmax(v, -kFar), kFar));
+}
+
 // ---------------------------------------------------------------- quads
 //
 // Every picture is a textured rectangle. Unturned ones are plain copies (the fast path of
@@ -74,27 +80,87 @@ SDL_Color ToSdl(Color c) {
 SDL_Rect SourceRect(SDL_Texture* t, float u0, float u1, float vTop, float vBottom) {
   int tw = 1, th = 1;
   SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-  const int x0 = static_cast<int>(std::ceil(u0 * tw - 0.01f)), x1 = static_cast<int>(std::floor(u1 * tw + 0.01f));
-  const int y0 = static_cast<int>(std::ceil(vTop * th - 0.01f)), y1 = static_cast<int>(std::floor(vBottom * th + 0.01f));
+  const auto at = [](float v, int size) { return std::fmin(std::fmax(v, 0.0f), 1.0f) * static_cast<float>(size); };
+  const int x0 = std::min(static_cast<int>(std::ceil(at(u0, tw) - 0.01f)), tw - 1);
+  const int x1 = static_cast<int>(std::floor(at(u1, tw) + 0.01f));
+  const int y0 = std::min(static_cast<int>(std::ceil(at(vTop, th) - 0.01f)), th - 1);
+  const int y1 = static_cast<int>(std::floor(at(vBottom, th) + 0.01f));
   return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+// The frame, or the scrolling list's view while one clips.
+SDL_Rect View() {
+  const State& s = S();
+  return s.clips.empty() ? SDL_Rect{0, 0, s.width, s.height} : s.clips.back();
 }
 
 // Whether any of a rectangle (turned about its centre) can show in the frame or the clip.
 bool Visible(const SDL_FRect& dst, double angle) {
-  const State& s = S();
   float x0 = dst.x, y0 = dst.y, x1 = dst.x + dst.w, y1 = dst.y + dst.h;
   if (angle != 0) {
     const float r = 0.5f * std::hypot(dst.w, dst.h), cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
     x0 = cx - r, y0 = cy - r, x1 = cx + r, y1 = cy + r;
   }
-  const SDL_Rect view = s.clips.empty() ? SDL_Rect{0, 0, s.width, s.height} : s.clips.back();
+  const SDL_Rect view = View();
   return x1 > view.x && y1 > view.y && x0 < view.x + view.w && y0 < view.y + view.h;
 }
 
+// Cuts a copy down to the part of it that can show (the view and a pixel around it), in
+// the rectangle's own turned frame, with the texels that part shows: a picture reaching
+// far off the screen is never scaled, nor its pixels counted, beyond what is seen.
+// `src` is the whole texture when null; false when nothing of it shows.
+bool ClipToView(SDL_Texture* texture, const SDL_Rect* src, SDL_Rect& clippedSrc, SDL_FRect& dst, double angle,
+                int flip) {
+  const SDL_Rect view = View();
+  const double w = dst.w, h = dst.h, cx = dst.x + w / 2, cy = dst.y + h / 2;
+  const double turn = angle * kDegToRad, cs = std::cos(turn), sn = std::sin(turn);
+  // The view's corners in the rectangle's frame: x right, y down, from its top-left corner.
+  double lx0 = w, ly0 = h, lx1 = 0, ly1 = 0;
+  for (int corner = 0; corner < 4; ++corner) {
+    const double px = view.x - 1.0 + (corner & 1 ? view.w + 2.0 : 0) - cx;
+    const double py = view.y - 1.0 + (corner & 2 ? view.h + 2.0 : 0) - cy;
+    const double lx = cs * px + sn * py + w / 2, ly = -sn * px + cs * py + h / 2;
+    lx0 = std::min(lx0, lx), ly0 = std::min(ly0, ly), lx1 = std::max(lx1, lx), ly1 = std::max(ly1, ly);
+  }
+  lx0 = std::max(lx0, 0.0), ly0 = std::max(ly0, 0.0), lx1 = std::min(lx1, w), ly1 = std::min(ly1, h);
+  if (lx1 <= lx0 || ly1 <= ly0) return false;
+  if (lx0 == 0 && ly0 == 0 && lx1 == w && ly1 == h) return true;  // all of it may show
+  if (angle == 0) {
+    // Whole pixels stay whole, so a picture drawn 1:1 keeps copying 1:1.
+    lx0 = std::floor(lx0), ly0 = std::floor(ly0), lx1 = std::ceil(lx1), ly1 = std::ceil(ly1);
+  }
+  SDL_Rect whole{0, 0, 1, 1};
+  if (src) {
+    whole = *src;
+  } else if (texture) {
+    SDL_QueryTexture(texture, nullptr, nullptr, &whole.w, &whole.h);
+  }
+  // A mirrored copy shows the texture's far end at the rectangle's near edge.
+  double fx0 = lx0 / w, fx1 = lx1 / w, fy0 = ly0 / h, fy1 = ly1 / h;
+  if (flip & SDL_FLIP_HORIZONTAL) fx0 = 1 - lx1 / w, fx1 = 1 - lx0 / w;
+  if (flip & SDL_FLIP_VERTICAL) fy0 = 1 - ly1 / h, fy1 = 1 - ly0 / h;
+  const int sx0 = whole.x + static_cast<int>(std::floor(fx0 * whole.w + 1e-3));
+  const int sy0 = whole.y + static_cast<int>(std::floor(fy0 * whole.h + 1e-3));
+  const int sx1 = whole.x + static_cast<int>(std::ceil(fx1 * whole.w - 1e-3));
+  const int sy1 = whole.y + static_cast<int>(std::ceil(fy1 * whole.h - 1e-3));
+  clippedSrc = {sx0, sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+  // The cut part keeps its place: its centre, turned back onto the screen.
+  const double mx = (lx0 + lx1) / 2 - w / 2, my = (ly0 + ly1) / 2 - h / 2;
+  const double ncx = cx + cs * mx - sn * my, ncy = cy + sn * mx + cs * my;
+  const double nw = lx1 - lx0, nh = ly1 - ly0;
+  dst = {static_cast<float>(ncx - nw / 2), static_cast<float>(ncy - nh / 2), static_cast<float>(nw),
+         static_cast<float>(nh)};
+  return true;
+}
+
 // A pixel rectangle `dst` turned by `angle` degrees (clockwise on screen) about its centre.
-void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip, SDL_Color c) {
+void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle, int flip, SDL_Color c) {
   State& s = S();
-  if (!Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
+  const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.w) && std::isfinite(dst.h);
+  if (!finite || !Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
+  SDL_Rect clippedSrc{};
+  if (!ClipToView(texture, src, clippedSrc, dst, angle, flip)) return;
+  if (clippedSrc.w > 0) src = &clippedSrc;
   ++s.frameStats.quads;
   if (!texture && angle == 0) {
     SDL_SetRenderDrawBlendMode(s.renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -186,20 +252,24 @@ void DrawFilled(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
 }
 
 // Nine pieces: corners keep their size, edges stretch along one axis, the centre both.
-// Borders larger than the rectangle shrink in proportion.
+// Borders larger than the rectangle shrink in proportion; a border is never wider than the
+// sprite, nor the two of an axis together.
 void DrawSliced(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Affine2& m) {
   const Sprite& sp = *img.sprite;
-  const SpriteBorder& br = sp.border;
   SDL_Texture* t = SpriteTextures::Get(sp, sp.size.x * scale.x, sp.size.y * scale.y);
   if (!t) return;
+  const float left = std::clamp(sp.border.left, 0.0f, sp.size.x);
+  const float right = std::clamp(sp.border.right, 0.0f, sp.size.x - left);
+  const float bottom = std::clamp(sp.border.bottom, 0.0f, sp.size.y);
+  const float top = std::clamp(sp.border.top, 0.0f, sp.size.y - bottom);
   const float w = b.x1 - b.x0, h = b.y1 - b.y0;
-  const float kx = br.left + br.right > w ? w / (br.left + br.right) : 1;
-  const float ky = br.bottom + br.top > h ? h / (br.bottom + br.top) : 1;
-  const float xs[4] = {b.x0, b.x0 + br.left * kx, b.x1 - br.right * kx, b.x1};
-  const float ys[4] = {b.y0, b.y0 + br.bottom * ky, b.y1 - br.top * ky, b.y1};
-  const float us[4] = {0, br.left / sp.size.x, 1 - br.right / sp.size.x, 1};
+  const float kx = left + right > w ? w / (left + right) : 1;
+  const float ky = bottom + top > h ? h / (bottom + top) : 1;
+  const float xs[4] = {b.x0, b.x0 + left * kx, b.x1 - right * kx, b.x1};
+  const float ys[4] = {b.y0, b.y0 + bottom * ky, b.y1 - top * ky, b.y1};
+  const float us[4] = {0, left / sp.size.x, 1 - right / sp.size.x, 1};
   // Texture rows run top-down: the bottom edge of the sprite is v = 1.
-  const float vs[4] = {1, 1 - br.bottom / sp.size.y, br.top / sp.size.y, 0};
+  const float vs[4] = {1, 1 - bottom / sp.size.y, top / sp.size.y, 0};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       Quad(t, m, xs[col], ys[row], xs[col + 1], ys[row + 1], us[col], us[col + 1], vs[row + 1], vs[row], c);
@@ -207,22 +277,52 @@ void DrawSliced(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const A
   }
 }
 
+// The part of a local box that can show: the box cut to the view, mapped back through `m`.
+// False when none of it shows.
+bool VisiblePart(const Affine2& m, const Box& b, Box& out) {
+  const SDL_Rect view = View();
+  const Affine2 back = m.Inverse();
+  float x0 = b.x1, y0 = b.y1, x1 = b.x0, y1 = b.y0;
+  for (int corner = 0; corner < 4; ++corner) {
+    const Vec2 p = back.Apply({static_cast<float>(view.x + (corner & 1 ? view.w : 0)),
+                               static_cast<float>(view.y + (corner & 2 ? view.h : 0))});
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  out = {std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)};
+  return out.x1 > out.x0 && out.y1 > out.y0;
+}
+
 // The sprite repeated at its own size from the lower-left corner; the last row and
-// column are cut to fit.
+// column are cut to fit. Only the tiles that can show are drawn.
 void DrawTiled(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Affine2& m) {
   const Sprite& sp = *img.sprite;
   const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  Box seen{};
+  if (!std::isfinite(w) || !std::isfinite(h) || m.Determinant() == 0 || !VisiblePart(m, b, seen)) return;
+  constexpr double kMaxTiles = 1024;
   Vec2 tile = sp.size;
-  constexpr float kMaxTiles = 1024;
   // A huge rectangle of a tiny sprite gets bigger tiles, not thousands of quads.
   while ((w / tile.x) * (h / tile.y) > kMaxTiles) tile = tile * 2.0f;
+  // Whole tiles counted from the lower-left corner, in double: a float coordinate far from 0
+  // would swallow a small step and never reach the end.
+  double col0 = 0, col1 = 0, row0 = 0, row1 = 0;
+  const auto span = [&] {
+    col0 = std::floor((seen.x0 - b.x0) / static_cast<double>(tile.x));
+    col1 = std::ceil((seen.x1 - b.x0) / static_cast<double>(tile.x));
+    row0 = std::floor((seen.y0 - b.y0) / static_cast<double>(tile.y));
+    row1 = std::ceil((seen.y1 - b.y0) / static_cast<double>(tile.y));
+  };
+  // A thin strip, or a parent scaled far down, can still show too many: bigger tiles again.
+  for (span(); (col1 - col0) * (row1 - row0) > kMaxTiles; span()) tile = tile * 2.0f;
   SDL_Texture* t = SpriteTextures::Get(sp, tile.x * scale.x, tile.y * scale.y);
   if (!t) return;
-  for (float y = b.y0; y < b.y1 - 1e-4f; y += tile.y) {
-    const float y1 = std::min(y + tile.y, b.y1);
+  for (double row = row0; row < row1; ++row) {
+    const float y = static_cast<float>(b.y0 + row * tile.y);
+    const float y1 = std::min(static_cast<float>(b.y0 + (row + 1) * tile.y), b.y1);
     const float vTop = 1 - (y1 - y) / tile.y;
-    for (float x = b.x0; x < b.x1 - 1e-4f; x += tile.x) {
-      const float x1 = std::min(x + tile.x, b.x1);
+    for (double col = col0; col < col1; ++col) {
+      const float x = static_cast<float>(b.x0 + col * tile.x);
+      const float x1 = std::min(static_cast<float>(b.x0 + (col + 1) * tile.x), b.x1);
       Quad(t, m, x, y, x1, y1, 0, (x1 - x) / tile.x, vTop, 1, c);
     }
   }
@@ -260,10 +360,16 @@ void DrawImage(const Image& img, const RectTransform& rt, const Affine2& m, floa
 
 // ---------------------------------------------------------------- texts
 
+// The whole pixel size a text is rendered at; a text drawn larger is scaled up from the largest.
+int FontSize(float px) {
+  constexpr float kLargest = 1024;
+  return static_cast<int>(std::lround(std::fmin(std::fmax(px, 4.0f), kLargest)));
+}
+
 // Font pixel sizes while a text's size keeps changing: exact up to 40, then sixteen steps a
 // doubling, so an animated scale reuses a few rendered sizes.
 int FontBucket(float px) {
-  const int v = std::max(4, static_cast<int>(std::lround(px)));
+  const int v = FontSize(px);
   if (v <= 40) return v;
   const int step = 1 << (static_cast<int>(std::floor(std::log2(static_cast<float>(v)))) - 4);
   return (v + step / 2) / step * step;
@@ -280,7 +386,7 @@ int FontPixels(const Text& t, float px) {
     k.px = px;
     k.frame = s.frame;
   }
-  return fresh || k.frames >= 3 ? std::max(4, static_cast<int>(std::lround(px))) : FontBucket(px);
+  return fresh || k.frames >= 3 ? FontSize(px) : FontBucket(px);
 }
 
 void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float alpha) {
@@ -291,11 +397,11 @@ void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float al
   const Vec2 scale = m.AxisScale();
   if (scale.x <= 0 || scale.y <= 0) return;
   const float px = t.fontSize * scale.y;
-  if (px < 1) return;
+  if (!(px >= 1) || !std::isfinite(px)) return;
   const int bucket = FontPixels(t, px);
   const float k = px / static_cast<float>(bucket);  // drawn pixels per texture pixel
   const Vec2 size = rt.Size(), min = rt.RectMin();
-  const int wrap = size.x > 0 ? static_cast<int>(size.x * scale.x / k) : 0;
+  const int wrap = size.x > 0 ? PixelEdge(size.x * scale.x / k) : 0;
   const TextTexture* tt = TextRenderer::Get(t.text, bucket, t.bold, wrap, t.align, t.richText);
   if (!tt) return;
   const float w = tt->width * k / scale.x, h = tt->height * k / scale.y;
@@ -345,9 +451,9 @@ void PushClip(const RectTransform& rt, const Affine2& m) {
     const Vec2 q = m.Apply(p);
     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
   }
-  SDL_Rect r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
-  r.w = std::max(0, static_cast<int>(std::ceil(x1)) - r.x);
-  r.h = std::max(0, static_cast<int>(std::ceil(y1)) - r.y);
+  SDL_Rect r{PixelEdge(std::floor(x0)), PixelEdge(std::floor(y0)), 0, 0};
+  r.w = std::max(0, PixelEdge(std::ceil(x1)) - r.x);
+  r.h = std::max(0, PixelEdge(std::ceil(y1)) - r.y);
   if (!s.clips.empty()) {
     SDL_Rect inter{0, 0, 0, 0};
     if (!SDL_IntersectRect(&r, &s.clips.back(), &inter)) inter = {r.x, r.y, 0, 0};

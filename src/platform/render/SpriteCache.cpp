@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -47,7 +49,7 @@ int Numbers(const std::string& text, float* out, int n) {
 // Natural size and borders from the svg root tag.
 bool ReadSvgMetadata(const std::vector<unsigned char>& bytes, Sprite& sprite, std::string& why) {
   const std::string text(bytes.begin(), bytes.end());
-  size_t open = text.find("<svg");
+  const size_t open = FindSvgRoot(text);
   if (open == std::string::npos) {
     why = "no <svg> root element";
     return false;
@@ -71,6 +73,11 @@ bool ReadSvgMetadata(const std::vector<unsigned char>& bytes, Sprite& sprite, st
     why = "the <svg> root has no positive viewBox or width and height";
     return false;
   }
+  if (!(w <= SpriteCache::kMaxSide && h <= SpriteCache::kMaxSide)) {
+    why = "its size " + std::to_string(w) + " x " + std::to_string(h) + " is over the largest sprite, " +
+          std::to_string(SpriteCache::kMaxSide) + " a side";
+    return false;
+  }
   sprite.size = {w, h};
   float b[4] = {0, 0, 0, 0};
   const std::string border = AttributeValue(tag, "data-border");
@@ -82,7 +89,31 @@ bool ReadSvgMetadata(const std::vector<unsigned char>& bytes, Sprite& sprite, st
   return true;
 }
 
+// The picture's size from its PNG header (the IHDR chunk right after the signature), so a
+// picture too large to decode is refused before it is.
+bool ReadPngSize(const std::vector<unsigned char>& bytes, uint32_t& w, uint32_t& h, std::string& why) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+      std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+    why = "not a PNG picture";
+    return false;
+  }
+  const auto be32 = [&bytes](size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+  };
+  w = be32(16);
+  h = be32(20);
+  if (w == 0 || h == 0 || w > SpriteCache::kMaxSide || h > SpriteCache::kMaxSide) {
+    why = "its size " + std::to_string(w) + " x " + std::to_string(h) + " pixels is over the largest sprite, " +
+          std::to_string(SpriteCache::kMaxSide) + " a side";
+    return false;
+  }
+  return true;
+}
+
 bool ReadPngMetadata(Entry& e, std::string& why) {
+  uint32_t w = 0, h = 0;
+  if (!ReadPngSize(e.bytes, w, h, why)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(e.bytes.data(), static_cast<int>(e.bytes.size()));
   SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
   if (!surface) {

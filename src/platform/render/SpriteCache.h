@@ -10,6 +10,9 @@
 // The cache owns every Sprite for the whole run (pointers stay valid until Clear()).
 // Rasterised textures live in the renderer's texture cache, keyed by sprite and pixel size.
 //
+// A sprite is at most kMaxSide units (svg) or pixels (png) a side, checked in the viewBox or
+// the PNG header before anything is decoded: a larger one is refused as broken.
+//
 // Get() of a name with no file logs one line naming the file it looked for and returns
 // nullptr; the layout loader turns that into a start-up error.
 #pragma once
@@ -23,6 +26,8 @@ namespace tiles {
 
 class SpriteCache {
  public:
+  static constexpr int kMaxSide = 4096;  // a PNG this size decodes to 64 MB
+
   // The folder holding the sprite files (default: the build's data dir + "/sprites").
   static void SetDirectory(const std::string& dir);
   static const std::string& directory();

@@ -65,7 +65,7 @@ State& S() {
 // The SVG with its root asking for exactly w x h pixels, stretched over the view box.
 std::string SizedSvg(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h) {
   std::string text(bytes.begin(), bytes.end());
-  const size_t open = text.find("<svg");
+  const size_t open = FindSvgRoot(text);
   const size_t close = open == std::string::npos ? open : text.find('>', open);
   if (close == std::string::npos) return text;
   const bool selfClosing = close > open && text[close - 1] == '/';
@@ -219,8 +219,10 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
   }
   // The exact size when it is cached, new, or has held for a few frames (drawn 1:1, the
   // sharpest and fastest copy); while it keeps changing, the size's bucket.
-  const Key exact{&sprite, std::clamp(static_cast<int>(std::lround(width)), 1, kMaxSide),
-                  std::clamp(static_cast<int>(std::lround(height)), 1, kMaxSide)};
+  const auto side = [](float pixels) {
+    return static_cast<int>(std::lround(std::fmin(std::fmax(pixels, 1.0f), static_cast<float>(kMaxSide))));
+  };
+  const Key exact{&sprite, side(width), side(height)};
   if (SDL_Texture* t = use(exact)) return t;
   Streak& streak = s.streaks[exact];
   streak.frames = streak.lastFrame == s.frame - 1 ? streak.frames + 1 : streak.lastFrame == s.frame ? streak.frames : 1;

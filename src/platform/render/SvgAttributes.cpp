@@ -9,6 +9,25 @@ bool Space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
+size_t FindSvgRoot(const std::string& text) {
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string::npos) {
+    if (text.compare(at, 4, "<!--") == 0) {
+      const size_t end = text.find("-->", at + 4);
+      if (end == std::string::npos) return std::string::npos;
+      at = end + 3;
+      continue;
+    }
+    const size_t next = at + 4;
+    if (text.compare(at, 4, "<svg") == 0 && next < text.size() &&
+        (Space(text[next]) || text[next] == '>' || text[next] == '/')) {
+      return at;
+    }
+    ++at;
+  }
+  return std::string::npos;
+}
+
 AttributeSpan FindAttribute(const std::string& tag, const std::string& name, size_t from) {
   size_t at = from;
   while ((at = tag.find(name, at)) != std::string::npos) {

@@ -1,7 +1,7 @@
 // SvgAttributes: finding attributes in the text of an SVG element's tag (engine internals).
 //
 // The sprite cache reads its metadata from the root tag and the rasteriser rewrites the
-// root's size; both scan the tag the same way, here.
+// root's size; both find the root and scan its tag the same way, here.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,10 @@ struct AttributeSpan {
   size_t end = 0;  // one past the closing quote
   bool found() const { return begin != std::string::npos; }
 };
+
+// Where the root element's tag `<svg` begins in a document, skipping comments and other
+// markup that merely mention it; npos when there is none.
+size_t FindSvgRoot(const std::string& text);
 
 // The first whole attribute `name` at or after `from` (a name inside another is skipped).
 AttributeSpan FindAttribute(const std::string& tag, const std::string& name, size_t from = 0);

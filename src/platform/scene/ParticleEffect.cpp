@@ -139,7 +139,8 @@ void ParticleEffect::Simulate(float dt) {
   if (!emitting_) return;
   cycleTime_ += dt;
   if (rateOverTime > 0) {
-    emitDebt_ += rateOverTime * dt;
+    // What a full pool cannot take is forgotten, not owed: a huge rate fills the pool.
+    emitDebt_ = std::fmin(emitDebt_ + rateOverTime * dt, static_cast<float>(pool_.size()) + 1);
     const int n = static_cast<int>(emitDebt_);
     emitDebt_ -= static_cast<float>(n);
     Emit(n);
