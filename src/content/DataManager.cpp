@@ -59,9 +59,18 @@ void DataManager::StartStore() {
   std::vector<InfoDataLevel> check;
   startupError.clear();
   if (!ReadCatalogue(strData, check, startupError)) Log::Line("%s", startupError.c_str());
+  // A store that cannot be used has said so; there is nothing to check or wipe.
+  if (!Store().IsOpen()) {
+    LoadDataMoney();
+    return;
+  }
   // A new progress version wipes everything, the rating keys included; the rating reset
-  // below then writes those again.
+  // below then writes those again. Only a fresh store (no version yet) is wiped unsaid.
   if (Store().GetInt(KEY_OPENGAME) != Version) {
+    if (Store().HasKey(KEY_OPENGAME)) {
+      Log::Line("store: the saved progress is of another version (%s is not %d); all progress is wiped",
+                KEY_OPENGAME.c_str(), Version);
+    }
     Store().DeleteAll();
     Store().SetInt(KEY_LEVEL_SELECTED, 1);
     Store().SetInt(KEY_OPENGAME, Version);

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <memory>
 
@@ -16,11 +18,18 @@
 #include "platform/anim/Scheduler.h"
 #include "platform/scene/Text.h"
 #include "platform/anim/Tween.h"
+#include "support/FaultyDisk.h"
 
 namespace tiles {
 namespace {
 
 using testing::TempDir;
+
+int LinesWith(const std::string& fragment) {
+  int n = 0;
+  for (const std::string& line : Log::Recent()) n += line.find(fragment) != std::string::npos ? 1 : 0;
+  return n;
+}
 
 // A private data dir of its own, the default store in it, and a way to start the game's
 // DataManager as the layout loader does (fields set, then Created()).
@@ -131,6 +140,66 @@ TEST_F(StoreTest, NewProgressVersionWipesProgressAndRestartsRating) {
   EXPECT_EQ(store().GetInt("KEY_OPENGAME"), 2);
   EXPECT_EQ(dm.Get_Rate_Count(), 0);
   EXPECT_EQ(dm.Get_Rate_Show(), 2);
+}
+
+// The wipe on a changed version is the game's rule; it writes its line, whatever stands in
+// the version's place: another version, a text, a number no int32 holds.
+TEST_F(StoreTest, AWipeForAnotherVersionSaysSo) {
+  for (const char* stored : {"7", "'one'", "1.5", "4294967297"}) {
+    SCOPED_TRACE(stored);
+    {
+      DataManager& dm = Start();
+      dm.SetGold_Plus(500);
+      Quit();
+    }
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((dir / KeyValueStore::kDefaultName).c_str(), &db), SQLITE_OK);
+      const std::string sql = std::string("UPDATE kv SET value = ") + stored + " WHERE key = 'KEY_OPENGAME'";
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    Log::Clear();
+    DataManager& dm = Start();
+    EXPECT_EQ(dm.Get_Money_Gold(), 0);
+    EXPECT_TRUE(Log::Contains("all progress is wiped"));
+    Quit();
+  }
+  Log::Clear();
+  KeyValueStore::Default().Close();
+  std::filesystem::remove(dir / KeyValueStore::kDefaultName);
+  Start();
+  EXPECT_FALSE(Log::Contains("wiped")) << "a fresh store has nothing to wipe";
+}
+
+// A disk that fails to read the store is no damaged store: the file stays where it is with
+// every value, one line says so, and the run plays on without saving.
+TEST_F(StoreTest, AStoreTheDiskCannotReadIsLeftAloneAndTheRunPlaysWithoutSaving) {
+  {
+    DataManager& dm = Start();
+    for (int level = 1; level <= 300; ++level) dm.SetLevel_Mode(level, 2);  // pages past the first
+    dm.SetGold_Plus(321);
+    Quit();
+  }
+  const std::string path = dir / KeyValueStore::kDefaultName;
+  {
+    testing::FaultyDisk disk(path, 4096);
+    Log::Clear();
+    DataManager& dm = Start();
+    EXPECT_GT(disk.failedReads(), 0);
+    EXPECT_FALSE(store().IsOpen());
+    EXPECT_EQ(LinesWith("store:"), 1) << "one line";
+    EXPECT_TRUE(Log::Contains("left as it is"));
+    EXPECT_FALSE(Log::Contains("moved it to"));
+    EXPECT_EQ(dm.Get_Money_Gold(), 0);
+    dm.SetGold_Plus(5);
+    EXPECT_EQ(LinesWith("store:"), 1) << "the open said already that nothing is kept";
+    Quit();
+  }
+  for (const std::string& name : dir.Names()) EXPECT_EQ(name.find(".damaged-"), std::string::npos) << name;
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.Get_Money_Gold(), 321);
+  EXPECT_EQ(dm.GetLevel_Mode(300, 2), 1);
 }
 
 TEST_F(StoreTest, UnchangedVersionsKeepEverythingAndNewRatingVersionTouchesOnlyRating) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
@@ -26,17 +27,50 @@ bool Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// "ok" from the quick integrity check: pages, indexes and the table are readable.
-bool LooksSound(sqlite3* db) {
+// Whether SQLite's answer says the file itself is bad (not a database, or corrupt), as
+// opposed to a disk, memory or lock problem that says nothing about the file.
+bool IsDamage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+enum class Check { Sound, Damaged, Unreadable };
+
+// A problem the integrity check lists that is a page it could not read ("unable to get the
+// page. error code=N", "failed to get page N"): a disk error, unless the code is damage.
+bool IsReadFailure(const std::string& problem) {
+  const size_t code = problem.find("error code=");
+  if (code != std::string::npos) return !IsDamage(std::atoi(problem.c_str() + code + 11));
+  return problem.find("failed to get page") != std::string::npos;
+}
+
+// The quick integrity check: "ok" when pages, indexes and the table are readable; a list of
+// problems when the file is damaged; an error, or pages it could not get, when the disk
+// would not give the file up.
+Check QuickCheck(sqlite3* db, std::string& why) {
   sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return false;
-  bool sound = sqlite3_step(check) == SQLITE_ROW;
-  if (sound) {
+  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
+    return IsDamage(sqlite3_extended_errcode(db)) ? Check::Damaged : Check::Unreadable;
+  }
+  Check result = Check::Sound;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(check)) == SQLITE_ROW) {
     const unsigned char* answer = sqlite3_column_text(check, 0);
-    sound = answer && std::string(reinterpret_cast<const char*>(answer)) == "ok";
+    const std::string problem = answer ? reinterpret_cast<const char*>(answer) : "";
+    if (problem == "ok") continue;
+    why = problem;
+    if (IsReadFailure(problem)) {
+      result = Check::Unreadable;
+      break;
+    }
+    result = Check::Damaged;
+  }
+  if (step != SQLITE_ROW && step != SQLITE_DONE) {
+    why = sqlite3_errmsg(db);
+    result = IsDamage(sqlite3_extended_errcode(db)) ? Check::Damaged : Check::Unreadable;
   }
   sqlite3_finalize(check);
-  return sound;
+  return result;
 }
 
 // Moves a damaged store and its journal files aside, keeping them for a look later.
@@ -61,38 +95,42 @@ bool KeyValueStore::Open(const std::string& path) {
   CloseDb();
   failed_ = false;
   bool damaged = false;
-  if (OpenFile(path, damaged)) return true;
+  std::string why;
+  if (OpenFile(path, damaged, why)) return true;
   CloseDb();
-  // Only a file that is plainly not a sound database is moved aside; a busy or unreadable
-  // one is left alone, so a passing problem never costs the player their progress.
+  // Only a file SQLite calls not a database, or corrupt, is moved aside; a busy or unreadable
+  // one is left as it is, so a passing disk problem never costs the player their progress.
   if (damaged) {
     MoveAside(path);
-    if (OpenFile(path, damaged)) return true;
+    if (OpenFile(path, damaged, why)) return true;
     CloseDb();
   }
-  Log::Line("store: cannot open %s; progress will not be kept", path.c_str());
+  Log::Line("store: cannot use %s (%s); it is left as it is and progress will not be kept this run",
+            path.c_str(), why.c_str());
   failed_ = true;
   return false;
 }
 
-bool KeyValueStore::OpenFile(const std::string& path, bool& damaged) {
+bool KeyValueStore::OpenFile(const std::string& path, bool& damaged, std::string& why) {
   path_ = path;
   warnedClosed_ = false;
   damaged = false;
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  const auto fail = [&] {
+    const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+    why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    damaged = IsDamage(code);
     return false;
+  };
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    return fail();
   }
-  if (!Exec(db_, kSetup)) {
-    const int code = sqlite3_errcode(db_);
-    damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
-    return false;
+  if (!Exec(db_, kSetup)) return fail();
+  switch (QuickCheck(db_, why)) {
+    case Check::Sound: break;
+    case Check::Damaged: damaged = true; return false;
+    case Check::Unreadable: return false;
   }
-  if (!LooksSound(db_) || !Prepare()) {
-    damaged = true;
-    return false;
-  }
-  return true;
+  return Prepare() || fail();
 }
 
 bool KeyValueStore::Prepare() {
@@ -168,7 +206,8 @@ bool KeyValueStore::HasKey(const std::string& key) {
 
 void KeyValueStore::SetInt(const std::string& key, std::int32_t value) {
   if (!db_) {
-    if (!warnedClosed_) Log::Line("store: no store is open; \"%s\" was not kept", key.c_str());
+    // A store that failed to open has said already that nothing is kept.
+    if (!warnedClosed_ && !failed_) Log::Line("store: no store is open; \"%s\" was not kept", key.c_str());
     warnedClosed_ = true;
     return;
   }

@@ -4,9 +4,11 @@
 // Every write is its own committed transaction (WAL journal), so a value is on disk when
 // SetInt returns and a killed process loses nothing that was written.
 //
-// A file that is not a database, or is damaged, is moved aside ("<file>.damaged-<time>")
-// with a log line and a fresh store is started in its place. If no store can be opened at
-// all, reads answer 0 and writes are dropped with a log line: the game runs anyway.
+// A file SQLite finds is not a database, or is corrupt, is moved aside
+// ("<file>.damaged-<time>") with a log line and a fresh store is started in its place. A
+// file that cannot be read (a disk error, a lock held too long) is left untouched. If no
+// store can be opened, reads answer 0 and writes are dropped, with one line saying why:
+// the game runs anyway.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +45,7 @@ class KeyValueStore {
   static constexpr const char* kDefaultName = "progress.sqlite";
 
  private:
-  bool OpenFile(const std::string& path, bool& damaged);
+  bool OpenFile(const std::string& path, bool& damaged, std::string& why);
   void CloseDb();
   bool Prepare();
   void Finalize();

@@ -1,0 +1,23 @@
+// FaultyDisk: a disk whose reads of one file fail, for the store tests.
+//
+// While an instance lives, every SQLite connection opened in the process goes through a
+// thin layer over the real file system; reads of the named file at or past `fromOffset`
+// answer an I/O error, as a flaky disk would. Everything else passes through unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tiles::testing {
+
+class FaultyDisk {
+ public:
+  FaultyDisk(const std::string& path, int64_t fromOffset);
+  ~FaultyDisk();
+  FaultyDisk(const FaultyDisk&) = delete;
+  FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+  int failedReads() const;
+};
+
+}  // namespace tiles::testing
