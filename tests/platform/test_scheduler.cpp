@@ -1,11 +1,13 @@
 // Scheduled steps (coroutines) and delayed calls against the frame clock.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/FrameLoop.h"
 #include "platform/scene/GameObject.h"
 #include "platform/anim/Scheduler.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 
 using namespace tiles;
@@ -42,6 +44,12 @@ Task ZeroWait(int& frames) {
 Task WaitFlag(const bool& flag, std::vector<std::string>& log) {
   co_await Until([&flag] { return flag; });
   log.push_back("flag");
+}
+
+Task Throws(std::vector<std::string>& log) {
+  log.push_back("before");
+  co_await NextFrame();
+  throw std::length_error("a pool of -5 nodes");
 }
 
 }  // namespace
@@ -128,4 +136,31 @@ TEST_F(SchedulerTest, DelayedCallsByNameCanBeCancelled) {
   Scheduler::Invoke(&owner, "Tick", 0.1f, again);
   Frames(60);
   EXPECT_EQ(ticks, 3);
+}
+
+// A step that throws ends its owner's steps and calls, says what it threw, and leaves the
+// reason for the main loop; other owners go on.
+TEST_F(SchedulerTest, AThrowingStepEndsItsOwnersStepsWithItsReason) {
+  Log::SetEcho(false);
+  Log::Clear();
+  int owner = 0, other = 0, frame = -1;
+  double resumedAt = -1;
+  Scheduler::Start(&owner, Throws(log));
+  Scheduler::Start(&owner, Steps(log, resumedAt));
+  Scheduler::Start(&other, ZeroWait(frame));
+  EXPECT_TRUE(Scheduler::failure().empty());
+  Frames(1);
+  EXPECT_NE(Scheduler::failure().find("a pool of -5 nodes"), std::string::npos) << Scheduler::failure();
+  EXPECT_TRUE(Log::Contains("a pool of -5 nodes"));
+  EXPECT_EQ(Scheduler::RunningCount(&owner), 0);
+  EXPECT_EQ(frame, 1) << "another owner's step ran";
+  Frames(30);
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "begin"})) << "the owner's other step ended too";
+
+  Scheduler::Invoke(&other, "late", 0, [] { throw std::runtime_error("a delayed call broke"); });
+  Frames(1);
+  EXPECT_TRUE(Log::Contains("a delayed call broke"));
+  EXPECT_NE(Scheduler::failure().find("-5"), std::string::npos) << "the first failure is kept";
+  Scheduler::Clear();
+  EXPECT_TRUE(Scheduler::failure().empty());
 }

@@ -34,6 +34,7 @@ struct State {
   std::vector<Delayed> calls;
   bool hookInstalled = false;
   int ticking = 0;
+  std::string failure;
 };
 
 State& S() {
@@ -65,10 +66,33 @@ bool Due(const Task::promise_type& p) {
   return true;
 }
 
+std::string TextOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
+}
+
+// A step or a delayed call threw: the owner's state is not to be trusted, so all its tasks end, and the run
+// hears why.
+void Fail(const void* owner, const std::exception_ptr& error) {
+  const std::string line = "a scheduled step threw (" + TextOf(error) + "); its owner's steps end";
+  Log::Line("%s", line.c_str());
+  if (S().failure.empty()) S().failure = line;
+  Scheduler::Stop(owner);
+}
+
 // Resumes one task; returns false once it has finished.
-bool Resume(Task::Handle h) {
+bool Resume(const void* owner, Task::Handle h) {
   h.promise().wait = Task::promise_type::Wait::None;
   h.resume();
+  if (h.promise().error) {
+    Fail(owner, h.promise().error);
+    return false;
+  }
   return !h.done();
 }
 
@@ -88,10 +112,6 @@ void Sweep() {
 }
 
 }  // namespace
-
-void Task::promise_type::unhandled_exception() {
-  Log::Line("a scheduled step threw an exception; it ends here");
-}
 
 void Seconds::await_suspend(Task::Handle h) const {
   auto& p = h.promise();
@@ -119,7 +139,7 @@ void Scheduler::Start(const void* owner, Task task) {
   S().tasks.push_back({owner, h});
   const size_t index = S().tasks.size() - 1;
   S().ticking++;
-  const bool alive = Resume(h);
+  const bool alive = Resume(owner, h);
   S().ticking--;
   Running& self = S().tasks[index];
   if (!alive) self.stopped = true;
@@ -173,15 +193,20 @@ void Scheduler::Tick() {
   for (size_t i = 0; i < taskCount; ++i) {
     if (s.tasks[i].stopped || !Due(s.tasks[i].handle.promise())) continue;
     const Task::Handle h = s.tasks[i].handle;
-    if (!Resume(h)) s.tasks[i].stopped = true;
+    if (!Resume(s.tasks[i].owner, h)) s.tasks[i].stopped = true;
   }
   const size_t callCount = s.calls.size();
   for (size_t i = 0; i < callCount; ++i) {
     Delayed& d = s.calls[i];
     if (d.cancelled || Time::frameCount() <= d.frameAsked || Time::time() + kDueSlack < d.dueAt) continue;
     d.cancelled = true;
+    const void* owner = d.owner;
     std::function<void()> call = std::move(d.call);  // the call may add calls (and move the vector)
-    call();
+    try {
+      call();
+    } catch (...) {
+      Fail(owner, std::current_exception());
+    }
   }
   s.ticking--;
   if (s.ticking == 0) Sweep();
@@ -193,6 +218,9 @@ void Scheduler::Clear() {
   }
   S().tasks.clear();
   S().calls.clear();
+  S().failure.clear();
 }
+
+const std::string& Scheduler::failure() { return S().failure; }
 
 }  // namespace tiles

@@ -13,9 +13,13 @@
 // resumes next frame; `co_await Until(pred)` resumes on the first frame pred() is true.
 // A task belongs to an owner (any pointer, usually a component); it ends when the owner's
 // object is freed, or with Stop(owner). Delayed calls are named per owner: Invoke, Cancel.
+//
+// A step that throws ends every task of its owner; the exception's text goes to the log and
+// stays in failure(), which the main loop turns into the end of the run with that error.
 #pragma once
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -28,13 +32,14 @@ class Task {
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception();
+    void unhandled_exception() { error = std::current_exception(); }
 
     // What the task waits for; set by the awaitables below.
     enum class Wait { None, Seconds, Frame, Until } wait = Wait::None;
     double resumeAt = 0;
     long long frameAsked = 0;
     std::function<bool()> until;
+    std::exception_ptr error;  // what a step threw; its owner's tasks end
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -92,7 +97,9 @@ class Scheduler {
 
   // The frame loop: resumes due tasks and runs due calls, at the time of this frame.
   static void Tick();
-  // Forgets everything (tests build a fresh world).
+  // The first step that threw since the last Clear: which owner and what it said; "" when none.
+  static const std::string& failure();
+  // Forgets everything, the failure included (tests build a fresh world; shut-down).
   static void Clear();
 };
 
