@@ -2,6 +2,7 @@
 
 #include "content/GameMenuManager.h"
 #include "content/LoaderManager.h"
+#include "endofplay/GamePlayManager.h"
 #include "gameplay/SpawnNode.h"
 #include "menus/InfoMode.h"
 #include "platform/anim/Scheduler.h"
@@ -38,6 +39,25 @@ void AdsManager::ShowAd_Heart() {
   idReward = 2;
   Log::Line("no advertising yet: the extra hearts are paid at once");
   if (SpawnNode::instance) SpawnNode::instance->AdsDone_HeartLive();
+}
+
+void AdsManager::ShowAd_Continues() {
+  idReward = 4;
+  Scheduler::Invoke(this, "AdsDone_Continues", 0, [] {
+    if (GamePlayManager::instance) GamePlayManager::instance->AdsDone_Continues();
+  });
+}
+
+void AdsManager::Show_Inter() {
+  Scheduler::Invoke(this, "ShowEndGame", 0, [] {
+    if (GamePlayManager::instance) GamePlayManager::instance->ShowEndGame();
+  });
+}
+
+void AdsManager::Show_RewardInter() {
+  Scheduler::Invoke(this, "AdsDone_Continues", 0, [] {
+    if (GamePlayManager::instance) GamePlayManager::instance->AdsDone_Continues();
+  });
 }
 
 // No advertising SDK is wired yet, so there is no banner view to show or hide.

@@ -2,7 +2,6 @@
 // later screens that the play calls.
 #include "ads/AdsManager.h"
 #include "app/Registration.h"
-#include "endofplay/GamePlayManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoLineTap.h"
 #include "gameplay/InfoNode.h"
@@ -108,7 +107,6 @@ void RegisterGoldLap(TypeRegistry& types) {
 
 // Until their own screens are built, these hold just what the play calls.
 void RegisterLaterScreens(TypeRegistry& types) {
-  types.Register<GamePlayManager>("GamePlayManager");
   types.Register<AdsManager>("AdsManager");
 }
 

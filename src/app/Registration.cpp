@@ -13,6 +13,7 @@ void RegisterAllTypes() {
   RegisterGameplayTypes();
   RegisterServicesTypes();
   RegisterMenuTypes();
+  RegisterEndOfPlayTypes();
 }
 
 }  // namespace tiles

@@ -13,5 +13,6 @@ void RegisterContentTypes();   // data and loading managers
 void RegisterGameplayTypes();  // play field, nodes, scoring
 void RegisterServicesTypes();  // settings panel, rate popup, app services
 void RegisterMenuTypes();      // level list, mode popup, rank reveal
+void RegisterEndOfPlayTypes(); // continue offer, end screen, stars, gift box, gold flight
 
 }  // namespace tiles

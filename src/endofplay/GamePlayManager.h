@@ -1,30 +1,87 @@
-// GamePlayManager: the screens that follow the nodes (continue offer, interstitial, end
-// screen).
+// GamePlayManager: the screens that follow the nodes: the continue offer of a lost play, the
+// interstitial step before every end screen, and the end screen with its score, song name,
+// gold balance, gold earned, Home and Replay.
 //
-// For now it holds only the two calls a play makes. Until the end-of-play screens exist, a
-// lost play ends the run when the continue offer would open, and a won play when the end
-// screen would open; the play has already written its `lost` or `win` event.
+//   continue offer   opens 1 s after the last heart went; counts 5, 4, 3, 2, 1, 0 over five
+//                    seconds with the bar emptying and a count sound each second, then asks for
+//                    the rewarded interstitial. Continue-now pauses it and asks for the continue
+//                    advertisement (closed without reward: the count resumes); the close button
+//                    declines, and the play ends with no lap gold.
+//   end screen       built when the interstitial step is over: the play field reset, the gold
+//                    of the play worked out (lap gold + 7 x mode x stars + score / (7 x mode),
+//                    whole numbers), the three-star record stored, the stars landed one by one
+//                    (StarEndGame), whose end flies the gold into the balance; after that flight
+//                    the menu slides in and the gift box is offered.
+//
+// Contents: instance and fields | continue offer | win and end screen | end-screen menu
 #pragma once
 
+#include "platform/core/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/anim/Tween.h"
 
 namespace tiles {
 
+class GameObject;
+class Image;
+class PanelGroup;
+class RectTransform;
+class Text;
+
 class GamePlayManager : public ComponentOf<GamePlayManager> {
  public:
+  // --- instance and fields (references from the layout)
   static inline GamePlayManager* instance = nullptr;
 
-  int iGoldWinPlus = 0;  // gold taken in the gold lap of this play
+  PanelGroup* cgPlay = nullptr;      // the play screen's group: no touches while the offer is open
+  GameObject* LOADER = nullptr;      // the loading overlay
+  GameObject* PLAY = nullptr;        // the play screen
+  GameObject* ENDGAME = nullptr;     // the end screen
+  GameObject* CONTINUES = nullptr;   // the continue panel
+  GameObject* SpawnNodeOnj = nullptr;  // the play field's object
+  RectTransform* MenuEndGame = nullptr;  // the end screen's menu panel, slid in after the flight
+  Text* txtScore = nullptr;
+  Text* txtNameSong = nullptr;
+  Text* txtTopGold = nullptr;        // the stored balance, before this play's gold
+  Text* txtGoldPlus = nullptr;       // the gold this play earned
+  Image* BarOn = nullptr;            // the countdown bar, fill 1 to 0
+  Text* txtCount = nullptr;          // the countdown number
+  int _iScore = 0;
+  bool isRankOn = false;             // this play earned the first three-star result of its level and mode
+  Vec3 oldPosMenuEG;                 // MenuEndGame's anchored position as laid out
+  Sequence sqContinues;              // the running countdown
+  int iGoldWinPlus = 0;              // gold of this play's lap; 0 for a lost play
+
+  // The gold of a play: lap gold + 7 x mode x stars + score / (7 x mode), in whole numbers.
+  // A mode outside 1 to 4 earns only its lap gold (with one log line); the sum stops at the
+  // int32 maximum.
+  static int GoldOf(int lapGold, int mode, int stars, int score);
 
   ~GamePlayManager() override;
   void Created() override;
+  void Started() override;
 
-  // 1 s after the last heart went: opens the continue offer.
+  // --- continue offer
+  // 1 s after the last heart went: opens the offer and starts its countdown.
   void ShowContinues();
-  // The gold lap has ended with `iGoldPlus` gold taken.
-  void ShowWin(int iGoldPlus);
-  // After an advertisement for a continue closed or failed: resumes the offer's countdown.
+  // The continue advertisement or the rewarded interstitial has paid: the play continues.
+  void AdsDone_Continues();
+  // After the continue advertisement closed or failed: resumes the countdown if time is left.
   void Check_RIContinues();
+  // The close button: declines; the interstitial step, then the end screen.
+  void Button_X();
+  // The continue-now button: pauses the countdown and asks for the continue advertisement.
+  void Button_ContinuesNow();
+
+  // --- win and end screen
+  // The gold lap has ended with `iGoldPlus` gold taken: the interstitial step, then the end screen.
+  void ShowWin(int iGoldPlus);
+  // The interstitial step is over: builds the end screen and stores the three-star record.
+  void ShowEndGame();
+
+ private:
+  void OnCountStep();
+  int _countContinue = 0;  // the number the next countdown step shows
 };
 
 }  // namespace tiles

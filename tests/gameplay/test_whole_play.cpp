@@ -116,8 +116,9 @@ TEST_F(WholePlay, AMissWithOneHeartLoses) {
   Play(1, 1, Autoplayer::Style::Perfect, 8);
   ASSERT_GT(Autoplayer::stats().presses, 0);
   Autoplayer::Reset();
-  while (!PlayLauncher::isRunOver() && Time::time() < 60) Frame();
-  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Lost);
+  while (Events("continue").empty() && Time::time() < 60) Frame();
+  ASSERT_EQ(Events("continue").size(), 1u);
+  EXPECT_EQ(Events("continue").front().value("op", ""), "offer");
   ASSERT_EQ(Events("lost").size(), 1u);
   const auto hearts = Events("heart");
   ASSERT_FALSE(hearts.empty());

@@ -164,12 +164,11 @@ TEST_F(Judgement, MissBreaksTheComboPausesTheStarsAndOpensTheContinueOfferASecon
   const float fill = game->ProgressStarOn->fillAmount;
   Run(0.95);
   EXPECT_FALSE(endOfPlay->gameObject()->activeSelf());
-  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
+  EXPECT_EQ(CountEvents("continue"), 0);
   EXPECT_FLOAT_EQ(game->ProgressStarOn->fillAmount, fill);  // the bar waits
   Run(0.1);
   EXPECT_TRUE(endOfPlay->gameObject()->activeSelf());
-  // Until the continue offer exists, the end of play closes the lost run.
-  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Lost);
+  EXPECT_EQ(LastEvent("continue").value("op", ""), "offer");
   EXPECT_EQ(game->_iScore, 6);  // the score stands for the end screen
 }
 
