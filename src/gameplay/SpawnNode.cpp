@@ -435,6 +435,9 @@ void SpawnNode::ButtonStart_Click() {
   ButtonStartMove();
   if (isContinues) {
     if (MusicManager::instance) MusicManager::instance->RePauseMusic();
+    // The paused move ends that much later; the leg after it must start from there, or it
+    // would count the pause as time it is late and jump the nodes past the bottom line.
+    _moveEndTime += Time::time() - _pausedAt;
     sqNode.Play();
     isContinues = false;
     return;
@@ -599,6 +602,7 @@ void SpawnNode::LoseStopNode() {
   isContinues = true;
   isGameRuning = false;
   sqNode.Pause();
+  _pausedAt = Time::time();
   if (SfxManager::instance) SfxManager::instance->SFX_NodeFail();
   if (MusicManager::instance) MusicManager::instance->PauseMusic();
   EventLog::Write("lost");
@@ -618,7 +622,7 @@ void SpawnNode::SetupContinues() {
   }
   _iHeart = 1;
   if (Heart1) tween::ColorTo(Heart1, kHeartHeld, 0.15f);
-  EventLog::Write("continue");
+  EventLog::Write("continue", {{"op", "paid"}});
   EventLog::Write("heart", {{"left", _iHeart}});
   ActiveButtonStart(isTapEDM);
 

@@ -1,0 +1,160 @@
+// The continue offer of a lost play on the real screen set: its countdown, the continue-now
+// button with an advertisement that pays or closes without reward, and the decline.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "EndOfPlayScreen.h"
+#include "platform/input/Button.h"
+#include "platform/input/PanelGroup.h"
+
+namespace tiles::testing {
+namespace {
+
+class ContinueOffer : public EndOfPlayScreen {
+ protected:
+  // The countdown's numbers as they appear, with the seconds since the offer opened; and
+  // the count sounds, until `seconds` have passed.
+  struct Watch {
+    std::vector<std::pair<std::string, double>> numbers;
+    std::vector<double> sounds;
+  };
+  Watch WatchCountdown(double seconds) {
+    Watch w;
+    const double opened = Events("screen").back().value("t", 0.0);
+    size_t seen = 0;
+    for (const auto& e : EventLog::Captured()) {
+      if (e.value("ev", "") == "sfx" && e.value("name", "") == "SFX_Count" && e.value("t", 0.0) >= opened) {
+        w.sounds.push_back(e.value("t", 0.0) - opened);
+      }
+    }
+    seen = EventLog::Captured().size();
+    std::string shown;
+    const double end = Time::time() + seconds;
+    while (Time::time() < end + 1e-9) {
+      if (Manager().txtCount->text != shown) {
+        shown = Manager().txtCount->text;
+        w.numbers.emplace_back(shown, Time::time() - opened);
+      }
+      Frame();
+      const auto& all = EventLog::Captured();
+      for (; seen < all.size(); ++seen) {
+        if (all[seen].value("ev", "") == "sfx" && all[seen].value("name", "") == "SFX_Count") {
+          w.sounds.push_back(all[seen].value("t", 0.0) - opened);
+        }
+      }
+    }
+    return w;
+  }
+};
+
+TEST_F(ContinueOffer, CountsDownFiveToZeroAtWholeSecondsThenAsksForTheRewardedInterstitial) {
+  LoseToTheOffer();
+  EXPECT_NEAR(Events("screen").back().value("t", 0.0) - Events("lost").front().value("t", 0.0), 1.0, 0.05);
+  EXPECT_EQ(Count("continue", "op", "offer"), 1);
+  EXPECT_FALSE(root->Find("Canvas/PLAY")->GetComponent<PanelGroup>()->blocksRaycasts);
+  const Watch w = WatchCountdown(5.2);
+  ASSERT_EQ(w.numbers.size(), 6u);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(w.numbers[k].first, std::to_string(5 - k));
+    EXPECT_NEAR(w.numbers[k].second, k, 1.5 / 60) << k;
+  }
+  ASSERT_EQ(w.sounds.size(), 6u);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(w.sounds[k], k, 1.5 / 60) << k;
+  EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, 0);
+}
+
+// With no advertising wired, the rewarded interstitial at the end of the countdown pays on
+// the next frame and the play continues.
+TEST_F(ContinueOffer, TheRewardedInterstitialAtTheEndContinuesThePlay) {
+  LoseToTheOffer();
+  ASSERT_TRUE(RunUntil([&] { return Count("continue", "op", "paid") == 1; }, 6));
+  EXPECT_NEAR(Time::time() - Events("screen").back().value("t", 0.0), 5.0, 3.0 / 60);
+  EXPECT_FALSE(Manager().CONTINUES->activeSelf());
+  EXPECT_TRUE(root->Find("Canvas/PLAY")->GetComponent<PanelGroup>()->blocksRaycasts);
+  EXPECT_EQ(SpawnNode::instance->_iHeart, 1);
+  EXPECT_TRUE(SpawnNode::instance->ButtonStart->gameObject()->activeSelf());
+}
+
+TEST_F(ContinueOffer, ContinueNowPaidResumesThePlayWithOneHeart) {
+  LoseToTheOffer();
+  Run(1);
+  Click(kContinueNow);
+  EXPECT_EQ(Count("continue", "op", "now"), 1);
+  EXPECT_EQ(Count("continue", "op", "paid"), 1);
+  EXPECT_FALSE(Manager().CONTINUES->activeSelf());
+  EXPECT_FALSE(Manager().sqContinues.IsActive());
+  // The start tap resumes the song and the scroll where they stopped.
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  ASSERT_TRUE(RunUntil([] { return SpawnNode::instance->isGameRuning; }, 3));
+  const size_t judged = Events("judge").size();
+  Run(4);
+  EXPECT_GT(Events("judge").size(), judged);
+}
+
+// The advertisement closed without reward: the countdown goes on with the time that was left.
+TEST_F(ContinueOffer, ContinueNowAtSecondTwoClosedWithoutRewardResumesAtFillPointSix) {
+  LoseToTheOffer();
+  Run(2);
+  Manager().Button_ContinuesNow();
+  AdsManager::instance->isRewardDone = false;  // closed before it paid
+  Run(1);
+  EXPECT_NEAR(Manager().BarOn->fillAmount, 0.6f, 0.01f);
+  EXPECT_EQ(Manager().txtCount->text, "3");
+  Manager().Check_RIContinues();
+  const Watch w = WatchCountdown(3.1);
+  std::vector<std::string> shown;
+  for (const auto& [number, at] : w.numbers) shown.push_back(number);
+  EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "0"}));
+  EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, 0);
+}
+
+TEST_F(ContinueOffer, ContinueNowAfterTheBarEmptiedResumesNothing) {
+  LoseToTheOffer();
+  ASSERT_TRUE(RunUntil([] { return AdsManager::instance->isRewardInterDone; }, 6));
+  AdsManager::instance->isRewardInterDone = false;  // no rewarded interstitial was ready
+  EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, 0);
+  Manager().Button_ContinuesNow();
+  AdsManager::instance->isRewardDone = false;
+  Manager().Check_RIContinues();
+  Run(2);
+  EXPECT_TRUE(Manager().CONTINUES->activeSelf());
+  EXPECT_EQ(Manager().txtCount->text, "0");
+  EXPECT_EQ(Count("sfx", "name", "SFX_Count"), 6);
+  // A later continue still works.
+  Click(kContinueNow);
+  EXPECT_FALSE(Manager().CONTINUES->activeSelf());
+  EXPECT_EQ(SpawnNode::instance->_iHeart, 1);
+}
+
+// The pause of the offer must not shift the rest of the song: after the continue every node
+// still leaves through the bottom line, the song is won and its lap pays.
+TEST_F(ContinueOffer, APlayLostContinuedAndWonEarnsItsLap) {
+  LoseToTheOffer();
+  Run(2);
+  Click(kContinueNow);
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  ASSERT_TRUE(RunUntil([&] { return !Events("gold_lap").empty(); }, 120));
+  EXPECT_EQ(Events("win").size(), 1u);
+  const int taken = Events("gold_lap")[0].value("taken", -1);
+  EXPECT_GT(taken, 30);
+  EXPECT_EQ(Manager().iGoldWinPlus, taken);
+}
+
+TEST_F(ContinueOffer, DeclineEndsThePlayWithNoLapGold) {
+  for (const char* device : {"desktop", "phone"}) {
+    Load(device);
+    LoseToTheOffer();
+    Manager().iGoldWinPlus = 12;
+    Click(kDecline);
+    EXPECT_EQ(Count("continue", "op", "declined"), 1) << device;
+    EXPECT_EQ(Manager().iGoldWinPlus, 0) << device;
+    EXPECT_FALSE(Manager().sqContinues.IsActive()) << device;
+    ASSERT_FALSE(Events("click").empty()) << device;
+    EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kDecline)->Path()) << device;
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace tiles::testing
