@@ -25,8 +25,8 @@ void NoteContinue(const char* op) {
   if (EventLog::IsOpen()) EventLog::Write("continue", {{"op", op}});
 }
 
-void NoteScreen(const GameObject* screen, const char* fallback) {
-  if (EventLog::IsOpen()) EventLog::Write("screen", {{"name", screen ? screen->name : std::string(fallback)}});
+void NoteScreen(const char* name) {
+  if (EventLog::IsOpen()) EventLog::Write("screen", {{"name", name}});
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ int GamePlayManager::GoldOf(int lapGold, int mode, int stars, int score) {
 void GamePlayManager::ShowContinues() {
   if (cgPlay) cgPlay->blocksRaycasts = false;
   if (CONTINUES) CONTINUES->SetActive(true);
-  NoteScreen(CONTINUES, "CONTINUES");
+  NoteScreen("continue");
   NoteContinue("offer");
   _countContinue = 4;
   if (Sfx()) Sfx()->SFX_Count();

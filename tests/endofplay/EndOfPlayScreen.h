@@ -28,12 +28,6 @@ class EndOfPlayScreen : public PlayScreen {
     const double end = Time::time() + seconds - 1e-9;
     while (Time::time() < end) Frame();
   }
-  bool ScreenOpened(const std::string& name) const {
-    for (const auto& e : Events("screen")) {
-      if (e.value("name", "") == name) return true;
-    }
-    return false;
-  }
   int Count(const std::string& ev, const std::string& key, const std::string& value) const {
     int n = 0;
     for (const auto& e : Events(ev)) n += e.value(key, "") == value;
@@ -45,7 +39,7 @@ class EndOfPlayScreen : public PlayScreen {
   void LoseToTheOffer(int mode = 1) {
     Play(1, mode, Autoplayer::Style::Perfect, Time::time() + 8);
     Autoplayer::Reset();
-    ASSERT_TRUE(RunUntil([&] { return ScreenOpened("CONTINUES"); }, 60));
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown("continue"); }, 60));
   }
 
   // The centre of the object at `path` (under the set's root) in screen pixels.

@@ -13,6 +13,13 @@ namespace {
 
 class ContinueOffer : public EndOfPlayScreen {
  protected:
+  // The advertisement's payment of the continue, due on the next frame.
+  static bool PaymentDue() { return Scheduler::IsInvoking(AdsManager::instance, "AdsDone_Continues"); }
+  // As if the advertisement had been closed before it paid.
+  static void CloseWithoutReward() {
+    ASSERT_TRUE(PaymentDue());
+    Scheduler::Cancel(AdsManager::instance, "AdsDone_Continues");
+  }
   // The countdown's numbers as they appear, with the seconds since the offer opened; and
   // the count sounds, until `seconds` have passed.
   struct Watch {
@@ -81,6 +88,8 @@ TEST_F(ContinueOffer, ContinueNowPaidResumesThePlayWithOneHeart) {
   Run(1);
   Click(kContinueNow);
   EXPECT_EQ(Count("continue", "op", "now"), 1);
+  EXPECT_EQ(Count("continue", "op", "paid"), 0);
+  Frame();  // the advertisement pays on the next frame
   EXPECT_EQ(Count("continue", "op", "paid"), 1);
   EXPECT_FALSE(Manager().CONTINUES->activeSelf());
   EXPECT_FALSE(Manager().sqContinues.IsActive());
@@ -97,7 +106,7 @@ TEST_F(ContinueOffer, ContinueNowAtSecondTwoClosedWithoutRewardResumesAtFillPoin
   LoseToTheOffer();
   Run(2);
   Manager().Button_ContinuesNow();
-  AdsManager::instance->isRewardDone = false;  // closed before it paid
+  CloseWithoutReward();
   Run(1);
   EXPECT_NEAR(Manager().BarOn->fillAmount, 0.6f, 0.01f);
   EXPECT_EQ(Manager().txtCount->text, "3");
@@ -111,11 +120,11 @@ TEST_F(ContinueOffer, ContinueNowAtSecondTwoClosedWithoutRewardResumesAtFillPoin
 
 TEST_F(ContinueOffer, ContinueNowAfterTheBarEmptiedResumesNothing) {
   LoseToTheOffer();
-  ASSERT_TRUE(RunUntil([] { return AdsManager::instance->isRewardInterDone; }, 6));
-  AdsManager::instance->isRewardInterDone = false;  // no rewarded interstitial was ready
+  ASSERT_TRUE(RunUntil([] { return PaymentDue(); }, 6));
+  CloseWithoutReward();  // no rewarded interstitial was ready
   EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, 0);
   Manager().Button_ContinuesNow();
-  AdsManager::instance->isRewardDone = false;
+  CloseWithoutReward();
   Manager().Check_RIContinues();
   Run(2);
   EXPECT_TRUE(Manager().CONTINUES->activeSelf());
@@ -123,6 +132,7 @@ TEST_F(ContinueOffer, ContinueNowAfterTheBarEmptiedResumesNothing) {
   EXPECT_EQ(Count("sfx", "name", "SFX_Count"), 6);
   // A later continue still works.
   Click(kContinueNow);
+  Frame();
   EXPECT_FALSE(Manager().CONTINUES->activeSelf());
   EXPECT_EQ(SpawnNode::instance->_iHeart, 1);
 }
