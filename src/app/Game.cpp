@@ -238,7 +238,8 @@ bool GameRun::StartScript() {
     std::string error;
     if (!script_.Load(options_.scriptFile, error)) return StartupFailed(error);
     script_.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
-    script_.Start(CanvasRoot(*root_), Screen::IsTouchDevice());
+    // The boot set's canvas goes when the game's set loads: the script finds the current one.
+    script_.Start([this] { return &CanvasRoot(*root_); }, Screen::IsTouchDevice());
   }
   // A headless run without an end stops after its last screenshot.
   quitAfter_ = options_.quitAfter;

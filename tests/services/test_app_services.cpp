@@ -48,6 +48,14 @@ TEST_F(AppServices, PlayPanelMovesBelowTheCutOutAndStaysPutOnAFullScreen) {
   }
 }
 
+TEST_F(AppServices, LevelListMovesBelowTheCutOut) {
+  for (const char* device : {"phone", "phone-cutout"}) {
+    Reload(device);
+    EXPECT_FLOAT_EQ(At("GAMEMENU/ListArea/List")->rect().anchoredPosition.y, -GameManager::instance->uiDown())
+        << device;
+  }
+}
+
 // --- the tablet rule
 
 TEST_F(AppServices, HeightMatchOnScreensNoTallerThanOnePointSix) {
