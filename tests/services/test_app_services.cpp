@@ -38,21 +38,16 @@ TEST_F(AppServices, UiDownIsZeroOnAFullSafeAreaAndAQuarterOfTheCutOutElsewhere) 
   EXPECT_FLOAT_EQ(GameManager::instance->uiDown(), 22.5f);
 }
 
-TEST_F(AppServices, PlayPanelMovesBelowTheCutOutAndStaysPutOnAFullScreen) {
+// The play HUD and the level list each move down at once when they first
+// start, and only where a cut-out leaves the safe area short.
+TEST_F(AppServices, PanelsMoveBelowTheCutOutAndStayPutOnAFullScreen) {
   for (const char* device : {"phone", "phone-cutout"}) {
     Reload(device);
     At("PLAY")->SetActive(true);  // the play screen shows, as the road into a play shows it
-    Run(0.1);
-    const float y = At("PLAY/HUD/OnGameEffect")->rect().anchoredPosition.y;
-    EXPECT_FLOAT_EQ(y, -GameManager::instance->uiDown()) << device;
-  }
-}
-
-TEST_F(AppServices, LevelListMovesBelowTheCutOut) {
-  for (const char* device : {"phone", "phone-cutout"}) {
-    Reload(device);
-    EXPECT_FLOAT_EQ(At("GAMEMENU/ListArea/List")->rect().anchoredPosition.y, -GameManager::instance->uiDown())
-        << device;
+    Frame();
+    const float down = -GameManager::instance->uiDown();
+    EXPECT_FLOAT_EQ(At("PLAY/HUD/OnGameEffect")->rect().anchoredPosition.y, down) << device;
+    EXPECT_FLOAT_EQ(At("GAMEMENU/ListArea/List")->rect().anchoredPosition.y, down) << device;
   }
 }
 
