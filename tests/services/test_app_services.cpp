@@ -207,6 +207,27 @@ TEST_F(AppServices, GlintSweepsInHalfASecondAndWaitsItsOwnPauseBetweenSweeps) {
   EXPECT_GT(glass->rect().LocalPosition().x, -200);  // the next sweep
 }
 
+TEST_F(AppServices, MenuPlayButtonsGlintWithinThemselvesEachAtItsOwnPace) {
+  GameObject* content = At("GAMEMENU/ListArea/List/Content");
+  ASSERT_GE(content->ChildCount(), 2);
+  GameObject* first = content->GetChild(0)->Find("ButtonPlay");
+  GameObject* second = content->GetChild(1)->Find("ButtonPlay");
+  EXPECT_NE(first->GetComponent<GlassButton>()->timeRandom, second->GetComponent<GlassButton>()->timeRandom);
+  const RectTransform& button = first->rect();
+  const Vec2 left = button.WorldMatrix().Apply(button.RectMin());
+  const Vec2 right = button.WorldMatrix().Apply(button.RectMin() + button.Size());
+  float lowest = 1e9f, highest = -1e9f;
+  for (int i = 0; i < 4 * 60; ++i) {
+    Frame();
+    const float x = first->Find("Shine/Glass")->rect().WorldPosition().x;
+    lowest = std::min(lowest, x);
+    highest = std::max(highest, x);
+  }
+  EXPECT_GT(lowest, left.x);
+  EXPECT_LT(highest, right.x);
+  EXPECT_GT(highest - lowest, button.Size().x * 0.5f * button.WorldScale().x);
+}
+
 // --- the audio start-up measurement
 
 TEST_F(AppServices, AudioTestLogsAtMostTenMeasurements) {
