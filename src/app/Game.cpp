@@ -22,6 +22,7 @@
 #include "app/Registration.h"
 #include "content/DataManager.h"
 #include "services/GameManager.h"
+#include "platform/anim/Scheduler.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/scene/CanvasScaler.h"
@@ -277,6 +278,11 @@ bool GameRun::FrameEndsRun(int& exitCode) {
     exitCode = StartupError(DataManager::startupError);
     return true;
   }
+  // A scheduled step that threw left part of the game half done: the run ends with what it threw.
+  if (!Scheduler::failure().empty()) {
+    exitCode = StartupError(Scheduler::failure());
+    return true;
+  }
   // Until the end-of-play screens exist, the run ends with the play.
   if (PlayLauncher::isRunOver()) {
     if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) exitCode = StartupError(PlayLauncher::failure());
@@ -297,6 +303,7 @@ void GameRun::Pace(std::chrono::steady_clock::time_point& deadline) {
 
 void GameRun::Shutdown() {
   root_.reset();
+  Scheduler::Clear();  // steps still waiting (a run stopped early) are freed with their frames
   FrameLoop::ClearStages();
   AudioDevice::Shutdown();
   Renderer::Shutdown();
