@@ -5,6 +5,7 @@
 
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/ads/AdSdk.h"
 #include "platform/input/Button.h"
 #include "platform/scene/GameObject.h"
 #include "platform/input/Input.h"
@@ -53,6 +54,8 @@ struct State {
   double startShownAt = -1;
   bool startPressed = false;
   Vec2 startPixel;
+  bool adPressed = false;  // a tap on a full-screen ad's close button, released next frame
+  Vec2 adPixel;
   // The gold lap: the tiles decided on (taken or left alone), by block index.
   bool inLap = false;
   std::vector<char> goldDecided;
@@ -254,7 +257,24 @@ void PlayGold(const NodeGoldController& gold) {
   }
 }
 
+// A full-screen ad holds the input: the player watches it to the end and taps its close button.
+bool CloseAd() {
+  State& s = S();
+  if (s.adPressed) {
+    QueueFinger(kFingers - 1, false, s.adPixel);
+    s.adPressed = false;
+    return true;
+  }
+  if (!AdSdk::IsShowingFullScreen()) return false;
+  if (AdSdk::CloseTarget(s.adPixel)) {
+    QueueFinger(kFingers - 1, true, s.adPixel);
+    s.adPressed = true;
+  }
+  return true;
+}
+
 void Step() {
+  if (CloseAd()) return;
   if (LapRunning()) {
     PlayGold(*NodeGoldController::instance);
     return;

@@ -12,7 +12,8 @@
 //            from the game's seeded generator) and an occasional node left alone
 //
 // During the gold lap it taps the gold tiles as they come into view: perfect every tile
-// present, human most of them.
+// present, human most of them. A full-screen ad it watches to the end, then taps its close
+// button.
 #pragma once
 
 #include <string>

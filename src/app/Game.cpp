@@ -1,7 +1,8 @@
 // Game: one run of the game: Startup, Loop, Shutdown.
 //
 //   start-up   event log, seed, device profile, data dirs, font, window or offscreen frame,
-//              audio, haptics, component types, frame stages, the first screen set
+//              audio, haptics, the ad network, component types, frame stages, the first
+//              screen set
 //   loop       one FrameLoop::RunFrame per frame: real time (never clamped) paced to the
 //              target frame rate, or exactly 1/60 s with --fixed-step as fast as possible;
 //              screenshots at their game times; stop at --quit-after, on closing the
@@ -22,7 +23,7 @@
 #include "app/Registration.h"
 #include "content/DataManager.h"
 #include "services/GameManager.h"
-#include "platform/anim/Scheduler.h"
+#include "platform/ads/AdSdk.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/scene/CanvasScaler.h"
@@ -192,7 +193,7 @@ bool GameRun::Startup() {
   root_->rect().sizeDelta = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
   InstallInputStages(*root_);
   FrameLoop::SetStage(FrameLoop::Stage::Render, [this] {
-    Renderer::DrawFrame(*root_);
+    Renderer::DrawFrame(*root_, AdSdk::Overlay());  // a simulated ad's page and banner on top
     Renderer::Present();
   });
   return LoadFirstScreen() && StartScript();
@@ -212,6 +213,7 @@ bool GameRun::OpenFacilities() {
     Links::SetSystemOpen(true);
   }
   AudioDevice::Init(options_.audio);
+  if (!AdSdk::Select(options_.ads, options_.seed.value_or(1), error)) return StartupFailed(error);
   return true;
 }
 
@@ -239,8 +241,7 @@ bool GameRun::StartScript() {
     std::string error;
     if (!script_.Load(options_.scriptFile, error)) return StartupFailed(error);
     script_.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
-    // The boot set's canvas goes when the game's set loads: the script finds the current one.
-    script_.Start([this] { return &CanvasRoot(*root_); }, Screen::IsTouchDevice());
+    script_.Start(CanvasRoot(*root_), Screen::IsTouchDevice());
   }
   // A headless run without an end stops after its last screenshot.
   quitAfter_ = options_.quitAfter;
@@ -278,11 +279,6 @@ bool GameRun::FrameEndsRun(int& exitCode) {
     exitCode = StartupError(DataManager::startupError);
     return true;
   }
-  // A scheduled step that threw left part of the game half done: the run ends with what it threw.
-  if (!Scheduler::failure().empty()) {
-    exitCode = StartupError(Scheduler::failure());
-    return true;
-  }
   // Until the end-of-play screens exist, the run ends with the play.
   if (PlayLauncher::isRunOver()) {
     if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) exitCode = StartupError(PlayLauncher::failure());
@@ -302,8 +298,8 @@ void GameRun::Pace(std::chrono::steady_clock::time_point& deadline) {
 }
 
 void GameRun::Shutdown() {
+  AdSdk::Shutdown();  // its thread stops before the ads' owners go
   root_.reset();
-  Scheduler::Clear();  // steps still waiting (a run stopped early) are freed with their frames
   FrameLoop::ClearStages();
   AudioDevice::Shutdown();
   Renderer::Shutdown();

@@ -143,11 +143,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
 }
 
 void InputScript::Start(GameObject& canvas, bool touchDevice) {
-  Start([&canvas] { return &canvas; }, touchDevice);
-}
-
-void InputScript::Start(std::function<GameObject*()> canvas, bool touchDevice) {
-  canvas_ = std::move(canvas);
+  canvas_ = &canvas;
   touchDevice_ = touchDevice;
   Input::AddSource([this] { Step(); });
 }
@@ -155,8 +151,7 @@ void InputScript::Start(std::function<GameObject*()> canvas, bool touchDevice) {
 bool InputScript::finished() const { return next_ >= commands_.size() && pendingRelease_ < 0; }
 
 Vec2 InputScript::CanvasToScreen(Vec2 canvas) const {
-  const GameObject* root = canvas_ ? canvas_() : nullptr;
-  const Vec2 world = root ? root->rect().WorldMatrix().Apply(canvas) : canvas;
+  const Vec2 world = canvas_ ? canvas_->rect().WorldMatrix().Apply(canvas) : canvas;
   return Screen::WorldToScreen(world);
 }
 
@@ -182,16 +177,15 @@ void InputScript::Release(int finger) {
 }
 
 bool InputScript::ObjectCentre(const std::string& path, Vec2& pixel) const {
-  GameObject* canvas = canvas_ ? canvas_() : nullptr;
-  if (!canvas) return false;
+  if (!canvas_) return false;
   // The path as the event log writes it (from the tree's root, root name included), from
   // below the root, or from below the canvas.
-  const GameObject* top = canvas;
+  const GameObject* top = canvas_;
   while (top->parent()) top = top->parent();
   const std::string rootPrefix = top->name + "/";
   GameObject* o = path.rfind(rootPrefix, 0) == 0 ? top->Find(path.substr(rootPrefix.size())) : nullptr;
   if (!o) o = top->Find(path);
-  if (!o) o = canvas->Find(path);
+  if (!o) o = canvas_->Find(path);
   if (!o || o == top || !o->activeInHierarchy()) return false;
   const RectTransform& r = o->rect();
   pixel = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + r.Size() * 0.5f));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ads/AdSdk.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
 #include "platform/core/Time.h"
@@ -26,6 +27,7 @@ void AddWorldReset(void (*reset)()) {
 }
 
 void ResetEngineState() {
+  AdSdk::Shutdown();  // first: its thread stops handing anything over
   Scheduler::Clear();
   TweenEngine::KillAll();
   Physics2D::Reset();

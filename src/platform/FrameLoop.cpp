@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/ads/AdSdk.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/EventLog.h"
 #include "platform/scene/GameObject.h"
@@ -63,6 +64,8 @@ void FrameLoop::UpdateTree(GameObject* root, float dt) {
 void FrameLoop::RunFrame(GameObject* root, double delta) {
   Time::BeginFrame(delta);
   EventLog::SetTime(Time::time());
+  // What the ad SDK's threads (and last frame) handed over, before anything else of the frame.
+  AdSdk::Update();
   {
     GameObject::IterationScope iterating(true);
     Run(Stage::Input);

@@ -1,5 +1,6 @@
 // FrameLoop: the order of one frame.
 //
+//   0 the ad SDK's main-thread steps (AdSdk::Update): what was handed over before this frame
 //   1 platform events and input      (stage Input)
 //   2 trigger overlaps, exit events  (stage Triggers)
 //   3 UI clicks                      (stage Clicks)

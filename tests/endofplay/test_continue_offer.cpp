@@ -13,13 +13,15 @@ namespace {
 
 class ContinueOffer : public EndOfPlayScreen {
  protected:
-  // The advertisement's payment of the continue, due on the next frame.
-  static bool PaymentDue() { return Scheduler::IsInvoking(AdsManager::instance, "AdsDone_Continues"); }
-  // As if the advertisement had been closed before it paid.
-  static void CloseWithoutReward() {
-    ASSERT_TRUE(PaymentDue());
-    Scheduler::Cancel(AdsManager::instance, "AdsDone_Continues");
+  // The ads as a scripted network answers them: every load succeeds except those `script`
+  // makes fail, and each show does what `script` says.
+  void LoadWithAds(const std::string& script) {
+    adScript = script +
+               "load banner * +1 loaded\nload interstitial * +1 loaded\nload rewarded * +1 loaded\n"
+               "load rewarded_interstitial * +1 loaded\nload app_open * +1 loaded\n";
+    Load("desktop");
   }
+  bool AdOnScreen() const { return AdSdk::IsShowingFullScreen(); }
   // The countdown's numbers as they appear, with the seconds since the offer opened; and
   // the count sounds, until `seconds` have passed.
   struct Watch {
@@ -101,39 +103,47 @@ TEST_F(ContinueOffer, ContinueNowPaidResumesThePlayWithOneHeart) {
   EXPECT_GT(Events("judge").size(), judged);
 }
 
-// The advertisement closed without reward: the countdown goes on with the time that was left.
+// The advertisement closed without reward: the countdown stays paused while it is on screen,
+// then goes on with the time that was left.
 TEST_F(ContinueOffer, ContinueNowAtSecondTwoClosedWithoutRewardResumesAtFillPointSix) {
+  LoadWithAds("show rewarded * +1 presented +60 closed\n");
   LoseToTheOffer();
   Run(2);
   Manager().Button_ContinuesNow();
-  CloseWithoutReward();
-  Run(1);
+  Run(0.9);
+  ASSERT_TRUE(AdOnScreen());
   EXPECT_NEAR(Manager().BarOn->fillAmount, 0.6f, 0.01f);
   EXPECT_EQ(Manager().txtCount->text, "3");
-  Manager().Check_RIContinues();
+  ASSERT_TRUE(RunUntil([&] { return !AdOnScreen(); }, 1));
   const Watch w = WatchCountdown(3.1);
   std::vector<std::string> shown;
   for (const auto& [number, at] : w.numbers) shown.push_back(number);
   EXPECT_EQ(shown, (std::vector<std::string>{"3", "2", "1", "0"}));
   EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, 0);
+  EXPECT_EQ(Count("continue", "op", "paid"), 0);
 }
 
 TEST_F(ContinueOffer, ContinueNowAfterTheBarEmptiedResumesNothing) {
+  LoadWithAds(
+      "load rewarded_interstitial * +1 failed No fill\n"
+      "show rewarded 1 +1 presented +30 closed\n"
+      "show rewarded 2 +1 presented +30 earned +31 closed\n");
   LoseToTheOffer();
-  ASSERT_TRUE(RunUntil([] { return PaymentDue(); }, 6));
-  CloseWithoutReward();  // no rewarded interstitial was ready
+  Run(5.1);  // no rewarded interstitial is ready: the notice, and the offer waits
   EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, 0);
+  Run(2);  // the notice has gone
   Manager().Button_ContinuesNow();
-  CloseWithoutReward();
-  Manager().Check_RIContinues();
+  ASSERT_TRUE(RunUntil([&] { return AdOnScreen(); }, 0.2));
+  ASSERT_TRUE(RunUntil([&] { return !AdOnScreen(); }, 1));
   Run(2);
   EXPECT_TRUE(Manager().CONTINUES->activeSelf());
   EXPECT_EQ(Manager().txtCount->text, "0");
   EXPECT_EQ(Count("sfx", "name", "SFX_Count"), 6);
+  EXPECT_EQ(Count("continue", "op", "paid"), 0);
   // A later continue still works.
   Click(kContinueNow);
-  Frame();
-  EXPECT_FALSE(Manager().CONTINUES->activeSelf());
+  ASSERT_TRUE(RunUntil([&] { return !Manager().CONTINUES->activeSelf(); }, 1.5));
+  EXPECT_EQ(Count("continue", "op", "paid"), 1);
   EXPECT_EQ(SpawnNode::instance->_iHeart, 1);
 }
 

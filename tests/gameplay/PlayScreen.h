@@ -20,6 +20,8 @@
 #include "content/TempDir.h"
 #include "gameplay/SpawnNode.h"
 #include "services/GameManager.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/EngineReset.h"
@@ -66,10 +68,24 @@ class PlayScreen : public ::testing::Test {
     SpriteCache::SetDirectory(DataDir() + "/sprites");
     LayoutLoader::SetDataDirectory(DataDir());
     RegisterAllTypes();
+    UseAdNetwork();
     root = std::make_unique<GameObject>("Root");
     InstallInputStages(*root);
     std::string error;
     ASSERT_TRUE(LayoutLoader::LoadScreenSet("GamePlay", *root, error)) << error;
+  }
+
+  // The ads: with no script, the developer switch (every ask pays on the next frame and no ad
+  // shows); with one, a scripted network answering as it says (ScriptedAdNetwork.h).
+  void UseAdNetwork() {
+    std::string error;
+    if (adScript.empty()) {
+      ASSERT_TRUE(AdSdk::Select("bypass", 1, error)) << error;
+      return;
+    }
+    auto scripted = std::make_unique<ScriptedAdNetwork>();
+    ASSERT_TRUE(scripted->Parse(adScript, "ad script", error)) << error;
+    AdSdk::Use(std::move(scripted));
   }
 
   void TearDown() override {
@@ -137,6 +153,7 @@ class PlayScreen : public ::testing::Test {
   }
 
   TempDir storage;
+  std::string adScript;  // read by the next Load
   std::unique_ptr<GameObject> root;
 };
 

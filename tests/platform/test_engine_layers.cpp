@@ -38,7 +38,8 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"audio", {"core", "scene"}},
     {"anim", {"core", "scene", "input"}},
     {"render", {"core", "scene", "input", "io"}},
-    {"", {"core", "io", "scene", "input", "audio", "anim", "render"}},
+    {"ads", {"core", "scene", "input", "io", "render"}},
+    {"", {"core", "io", "scene", "input", "audio", "anim", "render", "ads"}},
 };
 
 template <class Fn>

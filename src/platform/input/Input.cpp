@@ -24,7 +24,9 @@ struct State {
   Vec2 mousePosition;
   bool focused = true;
   std::vector<std::function<void()>> sources;
-  std::vector<std::function<void(bool)>> focusListeners;
+  std::vector<std::pair<int, std::function<void(bool)>>> focusListeners;
+  int nextListenerId = 1;
+  std::function<void(Vec2, bool)> capture;
 };
 
 State& S() {
@@ -107,8 +109,22 @@ bool ApplyMouseButton(const Event& e) {
   return true;
 }
 
+// A captured press or release goes to the handler; moves are dropped.
+bool Capture(const Event& e) {
+  State& s = S();
+  if (e.kind == Event::Kind::MouseButton) {
+    s.capture(e.pixel, e.flag);
+  } else if (e.kind == Event::Kind::Touch && e.phase == TouchPhase::Began) {
+    s.capture(e.pixel, true);
+  } else if (e.kind == Event::Kind::Touch && IsEnd(e.phase)) {
+    s.capture(e.pixel, false);
+  }
+  return true;
+}
+
 bool Apply(const Event& e) {
   State& s = S();
+  if (s.capture && e.kind != Event::Kind::Focus) return Capture(e);
   switch (e.kind) {
     case Event::Kind::Touch:
       return ApplyTouch(e);
@@ -120,7 +136,11 @@ bool Apply(const Event& e) {
     case Event::Kind::Focus:
       if (s.focused == e.flag) return true;
       s.focused = e.flag;
-      for (const auto& listener : s.focusListeners) listener(e.flag);
+      // By index: a listener may remove itself or add another.
+      for (size_t i = 0; i < s.focusListeners.size(); ++i) {
+        auto listener = s.focusListeners[i].second;
+        listener(e.flag);
+      }
       return true;
   }
   return true;
@@ -150,9 +170,28 @@ void Input::AddSource(std::function<void()> source) {
   if (source) S().sources.push_back(std::move(source));
 }
 
-void Input::AddFocusListener(std::function<void(bool)> listener) {
-  if (listener) S().focusListeners.push_back(std::move(listener));
+int Input::AddFocusListener(std::function<void(bool)> listener) {
+  if (!listener) return 0;
+  const int id = S().nextListenerId++;
+  S().focusListeners.emplace_back(id, std::move(listener));
+  return id;
 }
+
+void Input::RemoveFocusListener(int id) {
+  std::erase_if(S().focusListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Input::SetCapture(std::function<void(Vec2, bool)> handler) {
+  State& s = S();
+  s.capture = std::move(handler);
+  if (!s.capture) return;
+  for (int i = 0; i < s.touchCount; ++i) {
+    if (!IsEnd(s.touches[i].phase)) s.touches[i].phase = TouchPhase::Cancelled;
+  }
+  s.mouseHeld = s.mouseDown = s.mouseUp = false;
+}
+
+bool Input::IsCaptured() { return static_cast<bool>(S().capture); }
 
 void Input::BeginFrame() {
   State& s = S();
@@ -190,6 +229,7 @@ void Input::Reset() {
   s.focused = true;
   s.sources.clear();
   s.focusListeners.clear();
+  s.capture = nullptr;
 }
 
 }  // namespace tiles

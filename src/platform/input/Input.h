@@ -55,8 +55,16 @@ class Input {
 
   // --- focus
   static bool HasFocus();
-  // Called from BeginFrame with every focus change, in order (ads pause on focus loss).
-  static void AddFocusListener(std::function<void(bool focused)> listener);
+  // Called from BeginFrame with every focus change, in order. Returns an id for removal.
+  static int AddFocusListener(std::function<void(bool focused)> listener);
+  static void RemoveFocusListener(int id);
+
+  // --- capture: while a handler is set (a full-screen ad is up), every press and release of
+  // a finger or the mouse button goes to it instead of the game, in screen pixels. Setting
+  // one lifts what the game holds: its touches end cancelled, the button is up with no
+  // release edge (so nothing held clicks). nullptr gives the input back.
+  static void SetCapture(std::function<void(Vec2 pixel, bool down)> handler);
+  static bool IsCaptured();
 
   // Forgets queue, state, sources and listeners (tests build a fresh world).
   static void Reset();

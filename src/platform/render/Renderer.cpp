@@ -627,7 +627,7 @@ void Renderer::SetClearColor(Color c) { S().clear = c; }
 SDL_Renderer* Renderer::sdl() { return S().renderer; }
 const RenderStats& Renderer::stats() { return S().stats; }
 
-void Renderer::DrawFrame(const GameObject& root) {
+void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   State& s = S();
   if (!s.renderer) return;
   s.frameStats = {};
@@ -640,6 +640,10 @@ void Renderer::DrawFrame(const GameObject& root) {
   s.worldToPixels = world;
   DrawNode(root, world, 1);
   while (!s.clips.empty()) PopClip();
+  if (over) {
+    DrawNode(*over, world, 1);
+    while (!s.clips.empty()) PopClip();
+  }
   s.stats = s.frameStats;
   if (++s.frame % 60 == 0) {
     for (auto it = s.textStreaks.begin(); it != s.textStreaks.end();) {

@@ -55,8 +55,9 @@ class Renderer {
 
   static void SetClearColor(Color c);
 
-  // Clears the frame and draws the tree under `root`.
-  static void DrawFrame(const GameObject& root);
+  // Clears the frame and draws the tree under `root`, then the tree under `over` on top of it
+  // when given (the ads' overlay over the game).
+  static void DrawFrame(const GameObject& root, const GameObject* over = nullptr);
   // Window: shows the frame letterboxed. Headless: finishes the frame.
   static void Present();
 

@@ -135,9 +135,15 @@ void Window::PumpEvents() {
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: OnFinger(e.tfinger); break;
+      // The app's focus is what a phone calls the foreground: the window minimised or hidden
+      // and back. Keyboard focus moving to another window and back is not a return.
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Input::QueueFocus(true);
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Input::QueueFocus(false);
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          Input::QueueFocus(false);
+        }
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
+          Input::QueueFocus(true);
+        }
         break;
       case SDL_APP_WILLENTERBACKGROUND: Input::QueueFocus(false); break;
       case SDL_APP_DIDENTERFOREGROUND: Input::QueueFocus(true); break;

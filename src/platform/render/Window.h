@@ -6,7 +6,7 @@
 //   touch profiles    the primary mouse button plays finger 0 (so phones can be played by
 //                     hand on a desktop), and real touches are fingers 1..9
 // Positions are mapped through the letterbox into screen pixels (origin bottom-left).
-// Focus changes go to Input::QueueFocus; closing the window (or Escape) asks the game to quit.
+// The app's focus (minimised or hidden, and restored) goes to Input::QueueFocus; closing the window (or Escape) asks the game to quit.
 #pragma once
 
 #include <string>

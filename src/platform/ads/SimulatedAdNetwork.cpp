@@ -1,0 +1,155 @@
+#include "platform/ads/SimulatedAdNetwork.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+
+namespace tiles {
+
+SimulatedAdNetwork::SimulatedAdNetwork(const Settings& settings) : settings_(settings), random_(settings.seed) {
+  if (!settings_.startWorker) {
+    Log::Line("ads: the simulated network's thread is not running; every ask fails");
+    return;
+  }
+  try {
+    worker_ = std::thread([this] { WorkerLoop(); });
+    workerRunning_ = true;
+  } catch (const std::system_error& e) {
+    Log::Line("ads: the simulated network's thread could not start (%s); every ask fails", e.what());
+  }
+}
+
+SimulatedAdNetwork::~SimulatedAdNetwork() {
+  std::vector<Job> left;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    left.swap(jobs_);
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  // An unanswered static load's slot holds its ad: let both go.
+  for (Job& job : left) {
+    if (job.slot) job.slot->Detach();
+  }
+}
+
+void SimulatedAdNetwork::Post(int delayMs, std::shared_ptr<AdSlot> slot, std::function<void()> run) {
+  if (!workerRunning_) {
+    run();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    if (jobs_.capacity() == 0) jobs_.reserve(32);
+    jobs_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), nextOrder_++, std::move(slot), std::move(run)});
+  }
+  wake_.notify_one();
+}
+
+// Runs each job when it is due, earliest first, outside the lock (a job may post another).
+void SimulatedAdNetwork::WorkerLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (jobs_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+      return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
+    if (next->due > Clock::now()) {
+      wake_.wait_until(lock, next->due);
+      continue;
+    }
+    Job job = std::move(*next);
+    jobs_.erase(next);
+    lock.unlock();
+    job.run();
+    job = {};  // the slot and the captures go before the lock is taken again
+    lock.lock();
+  }
+}
+
+int SimulatedAdNetwork::PendingJobs() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(jobs_.size());
+}
+
+void SimulatedAdNetwork::Initialize(std::function<void()> done) {
+  std::uniform_int_distribution<int> latency(settings_.minLatencyMs, std::max(settings_.minLatencyMs, settings_.maxLatencyMs));
+  Post(latency(random_), nullptr, std::move(done));
+}
+
+void SimulatedAdNetwork::Load(const std::shared_ptr<AdSlot>& slot) {
+  std::uniform_int_distribution<int> latency(settings_.minLatencyMs, std::max(settings_.minLatencyMs, settings_.maxLatencyMs));
+  std::bernoulli_distribution fails(std::clamp(settings_.failRate, 0.0, 1.0));
+  const int delay = latency(random_);
+  const bool failed = !workerRunning_ || fails(random_);
+  AdSlot* raw = slot.get();
+  Post(delay, slot, [raw, failed, running = workerRunning_] {
+    if (failed) {
+      const AdError error{running ? "no fill" : "the ad network's thread is not running"};
+      raw->FinishLoad(&error);
+    } else {
+      raw->FinishLoad(nullptr);
+    }
+  });
+}
+
+const AdOverlay::Timing& SimulatedAdNetwork::TimingOf(AdFormat format) const {
+  if (format == AdFormat::Rewarded || format == AdFormat::RewardedInterstitial) return settings_.rewarded;
+  if (format == AdFormat::AppOpen) return settings_.appOpen;
+  return settings_.interstitial;
+}
+
+void SimulatedAdNetwork::Show(const std::shared_ptr<AdSlot>& slot) {
+  AdSlot* raw = slot.get();
+  if (!workerRunning_ || showing_ || !overlay_.Open(slot->format(), TimingOf(slot->format()))) {
+    const std::string why = showing_ ? "another ad is on screen" : "the ad could not be drawn";
+    Post(0, slot, [raw, why] { raw->RaiseShowFailed(AdError{why}); });
+    return;
+  }
+  showing_ = slot;
+  Post(0, slot, [raw] {
+    raw->RaisePresented();
+    raw->RaiseImpression();
+    raw->RaisePaid(AdValue{1500, "USD"});
+  });
+}
+
+void SimulatedAdNetwork::SetBannerVisible(const std::shared_ptr<AdSlot>& slot, bool visible) {
+  banner_ = slot;
+  bannerWanted_ = visible;
+}
+
+void SimulatedAdNetwork::Update() {
+  // The banner is drawn while it is shown, loaded and still held by its view.
+  if (banner_ && banner_->IsDetached()) banner_ = nullptr;
+  const bool bannerOn = banner_ && bannerWanted_ && banner_->loaded;
+  if (bannerOn != overlay_.IsBannerVisible()) overlay_.SetBannerVisible(bannerOn);
+
+  if (!showing_) return;
+  const AdOverlay::Frame frame = overlay_.Update(static_cast<float>(Time::deltaTime()));
+  AdSlot* raw = showing_.get();
+  if (frame.earned) Post(0, showing_, [raw] { raw->RaiseEarned(AdReward{"reward", 10}); });
+  if (frame.closed) {
+    Post(0, showing_, [raw] { raw->RaiseClosed(); });
+    showing_ = nullptr;
+  }
+}
+
+void SimulatedAdNetwork::OpenInspector(std::function<void(const AdError*)> closed) {
+  Post(settings_.minLatencyMs, nullptr, [closed = std::move(closed), running = workerRunning_] {
+    if (running) {
+      closed(nullptr);
+    } else {
+      const AdError error{"the ad network's thread is not running"};
+      closed(&error);
+    }
+  });
+}
+
+}  // namespace tiles
