@@ -24,6 +24,7 @@
 #include "content/DataManager.h"
 #include "services/GameManager.h"
 #include "platform/ads/AdSdk.h"
+#include "platform/anim/Scheduler.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/scene/CanvasScaler.h"
@@ -241,7 +242,8 @@ bool GameRun::StartScript() {
     std::string error;
     if (!script_.Load(options_.scriptFile, error)) return StartupFailed(error);
     script_.onScreenshot = [](const std::string& file) { Screenshot::Save(file); };
-    script_.Start(CanvasRoot(*root_), Screen::IsTouchDevice());
+    // The boot set's canvas goes when the game's set loads: the script finds the current one.
+    script_.Start([this] { return &CanvasRoot(*root_); }, Screen::IsTouchDevice());
   }
   // A headless run without an end stops after its last screenshot.
   quitAfter_ = options_.quitAfter;
@@ -279,6 +281,11 @@ bool GameRun::FrameEndsRun(int& exitCode) {
     exitCode = StartupError(DataManager::startupError);
     return true;
   }
+  // A scheduled step that threw left part of the game half done: the run ends with what it threw.
+  if (!Scheduler::failure().empty()) {
+    exitCode = StartupError(Scheduler::failure());
+    return true;
+  }
   // Until the end-of-play screens exist, the run ends with the play.
   if (PlayLauncher::isRunOver()) {
     if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) exitCode = StartupError(PlayLauncher::failure());
@@ -300,6 +307,7 @@ void GameRun::Pace(std::chrono::steady_clock::time_point& deadline) {
 void GameRun::Shutdown() {
   AdSdk::Shutdown();  // its thread stops before the ads' owners go
   root_.reset();
+  Scheduler::Clear();  // steps still waiting (a run stopped early) are freed with their frames
   FrameLoop::ClearStages();
   AudioDevice::Shutdown();
   Renderer::Shutdown();

@@ -143,7 +143,11 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
 }
 
 void InputScript::Start(GameObject& canvas, bool touchDevice) {
-  canvas_ = &canvas;
+  Start([&canvas] { return &canvas; }, touchDevice);
+}
+
+void InputScript::Start(std::function<GameObject*()> canvas, bool touchDevice) {
+  canvas_ = std::move(canvas);
   touchDevice_ = touchDevice;
   Input::AddSource([this] { Step(); });
 }
@@ -151,7 +155,8 @@ void InputScript::Start(GameObject& canvas, bool touchDevice) {
 bool InputScript::finished() const { return next_ >= commands_.size() && pendingRelease_ < 0; }
 
 Vec2 InputScript::CanvasToScreen(Vec2 canvas) const {
-  const Vec2 world = canvas_ ? canvas_->rect().WorldMatrix().Apply(canvas) : canvas;
+  const GameObject* root = canvas_ ? canvas_() : nullptr;
+  const Vec2 world = root ? root->rect().WorldMatrix().Apply(canvas) : canvas;
   return Screen::WorldToScreen(world);
 }
 
@@ -177,15 +182,16 @@ void InputScript::Release(int finger) {
 }
 
 bool InputScript::ObjectCentre(const std::string& path, Vec2& pixel) const {
-  if (!canvas_) return false;
+  GameObject* canvas = canvas_ ? canvas_() : nullptr;
+  if (!canvas) return false;
   // The path as the event log writes it (from the tree's root, root name included), from
   // below the root, or from below the canvas.
-  const GameObject* top = canvas_;
+  const GameObject* top = canvas;
   while (top->parent()) top = top->parent();
   const std::string rootPrefix = top->name + "/";
   GameObject* o = path.rfind(rootPrefix, 0) == 0 ? top->Find(path.substr(rootPrefix.size())) : nullptr;
   if (!o) o = top->Find(path);
-  if (!o) o = canvas_->Find(path);
+  if (!o) o = canvas->Find(path);
   if (!o || o == top || !o->activeInHierarchy()) return false;
   const RectTransform& r = o->rect();
   pixel = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + r.Size() * 0.5f));

@@ -46,6 +46,9 @@ class InputScript {
   // Hooks it into the input stage. `canvas` is the canvas root (its scale is pixels per
   // canvas unit); `touchDevice` picks touches or the mouse. The script must outlive the run.
   void Start(GameObject& canvas, bool touchDevice);
+  // The same for a run whose screen sets change: `canvas` finds the current canvas root at
+  // each command, so a script outlives the set it started on.
+  void Start(std::function<GameObject*()> canvas, bool touchDevice);
   // Called with the file of every screenshot command (the game's renderer sets it).
   std::function<void(const std::string& file)> onScreenshot;
 
@@ -63,7 +66,7 @@ class InputScript {
 
   std::vector<Command> commands_;
   size_t next_ = 0;
-  GameObject* canvas_ = nullptr;
+  std::function<GameObject*()> canvas_;
   bool touchDevice_ = false;
   double resumeAt_ = 0;
   long long resumeFrame_ = 0;

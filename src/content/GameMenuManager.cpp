@@ -10,6 +10,8 @@
 #include "platform/core/Screen.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/RectTransform.h"
+#include "services/RateManager.h"
+#include "services/SettingManager.h"
 
 namespace tiles {
 namespace {
@@ -38,11 +40,13 @@ void GameMenuManager::Started() {
 void GameMenuManager::Button_Setting_Click() {
   Click();
   if (SETTING) SETTING->SetActive(true);
+  if (SettingManager::instance) SettingManager::instance->LoadSetting();
 }
 
 void GameMenuManager::Button_Rate_Click() {
   Click();
   if (RATE) RATE->SetActive(true);
+  if (RateManager::instance) RateManager::instance->LoadRate();
 }
 
 void GameMenuManager::ButtonAds_RewardGold() {

@@ -15,8 +15,8 @@ class RectTransform;
 class GameMenuManager : public ComponentOf<GameMenuManager> {
  public:
   static inline GameMenuManager* instance = nullptr;
-  GameObject* SETTING = nullptr;  // the settings panel (none until it is built)
-  GameObject* RATE = nullptr;     // the rate prompt (none until it is built)
+  GameObject* SETTING = nullptr;  // the settings panel
+  GameObject* RATE = nullptr;     // the rate popup
   GameObject* MODE = nullptr;     // the mode popup
   GameObject* LOADER = nullptr;   // the loading overlay
   GameObject* REWARD = nullptr;   // the gold reward overlay

@@ -64,6 +64,10 @@ TEST_F(ScreenshotTest, UnwritableFileIsALogLineNotACrash) {
   Draw();
   EXPECT_FALSE(Screenshot::Save("/nonexistent/dir/shot.png"));
   EXPECT_TRUE(Log::Contains("/nonexistent/dir/shot.png"));
+  // A disk that takes the file but not its bytes (full): not written, and said so.
+  Log::Clear();
+  EXPECT_FALSE(Screenshot::Save("/dev/full"));
+  EXPECT_TRUE(Log::Contains("/dev/full not written"));
   PixelImage png;
   EXPECT_FALSE(Screenshot::Load("/nonexistent/dir/shot.png", png));
 }

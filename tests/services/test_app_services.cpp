@@ -38,13 +38,16 @@ TEST_F(AppServices, UiDownIsZeroOnAFullSafeAreaAndAQuarterOfTheCutOutElsewhere) 
   EXPECT_FLOAT_EQ(GameManager::instance->uiDown(), 22.5f);
 }
 
-TEST_F(AppServices, PlayPanelMovesBelowTheCutOutAndStaysPutOnAFullScreen) {
+// The play HUD and the level list each move down at once when they first
+// start, and only where a cut-out leaves the safe area short.
+TEST_F(AppServices, PanelsMoveBelowTheCutOutAndStayPutOnAFullScreen) {
   for (const char* device : {"phone", "phone-cutout"}) {
     Reload(device);
     At("PLAY")->SetActive(true);  // the play screen shows, as the road into a play shows it
-    Run(0.1);
-    const float y = At("PLAY/HUD/OnGameEffect")->rect().anchoredPosition.y;
-    EXPECT_FLOAT_EQ(y, -GameManager::instance->uiDown()) << device;
+    Frame();
+    const float down = -GameManager::instance->uiDown();
+    EXPECT_FLOAT_EQ(At("PLAY/HUD/OnGameEffect")->rect().anchoredPosition.y, down) << device;
+    EXPECT_FLOAT_EQ(At("GAMEMENU/ListArea/List")->rect().anchoredPosition.y, down) << device;
   }
 }
 
@@ -202,6 +205,27 @@ TEST_F(AppServices, GlintSweepsInHalfASecondAndWaitsItsOwnPauseBetweenSweeps) {
   EXPECT_FLOAT_EQ(glass->rect().LocalPosition().x, -200);
   Run(0.4);
   EXPECT_GT(glass->rect().LocalPosition().x, -200);  // the next sweep
+}
+
+TEST_F(AppServices, MenuPlayButtonsGlintWithinThemselvesEachAtItsOwnPace) {
+  GameObject* content = At("GAMEMENU/ListArea/List/Content");
+  ASSERT_GE(content->ChildCount(), 2);
+  GameObject* first = content->GetChild(0)->Find("ButtonPlay");
+  GameObject* second = content->GetChild(1)->Find("ButtonPlay");
+  EXPECT_NE(first->GetComponent<GlassButton>()->timeRandom, second->GetComponent<GlassButton>()->timeRandom);
+  const RectTransform& button = first->rect();
+  const Vec2 left = button.WorldMatrix().Apply(button.RectMin());
+  const Vec2 right = button.WorldMatrix().Apply(button.RectMin() + button.Size());
+  float lowest = 1e9f, highest = -1e9f;
+  for (int i = 0; i < 4 * 60; ++i) {
+    Frame();
+    const float x = first->Find("Shine/Glass")->rect().WorldPosition().x;
+    lowest = std::min(lowest, x);
+    highest = std::max(highest, x);
+  }
+  EXPECT_GT(lowest, left.x);
+  EXPECT_LT(highest, right.x);
+  EXPECT_GT(highest - lowest, button.Size().x * 0.5f * button.WorldScale().x);
 }
 
 // --- the audio start-up measurement

@@ -34,6 +34,14 @@ TEST_F(RatePopup, OpeningGrowsThePanelAndDarkensTheMenuInAFifthOfASecond) {
   EXPECT_FLOAT_EQ(rate->imgBG->color.a, 0.75f);
 }
 
+TEST_F(RatePopup, TheMenusRateButtonOpensIt) {
+  Click("GAMEMENU/Header/Top/ButtonRate");
+  EXPECT_TRUE(Active());
+  Run(0.25);
+  EXPECT_FLOAT_EQ(Scale(), 1);
+  EXPECT_FLOAT_EQ(rate->imgBG->color.a, 0.75f);
+}
+
 TEST_F(RatePopup, RateNowOpensTheStoreAtOnceAndTheObjectGoesAfterTheShrink) {
   OpenRate();
   Run(0.3);

@@ -17,8 +17,7 @@ class SettingsPanel : public ServicesScreen {
     ServicesScreen::SetUp();
     panel = SettingManager::instance;
     ASSERT_NE(panel, nullptr);
-    // The level list the panel hides (the menu's own, once the menu is on this screen set).
-    if (!panel->LevelGame) panel->LevelGame = root->Find("Canvas")->AddChild("LevelList");
+    ASSERT_EQ(panel->LevelGame, At("GAMEMENU/ListArea"));
   }
 
   bool IsOn(const Image* image) const { return image->sprite == panel->ButtonOn; }
@@ -42,6 +41,21 @@ TEST_F(SettingsPanel, FirstOpeningShowsEverySwitchOnAndSlidesInOverTheHiddenList
   Run(0.12);
   EXPECT_FLOAT_EQ(PopupX(), 0);
   EXPECT_FLOAT_EQ(panel->olsXPos, closedX);
+}
+
+TEST_F(SettingsPanel, TheMenusSettingsButtonOpensItAndTheCloseButtonBringsTheListBack) {
+  Click("GAMEMENU/Header/Top/ButtonSetting");
+  EXPECT_TRUE(panel->gameObject()->activeSelf());
+  EXPECT_FALSE(panel->LevelGame->activeSelf());
+  Run(0.25);
+  EXPECT_FLOAT_EQ(PopupX(), 0);
+  // The menu's buttons under the open panel take no touch.
+  Click("GAMEMENU/Header/Top/ButtonRate");
+  EXPECT_FALSE(RateManager::instance->gameObject()->activeSelf());
+  Click("SETTING/Popup/Close");
+  Run(0.25);
+  EXPECT_FALSE(panel->gameObject()->activeSelf());
+  EXPECT_TRUE(panel->LevelGame->activeSelf());
 }
 
 TEST_F(SettingsPanel, SwitchesFlipTheirManagersAndLogTheSetting) {

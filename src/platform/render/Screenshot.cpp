@@ -4,11 +4,59 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
 
 namespace tiles {
+
+namespace {
+
+// The PNG encoder writes into memory, so a write the disk refuses (full, gone) is seen where
+// the file is written, not lost in the encoder's stream.
+size_t AppendBytes(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1);
+  const auto* from = static_cast<const unsigned char*>(data);
+  bytes->insert(bytes->end(), from, from + size * count);
+  return count;
+}
+
+Sint64 EndOfBytes(SDL_RWops* rw, Sint64, int) {
+  return static_cast<Sint64>(static_cast<std::vector<unsigned char>*>(rw->hidden.unknown.data1)->size());
+}
+
+bool EncodePng(SDL_Surface* surface, std::vector<unsigned char>& out) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->hidden.unknown.data1 = &out;
+  rw->write = AppendBytes;
+  rw->seek = EndOfBytes;
+  const bool encoded = IMG_SavePNG_RW(surface, rw, 0) == 0;
+  SDL_FreeRW(rw);
+  return encoded && !out.empty();
+}
+
+// The whole file, or false with the reason: a short write, or a close that fails (a full
+// disk often says so only there).
+bool WriteFile(const std::string& file, const std::vector<unsigned char>& bytes, std::string& why) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+  const int writeErrno = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && closed) return true;
+  why = std::strerror(written ? errno : writeErrno);
+  return false;
+}
+
+}  // namespace
 
 bool Screenshot::Save(const std::string& file) {
   PixelImage frame;
@@ -18,10 +66,12 @@ bool Screenshot::Save(const std::string& file) {
   }
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(frame.pixels.data(), frame.width, frame.height, 32,
                                                       frame.width * 4, SDL_PIXELFORMAT_RGBA8888);
-  const bool ok = s && IMG_SavePNG(s, file.c_str()) == 0;
+  std::vector<unsigned char> png;
+  const bool encoded = s && EncodePng(s, png);
   if (s) SDL_FreeSurface(s);
-  if (!ok) {
-    Log::Line("screenshot %s not written: %s", file.c_str(), IMG_GetError());
+  std::string why = encoded ? "" : IMG_GetError();
+  if (!encoded || !WriteFile(file, png, why)) {
+    Log::Line("screenshot %s not written: %s", file.c_str(), why.c_str());
     return false;
   }
   EventLog::Write("screenshot", {{"file", file}});
