@@ -4,6 +4,7 @@
 #include "content/GameMenuManager.h"
 #include "content/LoaderManager.h"
 #include "endofplay/GamePlayManager.h"
+#include "endofplay/GiftEG.h"
 #include "menus/InfoMode.h"
 #include "services/GameManager.h"
 #include "gameplay/SpawnNode.h"
@@ -348,6 +349,9 @@ void AdsManager::PayReward() {
       break;
     case 2:
       if (SpawnNode::instance) SpawnNode::instance->AdsDone_HeartLive();
+      break;
+    case 3:
+      if (GiftEG::instance) GiftEG::instance->AdsDone_UnBox();
       break;
     case 4:
       ContinuePaid();

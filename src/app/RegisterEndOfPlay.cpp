@@ -1,6 +1,11 @@
-// The end of a play's layout types: the continue offer and the end screen.
+// The end of a play's layout types: the continue offer, the end screen and its stars, the
+// gift box and the gold flight.
 #include "app/Registration.h"
+#include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
+#include "endofplay/GiftEG.h"
+#include "endofplay/StarEndGame.h"
+#include "platform/input/Button.h"
 #include "platform/input/PanelGroup.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
@@ -26,7 +31,34 @@ void RegisterEndOfPlayTypes() {
       .Field("BarOn", &GamePlayManager::BarOn)
       .Field("txtCount", &GamePlayManager::txtCount)
       .Op("Button_X", &GamePlayManager::Button_X)
-      .Op("Button_ContinuesNow", &GamePlayManager::Button_ContinuesNow);
+      .Op("Button_ContinuesNow", &GamePlayManager::Button_ContinuesNow)
+      .Op("Home_Click", &GamePlayManager::Home_Click)
+      .Op("Replay_Click", &GamePlayManager::Replay_Click);
+
+  types.Register<StarEndGame>("StarEndGame")
+      .Field("REWARD", &StarEndGame::REWARD)
+      .Field("lstStarWhite", &StarEndGame::lstStarWhite)
+      .Field("lstStarColor", &StarEndGame::lstStarColor);
+
+  types.Register<GiftEG>("GiftEG")
+      .Field("ButtonBox", &GiftEG::ButtonBox)
+      .Field("BoxUp", &GiftEG::BoxUp)
+      .Field("imgBoxUp", &GiftEG::imgBoxUp)
+      .Field("imgBoxAds", &GiftEG::imgBoxAds)
+      .Field("RewardInfo", &GiftEG::RewardInfo)
+      .Field("REWARD", &GiftEG::REWARD)
+      .Field("imgBoxScreen", &GiftEG::imgBoxScreen)
+      .Field("btnBox", &GiftEG::btnBox)
+      .Op("ButtonUnbox", &GiftEG::ButtonUnbox);
+
+  types.Register<DiamondRewardManager>("DiamondRewardManager")
+      .Field("imgLoader", &DiamondRewardManager::imgLoader)
+      .Field("lstGoldFly", &DiamondRewardManager::lstGoldFly)
+      .Field("GoldTarget_Menu", &DiamondRewardManager::GoldTarget_Menu)
+      .Field("GoldTarget_EG", &DiamondRewardManager::GoldTarget_EG)
+      .Field("_radius", &DiamondRewardManager::_radius)
+      .Enum("valueEase", &DiamondRewardManager::valueEase,
+            {{"Linear", Ease::Linear}, {"InQuad", Ease::InQuad}, {"OutQuad", Ease::OutQuad}, {"InOutQuad", Ease::InOutQuad}});
 }
 
 }  // namespace tiles

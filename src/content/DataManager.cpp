@@ -81,6 +81,7 @@ void DataManager::StartStore() {
     Store().SetInt(KEY_RATE, VersionRate);
   }
   LoadDataMoney();
+  NoteBalance(Get_Money_Gold());  // the balance the run starts from
 }
 
 // --- display

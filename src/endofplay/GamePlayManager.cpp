@@ -7,6 +7,10 @@
 #include "ads/AdsManager.h"
 #include "app/PlayLauncher.h"
 #include "audio/SfxManager.h"
+#include "content/DataManager.h"
+#include "endofplay/GiftEG.h"
+#include "endofplay/StarEndGame.h"
+#include "gameplay/BGManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
@@ -14,12 +18,20 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
+#include "scoring/OnGameEffect.h"
 #include "services/GameManager.h"
 
 namespace tiles {
 namespace {
 
 SfxManager* Sfx() { return SfxManager::instance; }
+
+// The song's name from the level catalogue (level N at position N - 1).
+std::string SongName(int idLevel) {
+  const auto& levels = DataManager::listLevels;
+  if (idLevel < 1 || idLevel > static_cast<int>(levels.size())) return "";
+  return levels[idLevel - 1].nameLevel;
+}
 
 void NoteContinue(const char* op) {
   if (EventLog::IsOpen()) EventLog::Write("continue", {{"op", op}});
@@ -122,8 +134,80 @@ void GamePlayManager::ShowWin(int iGoldPlus) {
 }
 
 void GamePlayManager::ShowEndGame() {
-  Log::Line("the play is over; no end screen yet, the run ends");
-  PlayLauncher::EndRun(PlayLauncher::Outcome::Won);
+  const SpawnNode* field = SpawnNode::instance;
+  const int idLevel = field ? field->_idLevel : 0;
+  const int idMode = field ? field->_idMode : 0;
+  if (sqContinues.IsPlaying()) sqContinues.Kill();
+  if (CONTINUES && CONTINUES->activeSelf()) CONTINUES->SetActive(false);
+  if (PLAY) PLAY->SetActive(false);
+  if (ENDGAME) ENDGAME->SetActive(true);
+  NoteScreen("endgame");
+
+  if (SpawnNode::instance) SpawnNode::instance->ResetSpawn();
+  if (BGManager::instance) BGManager::instance->ConvertBG(0.25f, false);
+  if (Sfx()) Sfx()->SFX_EndGame();
+
+  OnGameEffect* game = OnGameEffect::_instance;
+  _iScore = game ? game->ReturnScore() : 0;
+  const int stars = game ? game->ReturnStar() : 0;
+  const int gold = GoldOf(iGoldWinPlus, idMode, stars, _iScore);
+
+  if (txtScore) txtScore->text = std::to_string(_iScore);
+  if (txtGoldPlus) txtGoldPlus->text = std::to_string(gold);
+  if (txtNameSong) txtNameSong->text = SongName(idLevel);
+  if (txtTopGold && DataManager::instance) txtTopGold->text = std::to_string(DataManager::instance->Get_Money_Gold());
+
+  StoreRank(idLevel, idMode, stars);
+  if (game) game->ResetOnGame();
+  if (EventLog::IsOpen()) {
+    EventLog::Write("end", {{"level", idLevel}, {"mode", idMode}, {"score", _iScore}, {"stars", stars}, {"gold", gold}});
+  }
+  if (StarEndGame::instance) StarEndGame::instance->ShowStar(stars, gold);
+}
+
+void GamePlayManager::StoreRank(int idLevel, int idMode, int stars) {
+  isRankOn = DataManager::instance && DataManager::instance->isRankOn(idLevel, idMode, stars);
+}
+
+void GamePlayManager::ShowMenuEG() {
+  if (!MenuEndGame) return;
+  MenuEndGame->gameObject()->SetActive(true);
+  MenuEndGame->anchoredPosition = Vec2{oldPosMenuEG.x, oldPosMenuEG.y};
+  tween::AnchoredY(MenuEndGame, 0, 0.25f);
+}
+
+void GamePlayManager::ShakeEndGame() {
+  TweenEngine::KillTarget(transform(), true);
+  tween::ShakePosition(transform(), 0.5f, 5, 10, 90, false, true);
+}
+
+void GamePlayManager::ResetEndGame() {
+  if (MenuEndGame) MenuEndGame->gameObject()->SetActive(false);
+  if (StarEndGame::instance) StarEndGame::instance->ResetStarEndGame();
+  if (ENDGAME) ENDGAME->SetActive(false);
+}
+
+bool GamePlayManager::IsEndGameShown() const { return ENDGAME && ENDGAME->activeInHierarchy(); }
+
+// --- end-screen menu
+
+void GamePlayManager::Home_Click() {
+  if (Sfx()) Sfx()->SFX_Click();
+  if (LOADER) LOADER->SetActive(true);
+  if (BGManager::instance) BGManager::instance->setEffectBGMain(true);
+  GoHome(isRankOn);
+}
+
+void GamePlayManager::GoHome(bool /*rankOn*/) { PlayLauncher::EndRun(PlayLauncher::Outcome::Home); }
+
+void GamePlayManager::Replay_Click() {
+  if (Sfx()) Sfx()->SFX_Play();
+  if (GiftEG::instance) GiftEG::instance->ResetBoxGift();
+  if (cgPlay) cgPlay->blocksRaycasts = true;
+  if (PLAY) PLAY->SetActive(true);
+  if (SpawnNodeOnj) SpawnNodeOnj->SetActive(true);
+  if (SpawnNode::instance) SpawnNode::instance->SetReplay();
+  ResetEndGame();
 }
 
 }  // namespace tiles

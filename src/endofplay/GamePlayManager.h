@@ -78,9 +78,27 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   void ShowWin(int iGoldPlus);
   // The interstitial step is over: builds the end screen and stores the three-star record.
   void ShowEndGame();
+  // The end-of-play gold flight has landed: the menu panel slides in.
+  void ShowMenuEG();
+  // As each end-screen star lands.
+  void ShakeEndGame();
+  // Hides the end screen's menu and stars and the end screen itself.
+  void ResetEndGame();
+  bool IsEndGameShown() const;
+
+  // --- end-screen menu
+  // Home: the click sound, the loader and the background's main effect; then GoHome.
+  void Home_Click();
+  // Replay: the same level and mode set up again on the play screen; no advertisement.
+  void Replay_Click();
 
  private:
   void OnCountStep();
+  // The three-star record of the play, through the store; the answer is kept for the trip home.
+  void StoreRank(int idLevel, int idMode, int stars);
+  // Where Home leads, with the rank answer. Until the trip home exists the run ends here
+  // (exit 0), after the button's click has been written to the event log.
+  void GoHome(bool rankOn);
   int _countContinue = 0;  // the number the next countdown step shows
 };
 

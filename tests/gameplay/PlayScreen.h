@@ -17,6 +17,7 @@
 #include "app/Registration.h"
 #include "content/DataManager.h"
 #include "content/LoaderManager.h"
+#include "endofplay/GamePlayManager.h"
 #include "content/TempDir.h"
 #include "gameplay/SpawnNode.h"
 #include "services/GameManager.h"
@@ -99,19 +100,20 @@ class PlayScreen : public ::testing::Test {
   }
 
   // Starts level:mode with the autoplayer, along the road from the start-up loading through
-  // the menu (levels download from the build's content dir), and runs until the run is over
-  // or `limit` game seconds have passed; `stop` may end it early.
+  // the menu (levels download from the build's content dir), and runs until the end screen
+  // shows, the run is over or `limit` game seconds have passed; `stop` may end it early.
   template <class Stop>
   void Play(int level, int mode, Autoplayer::Style style, double limit, Stop stop) {
     std::string error;
     ASSERT_TRUE(PlayLauncher::Begin(level, mode, error)) << error;
     Autoplayer::Install(style);
-    while (!PlayLauncher::isRunOver() && Time::time() < limit && !stop()) Frame();
+    while (!PlayLauncher::isRunOver() && !EndGameShown() && Time::time() < limit && !stop()) Frame();
   }
   void Play(int level, int mode, Autoplayer::Style style, double limit) {
     Play(level, mode, style, limit, [] { return false; });
   }
   void Frame() { FrameLoop::RunFrame(root.get(), kFrame); }
+  static bool EndGameShown() { return GamePlayManager::instance && GamePlayManager::instance->IsEndGameShown(); }
   // Runs frames until the play screen is ready for its start tap (the overlay gone), or
   // `limit` game seconds; true when it is.
   bool UntilPlayReady(double limit = 10) {

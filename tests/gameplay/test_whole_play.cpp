@@ -60,15 +60,15 @@ class WholePlay : public PlayScreen {
     // Every tile reaches the tap line as its note sounds (virtual audio: an exact clock).
     EXPECT_GT(sync.tiles, nodes / 2);
     EXPECT_LT(sync.worst, 0.002) << "mode " << mode;
-    EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Won) << "mode " << mode;
+    ASSERT_EQ(Events("end").size(), 1u) << "mode " << mode;
     const auto judged = Events("judge");
     EXPECT_EQ(static_cast<int>(judged.size()), nodes);
     int perfect = 0;
     for (const auto& j : judged) perfect += j.value("result", "") == "perfect";
     EXPECT_EQ(perfect, nodes);
     ASSERT_NE(OnGameEffect::_instance, nullptr);
-    EXPECT_EQ(OnGameEffect::_instance->ReturnScore(), 3 * nodes);
-    EXPECT_EQ(OnGameEffect::_instance->ReturnStar(), 3);
+    EXPECT_EQ(Events("end")[0].value("score", -1), 3 * nodes);
+    EXPECT_EQ(Events("end")[0].value("stars", -1), 3);
     EXPECT_EQ(Events("win").size(), 1u);
     EXPECT_TRUE(Events("lost").empty());
     EXPECT_TRUE(Events("heart").empty());
@@ -141,13 +141,14 @@ TEST_F(WholePlay, AHumanPlayIsNoisyAndReproducible) {
   const int cool = static_cast<int>(std::count_if(first.begin(), first.end(), [](const std::string& r) { return r.rfind("cool", 0) == 0; }));
   EXPECT_GT(cool, 0);
   EXPECT_LT(cool, static_cast<int>(first.size()) / 2);
-  EXPECT_NE(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
-  const auto outcome = PlayLauncher::outcome();
+  ASSERT_EQ(Events("end").size(), 1u);  // lost, continued, played to its end
+  const auto end = Events("end")[0];
   const int skipped = Autoplayer::stats().skipped;
   TearDown();
   Load("desktop");
   EXPECT_EQ(play(), first);
-  EXPECT_EQ(PlayLauncher::outcome(), outcome);
+  ASSERT_EQ(Events("end").size(), 1u);
+  EXPECT_EQ(Events("end")[0], end);
   EXPECT_EQ(Autoplayer::stats().skipped, skipped);
 }
 

@@ -54,15 +54,15 @@ class LevelPlay : public PlayScreen {
     ASSERT_GT(nodes, 0) << "level " << level;
     Play(level, mode, Autoplayer::Style::Perfect, 300);
     const std::string where = "level " + std::to_string(level) + " mode " + std::to_string(mode);
-    ASSERT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Won) << where << ": " << PlayLauncher::failure();
+    ASSERT_EQ(Events("end").size(), 1u) << where << ": " << PlayLauncher::failure();
+    EXPECT_EQ(Events("end")[0].value("stars", 0), 3) << where;
     const auto judged = Events("judge");
     EXPECT_EQ(static_cast<int>(judged.size()), nodes) << where;
     for (const auto& j : judged) {
       EXPECT_EQ(j.value("result", ""), "perfect") << where << " at t=" << j.value("t", 0.0) << " lane "
                                                   << j.value("lane", -1) << " d=" << j.value("d", 0.0);
     }
-    EXPECT_EQ(OnGameEffect::_instance->ReturnScore(), 3 * nodes) << where;
-    EXPECT_EQ(OnGameEffect::_instance->ReturnStar(), 3) << where;
+    EXPECT_EQ(Events("end")[0].value("score", -1), 3 * nodes) << where;
     EXPECT_TRUE(Events("heart").empty()) << where;
     EXPECT_TRUE(Events("lost").empty()) << where;
     // The win comes after the whole song has scrolled by, not before.
