@@ -29,8 +29,8 @@ foreach(source ${TILES_LEVEL_SOURCES})
       OUTPUT ${TILES_DATA_DIR}/level_1 ${TILES_DATA_DIR}/sounds/song_1.ogg
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_DATA_DIR}/sounds
       COMMAND compose ${source} --chart ${TILES_DATA_DIR}/level_1
-              --song ${TILES_DATA_DIR}/sounds/song_1.ogg
-      DEPENDS compose ${source}
+              --song ${TILES_DATA_DIR}/sounds/song_1.ogg --soundfont ${TILES_SOUNDFONT}
+      DEPENDS compose ${source} ${TILES_SOUNDFONT}
       COMMENT "Composing level 1 (built in)"
       VERBATIM)
     list(APPEND TILES_LEVEL_OUTPUTS ${TILES_DATA_DIR}/level_1 ${TILES_DATA_DIR}/sounds/song_1.ogg)
@@ -41,8 +41,8 @@ foreach(source ${TILES_LEVEL_SOURCES})
     add_custom_command(
       OUTPUT ${chart} ${song}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_LEVEL_WORK_DIR}
-      COMMAND compose ${source} --chart ${chart} --song ${song}
-      DEPENDS compose ${source}
+      COMMAND compose ${source} --chart ${chart} --song ${song} --soundfont ${TILES_SOUNDFONT}
+      DEPENDS compose ${source} ${TILES_SOUNDFONT}
       COMMENT "Composing level ${id}"
       VERBATIM)
     add_custom_command(

@@ -1,13 +1,13 @@
 // compose: turns a level source into its chart and its song.
 //
-//   compose SOURCE --chart FILE [--song FILE.ogg]
+//   compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]
 //
-// The chart is the {"ListNote":[...]} text the play field reads; the song is synthesised with
-// every tile's note at the moment the tile reaches the tap line, and written as OGG Vorbis.
+// The chart is the {"ListNote":[...]} text the play field reads; the song is played through the
+// General MIDI SoundFont with every tile's note at the moment the tile reaches the tap line, and
+// written as OGG Vorbis.
 #include <cstdio>
 #include <string>
 
-#include "lib/Instruments.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 #include "lib/SongSynth.h"
@@ -17,7 +17,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: compose SOURCE --chart FILE [--song FILE.ogg]\n");
+  std::fprintf(stderr, "usage: compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]\n");
   return 2;
 }
 
@@ -29,15 +29,16 @@ int Fail(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string sourcePath, chartPath, songPath;
+  std::string sourcePath, chartPath, songPath, soundFont;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--chart" && i + 1 < argc) chartPath = argv[++i];
     else if (arg == "--song" && i + 1 < argc) songPath = argv[++i];
+    else if (arg == "--soundfont" && i + 1 < argc) soundFont = argv[++i];
     else if (!arg.empty() && arg[0] != '-' && sourcePath.empty()) sourcePath = arg;
     else return Usage();
   }
-  if (sourcePath.empty() || chartPath.empty()) return Usage();
+  if (sourcePath.empty() || chartPath.empty() || songPath.empty() != soundFont.empty()) return Usage();
 
   std::string error;
   tiles::LevelSource source;
@@ -50,9 +51,10 @@ int main(int argc, char** argv) {
   if (!tiles::ToolFiles::Write(chartPath, text, error)) return Fail(error);
 
   if (!songPath.empty()) {
-    const std::vector<float> song = tiles::SongSynth::Render(source, chart);
+    std::vector<float> song;
+    if (!tiles::SongSynth::Render(source, chart, soundFont, song, error)) return Fail(error);
     tiles::AudioWriter::Options options;
-    options.sampleRate = tiles::Instruments::kSampleRate;
+    options.sampleRate = tiles::SongSynth::kSampleRate;
     options.channels = tiles::SongSynth::kChannels;
     options.quality = 0.3;
     if (!tiles::AudioWriter::WriteFile(songPath, song, options, error)) return Fail(error);

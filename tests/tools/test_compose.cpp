@@ -3,13 +3,13 @@
 // itself and compared with the times the play field gives the chart's entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <string>
 #include <vector>
 
 #include "content/TempDir.h"
-#include "lib/Instruments.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 #include "lib/SongSynth.h"
@@ -19,7 +19,7 @@
 namespace tiles {
 namespace {
 
-constexpr double kTolerance = 0.008;  // seconds: the detector finds onsets within 5 ms
+constexpr double kTolerance = 0.005;  // seconds: every tile's onset is found within 5 ms of its time
 
 // Plain, repeated, double, held and short tiles, and a rest, with no accompaniment, so every
 // onset in the song belongs to a tile.
@@ -33,28 +33,42 @@ std::string MelodySource(const std::string& sound) {
 struct Song {
   std::vector<float> mono;  // decoded from the OGG file
   int sampleRate = 0;
+  double peak = 0, rms = 0;  // of the two channels
 };
 
-Song ComposeAndDecode(const LevelSource& source, const LevelChart& chart, const std::string& path) {
+// The song as compose writes it, decoded again; `shift` seconds of silence put in front of it
+// stand for a song out of step with its chart.
+Song ComposeAndDecode(const LevelSource& source, const LevelChart& chart, const std::string& path,
+                      double shift = 0) {
   AudioWriter::Options options;
-  options.sampleRate = Instruments::kSampleRate;
+  options.sampleRate = SongSynth::kSampleRate;
   options.channels = SongSynth::kChannels;
   options.quality = 0.3;
   std::string error;
-  EXPECT_TRUE(AudioWriter::WriteFile(path, SongSynth::Render(source, chart), options, error)) << error;
+  std::vector<float> samples;
+  EXPECT_TRUE(SongSynth::Render(source, chart, TILES_SOUNDFONT, samples, error)) << error;
+  samples.insert(samples.begin(), static_cast<size_t>(std::lround(shift * SongSynth::kSampleRate)) * 2, 0.0f);
+  EXPECT_TRUE(AudioWriter::WriteFile(path, samples, options, error)) << error;
   auto decoder = AudioDecoder::OpenFile(path, error);
   EXPECT_NE(decoder, nullptr) << error;
   Song song;
   if (!decoder) return song;
   song.sampleRate = decoder->sampleRate();
   std::vector<int16_t> block(4096 * static_cast<size_t>(decoder->channels()));
+  double energy = 0;
   for (int64_t got; (got = decoder->Read(block.data(), 4096)) > 0;) {
     for (int64_t i = 0; i < got; ++i) {
       float sum = 0;
-      for (int c = 0; c < decoder->channels(); ++c) sum += block[i * decoder->channels() + c];
+      for (int c = 0; c < decoder->channels(); ++c) {
+        const double sample = block[i * decoder->channels() + c] / 32768.0;
+        song.peak = std::max(song.peak, std::fabs(sample));
+        energy += sample * sample;
+        sum += block[i * decoder->channels() + c];
+      }
       song.mono.push_back(sum / (32768.0f * decoder->channels()));
     }
   }
+  song.rms = std::sqrt(energy / std::max<double>(1.0, 2.0 * song.mono.size()));
   return song;
 }
 
@@ -145,7 +159,7 @@ TEST_P(ComposeTimingTest, EveryTileSoundsWhenItReachesTheTapLineAndNothingElseDo
 
   testing::TempDir dir;
   const Song song = ComposeAndDecode(source, composed, dir / "song.ogg");
-  ASSERT_EQ(song.sampleRate, Instruments::kSampleRate);
+  ASSERT_EQ(song.sampleRate, SongSynth::kSampleRate);
   const std::vector<double> found = Onsets(song);
 
   for (size_t k = 0; k < expected.size(); ++k) {
@@ -159,9 +173,24 @@ TEST_P(ComposeTimingTest, EveryTileSoundsWhenItReachesTheTapLineAndNothingElseDo
 
 INSTANTIATE_TEST_SUITE_P(Sounds, ComposeTimingTest, ::testing::Values("piano", "pluck"));
 
+// The check above catches a song out of step: 15 ms late, no tile's note is found on time.
+TEST(ComposeTimingCheck, ASongFifteenMillisecondsLateMissesEveryTile) {
+  std::string error;
+  LevelSource source;
+  ASSERT_TRUE(LevelSource::Parse("test.level", MelodySource("piano"), source, error)) << error;
+  const LevelChart chart = LevelChart::FromSource(source);
+  testing::TempDir dir;
+  const std::vector<double> found = Onsets(ComposeAndDecode(source, chart, dir / "song.ogg", 0.015));
+  const std::vector<double> expected = EntryTimes(chart, chart.timesong);
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_GE(Nearest(found, expected[k]), kTolerance) << "entry " << k << " at " << expected[k] << " s";
+  }
+}
+
 // A shipped level with its accompaniment and the beat of the EDM style: every tile still has
-// its onset on time (the accompaniment adds onsets of its own between the tiles).
-TEST(ComposeShippedLevel, TilesOfTheBuiltInLevelAndOfAnEdmLevelSoundOnTime) {
+// its onset on time (the accompaniment adds onsets of its own between the tiles), and the song is
+// mastered to -14 dB RMS without a clipped sample.
+TEST(ComposeShippedLevel, TilesOfTheBuiltInLevelAndOfAnEdmLevelSoundOnTimeAndDoNotClip) {
   for (const char* name : {"01-ode-to-joy.level", "17-hall-of-the-mountain-king.level"}) {
     std::string error;
     LevelSource source;
@@ -169,11 +198,14 @@ TEST(ComposeShippedLevel, TilesOfTheBuiltInLevelAndOfAnEdmLevelSoundOnTime) {
         << error;
     const LevelChart chart = LevelChart::FromSource(source);
     testing::TempDir dir;
-    const std::vector<double> found = Onsets(ComposeAndDecode(source, chart, dir / "song.ogg"));
+    const Song song = ComposeAndDecode(source, chart, dir / "song.ogg");
+    const std::vector<double> found = Onsets(song);
     const std::vector<double> expected = EntryTimes(chart, chart.timesong);
     for (size_t k = 0; k < expected.size(); ++k) {
       EXPECT_LT(Nearest(found, expected[k]), kTolerance) << name << ": entry " << k << " at " << expected[k] << " s";
     }
+    EXPECT_NEAR(20 * std::log10(song.rms), -14.0, 0.5) << name;
+    EXPECT_LT(song.peak, 0.99) << name;
   }
 }
 

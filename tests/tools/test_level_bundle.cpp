@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "content/TempDir.h"
-#include "lib/Instruments.h"
 #include "lib/LevelBundle.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
@@ -32,8 +31,9 @@ class LevelBundleTest : public ::testing::Test {
     testing::WriteFile(dir_ / "level_12", chartText_);
     AudioWriter::Options options;
     options.channels = SongSynth::kChannels;
-    ASSERT_TRUE(AudioWriter::WriteFile(dir_ / "song_12.ogg", SongSynth::Render(source_, chart), options, error))
-        << error;
+    std::vector<float> song;
+    ASSERT_TRUE(SongSynth::Render(source_, chart, TILES_SOUNDFONT, song, error)) << error;
+    ASSERT_TRUE(AudioWriter::WriteFile(dir_ / "song_12.ogg", song, options, error)) << error;
     songSeconds_ = chart.EntrySongTime(chart.entries.size() - 1, chart.timesong);
   }
 

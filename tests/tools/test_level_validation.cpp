@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "lib/GeneralMidi.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 
@@ -68,6 +70,57 @@ TEST(LevelSourceTest, MarksMakeDoubleLongAndConvertTiles) {
   EXPECT_EQ(source.notes[3].pitches, std::vector<int>{66});  // a '#' in a word is a sharp
 }
 
+// The instrument table names each part's sound; the parts it leaves out take the defaults of
+// the level's sound. Written-out parts lie on the section's beat grid, voices from its start,
+// transposed with it except on a drum kit.
+TEST(LevelSourceTest, TheInstrumentTableAndWrittenOutPartsReadOntoTheBeatGrid) {
+  const std::string text = Source("prices: 0 100 200 300",
+                                  "prices: 0 100 200 300\n"
+                                  "sound: pluck\n"
+                                  "instrument lead: acoustic-grand-piano pan 0.25 volume 0.5\n"
+                                  "instrument bass: acoustic-bass pan -0.5\n"
+                                  "instrument kit: standard-kit") +
+                           "part bass: C2:2 -:2 G2:4\n"
+                           "part kit: C2+F#2:1/2 F#2\n"
+                           "part kit/2: -:7 C#3:3\n";
+  LevelSource source;
+  std::string error;
+  ASSERT_TRUE(LevelSource::Parse("x.level", text, source, error)) << error;
+  const auto& lead = source.instrument("lead");
+  EXPECT_EQ(lead.program.number, 0);
+  EXPECT_DOUBLE_EQ(lead.pan, 0.25);
+  EXPECT_DOUBLE_EQ(lead.volume, 0.5);
+  EXPECT_EQ(source.instrument("hand").program.number, GeneralMidi::Find("acoustic-guitar-nylon")->number);
+  EXPECT_TRUE(source.instrument("kit").program.drums());
+  EXPECT_DOUBLE_EQ(source.instrument("bass").pan, -0.5);
+
+  std::vector<std::tuple<std::string, std::vector<int>, double, double>> notes;
+  for (const auto& n : source.partNotes) notes.emplace_back(n.part, n.pitches, n.beat, n.length);
+  using Row = std::tuple<std::string, std::vector<int>, double, double>;
+  const std::vector<Row> expected = {
+      {"bass", {36}, 0, 2}, {"bass", {43}, 4, 4}, {"kit", {36, 42}, 0, 0.5}, {"kit", {42}, 0.5, 0.5},
+      {"kit", {49}, 7, 3},  // rings on past the section's 8 beats
+      {"bass", {36}, 8, 2}, {"bass", {43}, 12, 4}, {"kit", {36, 42}, 8, 0.5}, {"kit", {42}, 8.5, 0.5},
+      {"kit", {49}, 15, 3},
+  };
+  EXPECT_EQ(notes, expected);
+}
+
+TEST(LevelSourceTest, ATransposedSectionMovesItsPartsButNotItsDrums) {
+  const std::string text = Source("prices: 0 100 200 300",
+                                  "prices: 0 100 200 300\ninstrument bass: acoustic-bass\n"
+                                  "instrument kit: standard-kit") +
+                           "part bass: C2:8\npart kit: C2:8\n";
+  LevelSource source;
+  std::string error;
+  const size_t play = text.find("play: A A");
+  ASSERT_TRUE(LevelSource::Parse("x.level", text.substr(0, play) + "play: A A+12" + text.substr(play + 9), source, error))
+      << error;
+  ASSERT_EQ(source.partNotes.size(), 4u);
+  EXPECT_EQ(source.partNotes[2].pitches, std::vector<int>{48});  // the bass an octave up
+  EXPECT_EQ(source.partNotes[3].pitches, std::vector<int>{36});  // the kick stays the kick
+}
+
 struct BadSource {
   const char* what;
   std::string text;
@@ -98,6 +151,15 @@ TEST(LevelSourceTest, BadSourcesNameTheFileAndLine) {
       {"bad chord", Source("chords: C:4", "chords: Cx:4"), 11, "bad chord"},
       {"section twice", Source() + "[A]\nC4:1\n", 12, "twice"},
       {"fewer than 8 tiles", Source("play: A A", "play: A"), 11, "at least 8"},
+      {"unknown instrument", Source("row: 1/2", "instrument lead: grand-piano"), 4, "General MIDI"},
+      {"pan out of range", Source("row: 1/2", "instrument lead: celesta pan 2"), 4, "pan"},
+      {"bad instrument option", Source("row: 1/2", "instrument lead: celesta loud 1"), 4, "'pan N' or 'volume N'"},
+      {"bad part name", Source("row: 1/2", "instrument Bass: acoustic-bass"), 4, "part name"},
+      {"part without an instrument", Source() + "part bass: C2:4\n", 12, "no instrument"},
+      {"part after the tiles", Source("row: 1/2", "instrument bass: acoustic-bass") + "part bass: -:8 C2:1\n", 12,
+       "after the section's tiles"},
+      {"part with a bad pitch", Source("row: 1/2", "instrument bass: acoustic-bass") + "part bass: C2+X2:1\n", 12,
+       "bad pitch"},
   };
   for (const BadSource& c : cases) {
     LevelSource source;

@@ -1,5 +1,6 @@
 #include "LevelSource.h"
 
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -31,11 +32,47 @@ struct SectionChord {
   int line = 0;
 };
 
+struct SectionPartNote {
+  std::vector<int> pitches;  // empty: a rest
+  double length = 0;
+  int line = 0;
+};
+
+// One voice of a written-out part: "strings", or "strings/2" for a second voice of its instrument.
+struct SectionVoice {
+  std::vector<SectionPartNote> notes;
+  double lastLength = 1;
+};
+
 struct Section {
   int line = 0;
   std::vector<SectionNote> notes;
   std::vector<SectionChord> chords;
+  std::map<std::string, SectionVoice> voices;
 };
+
+// The instruments a level has when its table leaves them out, by its `sound`.
+std::vector<LevelSource::Instrument> DefaultInstruments(LevelSource::Sound sound) {
+  const auto gm = [](const char* name) { return *GeneralMidi::Find(name); };
+  const bool piano = sound == LevelSource::Sound::Piano;
+  return {
+      {"lead", gm(piano ? "acoustic-grand-piano" : "orchestral-harp"), 0.05, 1.0, 0},
+      {"hand", gm(piano ? "acoustic-grand-piano" : "acoustic-guitar-nylon"), -0.25, 0.75, 0},
+      {"hold", gm("string-ensemble-2"), 0.35, 0.5, 0},
+      {"edm-lead", gm("lead-2-sawtooth"), 0.1, 0.6, 0},
+      {"edm-pad", gm("pad-2-warm"), -0.1, 0.6, 0},
+      {"edm-bass", gm("synth-bass-1"), 0.0, 0.8, 0},
+      {"drums", gm("electronic-kit"), 0.0, 0.6, 0},
+  };
+}
+
+// "strings/2" plays on the instrument of "strings".
+std::string InstrumentOfVoice(const std::string& voice) { return voice.substr(0, voice.find('/')); }
+
+bool IsPartName(const std::string& name) {
+  return !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+}
 
 // Collects the first fault; every later check is skipped once one is found.
 class Reader {
@@ -174,6 +211,7 @@ class SourceParser {
       return HeaderKey(line, key, value);
     }
     if (key == "chords") return ChordLine(line, value);
+    if (key.rfind("part ", 0) == 0) return PartLine(line, Trim(key.substr(5)), value);
     NoteLine(line, content);
   }
 
@@ -185,6 +223,7 @@ class SourceParser {
       return void(reader_.Fail(line, "bad section header '" + content + "' (expected [Name])"));
     }
     if (sections_.count(name)) return void(reader_.Fail(line, "section '" + name + "' defined twice"));
+    if (current_ == nullptr) FinishInstruments();
     current_ = &sections_[name];
     current_->line = line;
   }
@@ -205,7 +244,8 @@ class SourceParser {
       int sound = 0;
       Choice(line, key, value, {"piano", "pluck"}, sound);
       out_.sound = sound == 1 ? LevelSource::Sound::Pluck : LevelSource::Sound::Piano;
-    } else if (key == "prices") Prices(line, value);
+    } else if (key.rfind("instrument ", 0) == 0) InstrumentLine(line, Trim(key.substr(11)), value);
+    else if (key == "prices") Prices(line, value);
     else if (key == "play") { play_ = Words(value); playLine_ = line; }
     else reader_.Fail(line, "unknown key '" + key + "'");
     if ((key == "title" || key == "singer") && value.empty()) reader_.Fail(line, "empty " + key);
@@ -242,6 +282,80 @@ class SourceParser {
       }
       out_.prices[i] = *price;
     }
+  }
+
+  // "instrument strings: string-ensemble-1 pan -0.3 volume 0.8": a General MIDI name, then an
+  // optional place in the stereo field and loudness.
+  void InstrumentLine(int line, const std::string& part, const std::string& value) {
+    if (!IsPartName(part)) {
+      return void(reader_.Fail(line, "bad part name '" + part + "' (lower-case letters, digits and -)"));
+    }
+    const auto words = Words(value);
+    LevelSource::Instrument instrument{part, {}, 0.0, 1.0, line};
+    const auto program = words.empty() ? std::nullopt : GeneralMidi::Find(words[0]);
+    if (!program) {
+      return void(reader_.Fail(line, "'" + value + "' does not start with a General MIDI instrument name"));
+    }
+    instrument.program = *program;
+    for (size_t i = 1; i < words.size(); i += 2) {
+      const bool pan = words[i] == "pan";
+      if ((!pan && words[i] != "volume") || i + 1 >= words.size()) {
+        return void(reader_.Fail(line, "expected 'pan N' or 'volume N' after the instrument, not '" + words[i] + "'"));
+      }
+      Number(line, words[i], words[i + 1], pan ? -1 : 0, 1, pan ? instrument.pan : instrument.volume);
+    }
+    instruments_.push_back(instrument);
+  }
+
+  // The table, completed with the defaults of the level's sound for the parts it leaves out.
+  void FinishInstruments() {
+    for (const auto& fallback : DefaultInstruments(out_.sound)) {
+      if (!Instrument(fallback.part)) instruments_.push_back(fallback);
+    }
+  }
+
+  const LevelSource::Instrument* Instrument(const std::string& part) const {
+    for (const auto& i : instruments_) {
+      if (i.part == part) return &i;
+    }
+    return nullptr;
+  }
+
+  // "part bass: C2:1 G2 -:1/2 C2+C3:3/2": one voice of a part, note by note (any number of
+  // pitches struck together, rests as "-"), from the start of the section.
+  void PartLine(int line, const std::string& voice, const std::string& value) {
+    const std::string part = InstrumentOfVoice(voice);
+    const std::string number = voice.size() > part.size() ? voice.substr(part.size() + 1) : "1";
+    if (!IsPartName(part) || number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      return void(reader_.Fail(line, "bad part name '" + voice + "' (a name, then /2, /3 for more voices)"));
+    }
+    if (!Instrument(part)) {
+      return void(reader_.Fail(line, "part '" + part + "' has no instrument (add 'instrument " + part +
+                                         ": NAME' to the header)"));
+    }
+    SectionVoice& into = current_->voices[voice];
+    for (const std::string& word : Words(value)) {
+      if (word == "|") continue;
+      SectionPartNote note;
+      note.line = line;
+      if (!Length(line, word, word, into.lastLength, note.length)) return;
+      const std::string pitches = word.substr(0, word.find(':'));
+      if (pitches != "-" && !PartPitches(line, word, pitches, note.pitches)) return;
+      into.notes.push_back(note);
+    }
+  }
+
+  bool PartPitches(int line, const std::string& word, const std::string& text, std::vector<int>& into) {
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, '+');) {
+      const auto pitch = ParsePitch(part);
+      if (!pitch) return reader_.Fail(line, "bad pitch '" + part + "' in '" + word + "'");
+      into.push_back(*pitch);
+    }
+    if (into.empty() || into.size() > 8) {
+      return reader_.Fail(line, "a part strikes one to eight pitches at once: '" + word + "'");
+    }
+    return true;
   }
 
   // "C4", "C4+E4:2_", "G5:1/2", "-:1": pitches, optional ":length", optional mark (_ long, ! convert).
@@ -317,6 +431,8 @@ class SourceParser {
       if (!seen_.count(key)) return void(reader_.Fail(lastLine_, std::string("missing key '") + key + "'"));
     }
     if (play_.empty()) reader_.Fail(playLine_, "play lists no sections");
+    if (current_ == nullptr) FinishInstruments();
+    out_.instruments = instruments_;
   }
 
   // Lays the played sections end to end on one beat grid and checks the result as a chart.
@@ -366,7 +482,34 @@ class SourceParser {
       chordAt += c.length;
     }
     if (section.notes.empty()) return reader_.Fail(section.line, "section has no notes");
+    for (const auto& [voice, notes] : section.voices) {
+      if (!PlaceVoice(voice, notes, beat, at, shift)) return false;
+    }
     beat = at;
+    return true;
+  }
+
+  // A part's notes start within the section's tiles (the last may ring on past them); drums are
+  // not transposed with the section.
+  bool PlaceVoice(const std::string& voice, const SectionVoice& notes, double from, double to, int shift) {
+    const std::string part = InstrumentOfVoice(voice);
+    if (Instrument(part)->program.drums()) shift = 0;
+    double at = from;
+    for (const SectionPartNote& n : notes.notes) {
+      if (!n.pitches.empty()) {
+        if (at > to - 1e-9) {
+          return reader_.Fail(n.line, "part '" + voice + "' has a note after the section's tiles end (" +
+                                          Format(to - from) + " beats)");
+        }
+        LevelSource::PartNote note{part, n.pitches, at, n.length, n.line};
+        for (int& p : note.pitches) {
+          p += shift;
+          if (p < 0 || p > 127) return reader_.Fail(n.line, "pitch out of the MIDI range after transposing");
+        }
+        out_.partNotes.push_back(note);
+      }
+      at += n.length;
+    }
     return true;
   }
 
@@ -398,6 +541,7 @@ class SourceParser {
   std::map<std::string, Section> sections_;
   Section* current_ = nullptr;
   std::set<std::string> seen_;
+  std::vector<LevelSource::Instrument> instruments_;
   std::vector<std::string> play_;
   int playLine_ = 0;
   int lastLine_ = 0;
@@ -424,6 +568,15 @@ bool LevelSource::Parse(const std::string& path, const std::string& text, LevelS
 bool LevelSource::Load(const std::string& path, LevelSource& out, std::string& error) {
   std::string text;
   return ToolFiles::Read(path, text, error) && Parse(path, text, out, error);
+}
+
+const LevelSource::Instrument& LevelSource::instrument(const std::string& part) const {
+  for (const auto& i : instruments) {
+    if (i.part == part) return i;
+  }
+  static const Instrument kNone{};
+  assert(!"every part of the arrangement has an instrument");
+  return kNone;
 }
 
 int LevelSource::IdFromFileName(const std::string& path) {

@@ -1,8 +1,9 @@
 // LevelSource: the text source of one level, read into notes on a beat grid.
 //
 // A source has a header of `key: value` lines (title, singer, tempo, status, start, prices, play,
-// and optionally row, lead, sound), then named sections of notes, each `[Name]` followed by note
-// lines and optional `chords:` lines. `play:` lists the sections in order, each optionally
+// and optionally row, lead, sound and `instrument PART:` lines, the song's instrument table), then
+// named sections of notes, each `[Name]` followed by note lines, optional `chords:` lines and
+// optional `part NAME:` lines (accompaniment written out note by note). `play:` lists the sections in order, each optionally
 // transposed (`A+12`, `B-5`). docs/content.md describes the format in full.
 //
 // Reading is strict: every fault is reported as "file:line: message" and nothing is returned.
@@ -11,6 +12,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+#include "GeneralMidi.h"
 
 namespace tiles {
 
@@ -37,6 +40,27 @@ class LevelSource {
     int line = 0;
   };
 
+  // The sound of one part of the song. The arrangement plays "lead" (the tiles), "hand" (the
+  // chords, in the classic style), "hold" (under held tiles), and in the EDM style "edm-lead",
+  // "edm-pad", "edm-bass" and "drums"; any other part is one the sections write out.
+  struct Instrument {
+    std::string part;
+    GeneralMidi::Program program;
+    double pan = 0;     // -1 left .. 1 right
+    double volume = 1;  // 0..1
+    int line = 0;       // 0: the default of the level's `sound`
+  };
+
+  // One note (or several struck together) of a written-out part, in beats like the tiles. Its
+  // pitches are keys of the part's instrument (for a drum kit, its drums).
+  struct PartNote {
+    std::string part;
+    std::vector<int> pitches;
+    double beat = 0;
+    double length = 0;
+    int line = 0;
+  };
+
   std::string path;
   int id = 0;  // from the file name: "07-greensleeves.level" is level 7
   std::string title;
@@ -50,6 +74,8 @@ class LevelSource {
   Sound sound = Sound::Piano;
   std::vector<Note> notes;    // in play order, no two at one beat
   std::vector<Chord> chords;  // in play order
+  std::vector<Instrument> instruments;  // every part, from the table or the sound's defaults
+  std::vector<PartNote> partNotes;      // in play order, part by part within a section
   double lengthBeats = 0;     // beats from the first beat to the end of the last section
 
   // Reads `text` as the source at `path`. On failure returns false and sets `error` to
@@ -63,6 +89,8 @@ class LevelSource {
   static int IdFromFileName(const std::string& path);
 
   double beatSeconds() const { return 60.0 / tempo; }
+  // The instrument of a part; every part the arrangement plays has one.
+  const Instrument& instrument(const std::string& part) const;
 };
 
 }  // namespace tiles

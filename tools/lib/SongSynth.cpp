@@ -1,19 +1,20 @@
 #include "SongSynth.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
-#include "Instruments.h"
 #include "LevelChart.h"
 #include "LevelSource.h"
+#include "SoundFontRenderer.h"
 
 namespace tiles {
 
 namespace {
 
-using Track = Instruments::Track;
-constexpr double kRate = Instruments::kSampleRate;
+constexpr double kRate = SongSynth::kSampleRate;
 
 // Song time of a beat on the chart's own scale, so the beat grid and the tiles share one clock.
 class Clock {
@@ -55,31 +56,38 @@ bool InSpans(const std::vector<std::pair<double, double>>& spans, double beat) {
   return false;
 }
 
-struct Tracks {
-  Track lead, accompaniment, pad, bass, kick, clap, hat;
+// The notes of the song, on one channel per instrument of the level's table.
+struct Score {
+  std::vector<SoundFontRenderer::Note> notes;
   std::vector<double> kicks;  // seconds, for the side-chain
 };
+
+int MidiVelocity(float velocity) { return std::clamp(static_cast<int>(std::lround(velocity * 127.0f)), 1, 127); }
+
+// The General MIDI drums the beat plays.
+constexpr int kKick = 36, kClap = 39, kClosedHat = 42;
 
 class Arranger {
  public:
   Arranger(const LevelSource& source, const LevelChart& chart)
       : source_(source), chart_(chart), clock_(source, chart), edm_(EdmSpans(source, clock_)) {}
 
-  Tracks Run() {
+  Score Run() {
     for (size_t k = 0; k < source_.notes.size(); ++k) Lead(k);
     for (const auto& chord : source_.chords) {
       if (InSpans(edm_, chord.beat)) EdmChord(chord);
       else ClassicChord(chord);
     }
     Beat();
-    return std::move(tracks_);
+    for (const auto& note : source_.partNotes) {
+      for (int pitch : note.pitches) {
+        Play(note.part, clock_.Time(note.beat), pitch, 0.75f, clock_.Seconds(note.length));
+      }
+    }
+    return std::move(score_);
   }
 
  private:
-  uint32_t Seed(double salt) const {
-    return static_cast<uint32_t>(source_.id * 100003 + static_cast<int>(salt * 977.0));
-  }
-
   // A gentle, repeatable variation of loudness: downbeats a little stronger.
   float Velocity(double beat, float base) const {
     const double wobble = std::sin(beat * 12.9898 + source_.id * 78.233) * 0.04;
@@ -87,30 +95,44 @@ class Arranger {
     return static_cast<float>(base + (downbeat ? 0.08 : 0.0) + wobble);
   }
 
+  // `onTime`: the attack is heard at `start` (the tiles' notes and the beat).
+  void Play(const std::string& part, double start, int key, float velocity, double hold, bool onTime = false) {
+    if (key < 0 || key > 127) return;
+    score_.notes.push_back({Sample(start), Sample(start + hold), Channel(part), key, MidiVelocity(velocity), onTime});
+  }
+
+  int Channel(const std::string& part) const {
+    for (size_t i = 0; i < source_.instruments.size(); ++i) {
+      if (source_.instruments[i].part == part) return static_cast<int>(i);
+    }
+    assert(!"every part of the arrangement has an instrument");
+    return 0;
+  }
+
+  static int64_t Sample(double seconds) { return static_cast<int64_t>(std::llround(seconds * kRate)); }
+
   void Lead(size_t k) {
     const auto& note = source_.notes[k];
     const double start = chart_.EntrySongTime(k, chart_.timesong);
     const double hold = clock_.Seconds(note.length) * (note.isLong ? 1.0 : 0.92);
     const bool edm = InSpans(edm_, note.beat);
-    const float each = Velocity(note.beat, 0.78f) * (note.pitches.size() > 1 ? 0.8f : 1.0f);
+    const float each = Velocity(note.beat, 0.78f) * (note.pitches.size() > 1 ? 0.85f : 1.0f);
     for (int pitch : note.pitches) {
       if (edm) {
-        Instruments::Pluck(tracks_.lead, start, pitch, each, hold, 0.9f, Seed(note.beat + pitch));
-        Instruments::Pluck(tracks_.lead, start, pitch + 12, each * 0.3f, hold, 0.7f, Seed(note.beat - pitch));
-      } else if (source_.sound == LevelSource::Sound::Piano) {
-        Instruments::Piano(tracks_.lead, start, pitch, each, hold);
+        Play("edm-lead", start, pitch, each, hold, true);
+        Play("edm-lead", start, pitch + 12, each * 0.45f, hold, true);
       } else {
-        Instruments::Pluck(tracks_.lead, start, pitch, each, hold, 0.55f, Seed(note.beat + pitch));
+        Play("lead", start, pitch, each, hold, true);
       }
       // A held tile sings on under its attack.
-      if (note.isLong) Instruments::Pad(tracks_.pad, start, pitch, each * 0.35f, hold);
+      if (note.isLong) Play("hold", start, pitch, each * 0.6f, hold);
     }
   }
 
   // Left hand: the root held low, the upper chord tones broken above it.
   void ClassicChord(const LevelSource::Chord& chord) {
     const int root = chord.pitches.front();
-    Voice(tracks_.accompaniment, chord.beat, root - 12, 0.34f, chord.length);
+    Play("hand", clock_.Time(chord.beat), root - 12, 0.55f, clock_.Seconds(chord.length));
     std::vector<int> upper(chord.pitches.begin() + 1, chord.pitches.end());
     if (upper.size() < 3) upper.push_back(root + 12);
     const int pattern[4] = {1, 0, 1, 2};
@@ -118,38 +140,33 @@ class Arranger {
     int i = 0;
     for (double b = step; b < chord.length - 1e-9; b += step, ++i) {
       const int pitch = upper[std::min<size_t>(pattern[i % 4], upper.size() - 1)];
-      Voice(tracks_.accompaniment, chord.beat + b, pitch, 0.2f, step * 1.6);
+      Play("hand", clock_.Time(chord.beat + b), pitch, 0.42f, clock_.Seconds(step * 1.6));
     }
-  }
-
-  void Voice(Track& track, double beat, int midi, float velocity, double beats) {
-    const double start = clock_.Time(beat), hold = clock_.Seconds(beats);
-    if (source_.sound == LevelSource::Sound::Piano) Instruments::Piano(track, start, midi, velocity, hold);
-    else Instruments::Pluck(track, start, midi, velocity * 1.2f, hold, 0.4f, Seed(beat * 3 + midi));
   }
 
   // EDM: a pad on the chord and a bass that pumps on the off-beats.
   void EdmChord(const LevelSource::Chord& chord) {
     const double start = clock_.Time(chord.beat), hold = clock_.Seconds(chord.length);
-    for (int pitch : chord.pitches) Instruments::Pad(tracks_.pad, start, pitch + 12, 0.13f, hold);
+    for (int pitch : chord.pitches) Play("edm-pad", start, pitch + 12, 0.6f, hold);
     const int root = chord.pitches.front() - 12;
     for (double b = 0; b < chord.length - 1e-9; b += 0.5) {
       const bool offbeat = std::fmod(b, 1.0) > 0.25;
-      Instruments::Bass(tracks_.bass, clock_.Time(chord.beat + b), offbeat ? root + 12 : root,
-                        offbeat ? 0.75f : 0.45f, clock_.Seconds(0.42));
+      Play("edm-bass", clock_.Time(chord.beat + b), offbeat ? root + 12 : root, offbeat ? 0.85f : 0.6f,
+           clock_.Seconds(0.42));
     }
   }
 
+  // Kick on every beat, clap on 2 and 4, closed hat on the off-beats.
   void Beat() {
     const double first = std::ceil(clock_.firstBeat());
     for (double b = first; b < source_.lengthBeats + 1e-9; b += 1.0) {
       if (!InSpans(edm_, b)) continue;
       const double t = clock_.Time(b);
-      Instruments::Kick(tracks_.kick, t, 0.95f);
-      tracks_.kicks.push_back(t);
+      Play("drums", t, kKick, 0.9f, 0.2, true);
+      score_.kicks.push_back(t);
       const long long n = static_cast<long long>(std::llround(b));
-      if (((n % 2) + 2) % 2 == 1) Instruments::Clap(tracks_.clap, t, 0.5f, Seed(b + 0.5));
-      Instruments::Hat(tracks_.hat, clock_.Time(b + 0.5), 0.55f, Seed(b + 0.25));
+      if (((n % 2) + 2) % 2 == 1) Play("drums", t, kClap, 0.65f, 0.2, true);
+      Play("drums", clock_.Time(b + 0.5), kClosedHat, 0.55f, 0.1, true);
     }
   }
 
@@ -157,54 +174,33 @@ class Arranger {
   const LevelChart& chart_;
   Clock clock_;
   std::vector<std::pair<double, double>> edm_;
-  Tracks tracks_;
+  Score score_;
 };
 
-// The pad and the bass duck under every kick, the pumping of a dance mix.
-void SideChain(Track& track, const std::vector<double>& kicks) {
+// The pad and the bass duck under every kick, the pumping of a dance mix (interleaved stereo).
+void SideChain(std::vector<float>& stem, const std::vector<double>& kicks) {
   for (double t : kicks) {
     const size_t first = static_cast<size_t>(t * kRate);
     const size_t count = static_cast<size_t>(0.25 * kRate);
-    for (size_t i = 0; i < count && first + i < track.size(); ++i) {
+    for (size_t i = 0; i < count && 2 * (first + i) + 1 < stem.size(); ++i) {
       const double x = static_cast<double>(i) / count;
-      track[first + i] *= static_cast<float>(0.25 + 0.75 * x * x);
+      const float gain = static_cast<float>(0.25 + 0.75 * x * x);
+      stem[2 * (first + i)] *= gain;
+      stem[2 * (first + i) + 1] *= gain;
     }
   }
 }
 
-// A small Schroeder room: four damped combs and two all-passes per side.
-class Room {
- public:
-  explicit Room(int spread) {
-    for (int d : {1557, 1617, 1491, 1422}) combs_.push_back({std::vector<float>(d + spread), 0, 0.0f});
-    for (int d : {556, 441}) passes_.push_back({std::vector<float>(d + spread), 0});
-  }
-  float Process(float in) {
-    float out = 0;
-    for (Comb& c : combs_) {
-      const float y = c.line[c.at];
-      c.low = y * 0.7f + c.low * 0.3f;
-      c.line[c.at] = in + c.low * 0.8f;
-      c.at = (c.at + 1) % c.line.size();
-      out += y;
-    }
-    for (Pass& p : passes_) {
-      const float y = p.line[p.at];
-      p.line[p.at] = out + y * 0.5f;
-      p.at = (p.at + 1) % p.line.size();
-      out = y - out * 0.5f;
-    }
-    return out * 0.25f;
-  }
+// Where each part stands in the room: the lead and the chords a little wet, the held notes and
+// the pad wetter, the bass and the drums drier.
+SoundFontRenderer::Channel ChannelOf(const LevelSource::Instrument& instrument) {
+  SoundFontRenderer::Channel channel{instrument.program, instrument.pan, instrument.volume, 0.3, false};
+  if (instrument.part == "edm-pad" || instrument.part == "edm-bass") channel.ducked = true;
+  if (instrument.part == "edm-bass" || instrument.program.drums()) channel.reverb = 0.1;
+  if (instrument.part == "hold" || instrument.part == "edm-pad") channel.reverb = 0.45;
+  return channel;
+}
 
- private:
-  struct Comb { std::vector<float> line; size_t at; float low; };
-  struct Pass { std::vector<float> line; size_t at; };
-  std::vector<Comb> combs_;
-  std::vector<Pass> passes_;
-};
-
-// Brings every song to about the same loudness (-14 dB RMS); the peaks that rise above -4 dB
 // (the kicks of a dance mix) are bent down smoothly so nothing clips.
 void Master(std::vector<float>& out) {
   double energy = 0;
@@ -212,7 +208,7 @@ void Master(std::vector<float>& out) {
   const double rms = std::sqrt(energy / static_cast<double>(std::max<size_t>(out.size(), 1)));
   if (rms <= 0) return;
   const float gain = static_cast<float>(std::min(0.2 / rms, 8.0));
-  constexpr float kKnee = 0.63f, kRoom = 0.96f - kKnee;
+  constexpr float kKnee = 0.63f, kRoom = 0.89f - kKnee;
   for (float& s : out) {
     const float x = std::fabs(s * gain);
     const float y = x < kKnee ? x : kKnee + kRoom * std::tanh((x - kKnee) / kRoom);
@@ -220,38 +216,28 @@ void Master(std::vector<float>& out) {
   }
 }
 
-float At(const Track& track, size_t i) { return i < track.size() ? track[i] : 0.0f; }
-
-std::vector<float> Mix(Tracks& tracks) {
-  SideChain(tracks.pad, tracks.kicks);
-  SideChain(tracks.bass, tracks.kicks);
-  size_t length = 0;
-  for (const Track* t : {&tracks.lead, &tracks.accompaniment, &tracks.pad, &tracks.bass, &tracks.kick,
-                         &tracks.clap, &tracks.hat}) {
-    length = std::max(length, t->size());
-  }
-  length += static_cast<size_t>(1.5 * kRate);  // the room's tail
-  std::vector<float> out(length * 2);
-  Room left(0), right(23);
-  for (size_t i = 0; i < length; ++i) {
-    const float lead = At(tracks.lead, i), acc = At(tracks.accompaniment, i), pad = At(tracks.pad, i);
-    const float bass = At(tracks.bass, i), kick = At(tracks.kick, i), clap = At(tracks.clap, i);
-    const float hat = At(tracks.hat, i);
-    const float send = 0.3f * lead + 0.35f * acc + 0.3f * pad + 0.25f * clap;
-    const float dry = lead + 0.4f * bass + 0.55f * kick + 0.3f * clap;
-    out[2 * i] = dry + 0.9f * acc + 0.8f * pad + 0.5f * hat + 0.5f * left.Process(send);
-    out[2 * i + 1] = dry + 0.75f * acc + 0.9f * pad + 0.7f * hat + 0.5f * right.Process(send);
-  }
-  Master(out);
-  return out;
-}
 
 }  // namespace
 
-std::vector<float> SongSynth::Render(const LevelSource& source, const LevelChart& chart) {
-  if (chart.entries.size() != source.notes.size() || chart.entries.empty()) return {};
-  Tracks tracks = Arranger(source, chart).Run();
-  return Mix(tracks);
+bool SongSynth::Render(const LevelSource& source, const LevelChart& chart, const std::string& soundFont,
+                       std::vector<float>& song, std::string& error) {
+  if (chart.entries.size() != source.notes.size() || chart.entries.empty()) {
+    error = source.path + ": the chart does not belong to the source";
+    return false;
+  }
+  const Score score = Arranger(source, chart).Run();
+  std::vector<SoundFontRenderer::Channel> channels;
+  for (const auto& instrument : source.instruments) channels.push_back(ChannelOf(instrument));
+  int64_t end = 0;
+  for (const auto& note : score.notes) end = std::max(end, note.off);
+  end += static_cast<int64_t>(2.0 * kRate);  // the release and the room's tail
+  SoundFontRenderer::Stems stems;
+  if (!SoundFontRenderer::Render(soundFont, channels, score.notes, end, stems, error)) return false;
+  SideChain(stems.ducked, score.kicks);
+  song = std::move(stems.plain);
+  for (size_t i = 0; i < song.size(); ++i) song[i] += stems.ducked[i];
+  Master(song);
+  return true;
 }
 
 }  // namespace tiles

@@ -1,12 +1,14 @@
 // SongSynth: renders a level's song from its source and chart, in step with the chart.
 //
 // Each tile's note starts at the moment the tile reaches the tap line (LevelChart::EntrySongTime),
-// so the song and the scroll agree by construction. The lead plays the tiles' notes (piano or
-// plucked string; a bright pluck in the EDM style); the chords are an arpeggiated accompaniment,
-// or in the EDM style a pad, an off-beat bass and a beat (kick, clap, hat). The style switches at
-// the end of every convert tile.
+// so the song and the scroll agree by construction. The lead plays the tiles' notes; the chords
+// are a broken left hand, or in the EDM style a pad, an off-beat bass and a beat (kick, clap,
+// hat); the parts the sections write out play as written. The style switches at the end of
+// every convert tile. Every part sounds through the instrument the level's table gives it, from
+// a General MIDI SoundFont.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace tiles {
@@ -17,9 +19,12 @@ class LevelSource;
 class SongSynth {
  public:
   static constexpr int kChannels = 2;
+  static constexpr int kSampleRate = 44100;
 
-  // Interleaved stereo samples in -1..1 at Instruments::kSampleRate.
-  static std::vector<float> Render(const LevelSource& source, const LevelChart& chart);
+  // Interleaved stereo samples in -1..1 at kSampleRate. Fails with a message naming the file when
+  // the SoundFont does not load or lacks an instrument of the level.
+  static bool Render(const LevelSource& source, const LevelChart& chart, const std::string& soundFont,
+                     std::vector<float>& song, std::string& error);
 };
 
 }  // namespace tiles
