@@ -1,15 +1,20 @@
 // compose: turns a level source into its chart and its song.
 //
 //   compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]
+//   compose --from-midi FILE.mid --level OUT.level [--melody N] [--title T] [--singer S]
 //
 // The chart is the {"ListNote":[...]} text the play field reads; the song is played through the
 // General MIDI SoundFont with every tile's note at the moment the tile reaches the tap line, and
-// written as OGG Vorbis.
+// written as OGG Vorbis. From a MIDI file it writes a level source instead (the melody track's
+// notes the tiles, the other tracks the accompaniment), and lists the file's tracks.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
+#include "lib/MidiFile.h"
+#include "lib/MidiImport.h"
 #include "lib/SongSynth.h"
 #include "lib/ToolFiles.h"
 #include "platform/audio/AudioWriter.h"
@@ -17,7 +22,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]\n");
+  std::fprintf(stderr,
+               "usage: compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]\n"
+               "       compose --from-midi FILE.mid --level OUT.level [--melody N] [--title T] [--singer S]\n");
   return 2;
 }
 
@@ -26,9 +33,39 @@ int Fail(const std::string& error) {
   return 1;
 }
 
+// A level source from a MIDI file; the file's tracks go to the standard output, so the maker
+// can pick another melody with --melody.
+int FromMidi(int argc, char** argv) {
+  std::string midiPath, levelPath;
+  tiles::MidiImport::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool value = i + 1 < argc;
+    if (arg == "--from-midi" && value) midiPath = argv[++i];
+    else if (arg == "--level" && value) levelPath = argv[++i];
+    else if (arg == "--title" && value) options.title = argv[++i];
+    else if (arg == "--singer" && value) options.singer = argv[++i];
+    else if (arg == "--melody" && value) {
+      options.melody = std::atoi(argv[++i]);
+      if (options.melody < 1) return Usage();
+    } else return Usage();
+  }
+  if (midiPath.empty() || levelPath.empty()) return Usage();
+  std::string error, level;
+  tiles::MidiFile midi;
+  if (!tiles::MidiFile::Load(midiPath, midi, error)) return Fail(error);
+  std::fputs(tiles::MidiImport::Tracks(midi).c_str(), stdout);
+  if (!tiles::MidiImport::ToLevel(midi, midiPath, options, level, error)) return Fail(error);
+  if (!tiles::ToolFiles::Write(levelPath, level, error)) return Fail(error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--from-midi") return FromMidi(argc, argv);
+  }
   std::string sourcePath, chartPath, songPath, soundFont;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -1,0 +1,271 @@
+// A standard MIDI file becomes a level: the melody track's notes the tiles (a chord a double tile,
+// a held note a long tile), the other track the accompaniment, through a tempo change. Broken
+// files are refused with the byte at fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "lib/GeneralMidi.h"
+#include "lib/LevelChart.h"
+#include "lib/LevelSource.h"
+#include "lib/MidiFile.h"
+#include "lib/MidiImport.h"
+
+namespace tiles {
+namespace {
+
+constexpr int kQuarter = 480;  // ticks
+
+std::string Be(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Variable(uint32_t value) {
+  std::string out(1, static_cast<char>(value & 0x7F));
+  while (value >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
+  return out;
+}
+
+std::string Chunk(const std::string& type, const std::string& body) { return type + Be(body.size(), 4) + body; }
+std::string Header(int format, int tracks) { return Chunk("MThd", Be(format, 2) + Be(tracks, 2) + Be(kQuarter, 2)); }
+
+// Events of one track at absolute times, written in time order with their delta times; a
+// note-on or note-off straight after another on its channel uses running status.
+class Track {
+ public:
+  Track& Name(const std::string& name) { return Meta(0, 0x03, name); }
+  Track& Tempo(uint32_t at, uint32_t micros) { return Meta(at, 0x51, Be(micros, 3)); }
+  Track& Program(int channel, int program) {
+    events_.push_back({0, 0, -1, std::string{static_cast<char>(0xC0 | channel), static_cast<char>(program)}});
+    return *this;
+  }
+  // A note from `at` ticks for `length` ticks; its end is a note-on of velocity 0.
+  Track& Note(int channel, int key, uint32_t at, uint32_t length) {
+    events_.push_back({at + length, 1, 0x90 | channel, std::string{static_cast<char>(key), 0}});
+    events_.push_back({at, 2, 0x90 | channel, std::string{static_cast<char>(key), 90}});
+    return *this;
+  }
+  std::string Bytes() const {
+    std::vector<Event> events = events_;
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+      return a.at != b.at ? a.at < b.at : a.order < b.order;  // meta first, then offs, then ons
+    });
+    std::string body;
+    uint32_t now = 0;
+    int status = -1;
+    for (const Event& e : events) {
+      body += Variable(e.at - now);
+      now = e.at;
+      if (e.status >= 0 && e.status != status) body += static_cast<char>(e.status);
+      status = e.status >= 0 ? e.status : (static_cast<unsigned char>(e.data[0]) == 0xFF ? -1 : static_cast<unsigned char>(e.data[0]));
+      body += e.data;
+    }
+    body += Variable(0) + std::string("\xFF\x2F\x00", 3);
+    return Chunk("MTrk", body);
+  }
+
+ private:
+  struct Event {
+    uint32_t at;
+    int order;
+    int status;  // a note's status byte, or -1 when `data` holds its own
+    std::string data;
+  };
+  Track& Meta(uint32_t at, int type, const std::string& data) {
+    events_.push_back({at, 0, -1, std::string{static_cast<char>(0xFF), static_cast<char>(type)} + Variable(data.size()) + data});
+    return *this;
+  }
+  std::vector<Event> events_;
+};
+
+TEST(MidiImportTest, TwoTracksAndATempoChangeBecomeTilesAndAPart) {
+  // The tempo map lives on the melody's track: 120 bpm, then 60 from beat 8.
+  Track melody;
+  melody.Name("Little Song").Tempo(0, 500000).Program(0, 0).Tempo(8 * kQuarter, 1000000);
+  const int scale[8] = {60, 62, 64, 65, 67, 69, 71, 72};
+  for (int i = 0; i < 8; ++i) melody.Note(0, scale[i], i * kQuarter, 432);
+  melody.Note(0, 72, 8 * kQuarter, 432).Note(0, 76, 8 * kQuarter, 432);  // a chord
+  melody.Note(0, 74, 9 * kQuarter, 432);
+  melody.Note(0, 67, 10 * kQuarter, 4 * kQuarter);  // a held note
+  melody.Note(0, 72, 14 * kQuarter, 432);
+  Track strings;
+  strings.Name("Strings").Program(1, 48);
+  strings.Note(1, 48, 0, 4 * kQuarter).Note(1, 52, 0, 4 * kQuarter).Note(1, 55, 0, 4 * kQuarter);
+  strings.Note(1, 43, 4 * kQuarter, 4 * kQuarter).Note(1, 48, 8 * kQuarter, 2 * kQuarter);
+  const std::string bytes = Header(1, 2) + melody.Bytes() + strings.Bytes();
+
+  MidiFile midi;
+  std::string error, text;
+  ASSERT_TRUE(MidiFile::Parse("song.mid", bytes, midi, error)) << error;
+  ASSERT_TRUE(MidiImport::ToLevel(midi, "song.mid", {}, text, error)) << error;
+  LevelSource level;
+  ASSERT_TRUE(LevelSource::Parse("21-song.level", text, level, error)) << error << "\n" << text;
+
+  EXPECT_EQ(level.title, "Little Song");
+  EXPECT_DOUBLE_EQ(level.tempo, 120);
+  EXPECT_DOUBLE_EQ(level.row, 1);  // the melody steps in quarters
+  EXPECT_EQ(level.instrument("lead").program.number, 0);
+  EXPECT_EQ(level.instrument("strings").program.number, GeneralMidi::Find("string-ensemble-1")->number);
+
+  // At 60 bpm a beat of the file lasts two of the level's 120: beat 8 stays 8, 9 is 10, 10 is 12.
+  using Tile = std::tuple<std::vector<int>, double, double, bool>;  // pitches, beat, length, long
+  std::vector<Tile> tiles;
+  for (const auto& n : level.notes) tiles.emplace_back(n.pitches, n.beat, n.length, n.isLong);
+  const std::vector<Tile> expected = {
+      {{60}, 0, 1, false}, {{62}, 1, 1, false}, {{64}, 2, 1, false}, {{65}, 3, 1, false},
+      {{67}, 4, 1, false}, {{69}, 5, 1, false}, {{71}, 6, 1, false}, {{72}, 7, 1, false},
+      {{76, 72}, 8, 11.0 / 6, false},  // the chord: a double tile, 0.9 s of 1 s sounding
+      {{74}, 10, 11.0 / 6, false},
+      {{67}, 12, 8, true},             // the held whole note: a long tile
+      {{72}, 20, 11.0 / 6, false},
+  };
+  ASSERT_EQ(tiles.size(), expected.size()) << text;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    EXPECT_EQ(std::get<0>(tiles[i]), std::get<0>(expected[i])) << i;
+    EXPECT_NEAR(std::get<1>(tiles[i]), std::get<1>(expected[i]), 1e-9) << i;
+    EXPECT_NEAR(std::get<2>(tiles[i]), std::get<2>(expected[i]), 1e-9) << i;
+    EXPECT_EQ(std::get<3>(tiles[i]), std::get<3>(expected[i])) << i;
+  }
+
+  using Sound = std::tuple<std::string, std::vector<int>, double, double>;
+  std::vector<Sound> parts;
+  for (const auto& n : level.partNotes) parts.emplace_back(n.part, n.pitches, n.beat, n.length);
+  const std::vector<Sound> accompaniment = {
+      {"strings", {48, 52, 55}, 0, 4}, {"strings", {43}, 4, 4}, {"strings", {48}, 8, 4}};
+  EXPECT_EQ(parts, accompaniment) << text;
+
+  // It builds as the shipped levels do: a chart the game reads.
+  LevelChart chart;
+  EXPECT_TRUE(LevelChart::Parse("level_21", LevelChart::FromSource(level).ToJson(), chart, error)) << error;
+  EXPECT_EQ(chart.entries[8].typenode, LevelChart::kDouble);
+  EXPECT_TRUE(LevelChart::IsLong(chart.entries[10]));
+}
+
+TEST(MidiImportTest, TheMelodyIsTheHighestBusyTrackUnlessOneIsNamed) {
+  Track low, high, sparse;
+  for (int i = 0; i < 16; ++i) low.Note(0, 48 + i % 5, i * kQuarter, 400);
+  for (int i = 0; i < 16; ++i) high.Note(1, 72 + i % 5, i * kQuarter, 400);
+  for (int i = 0; i < 3; ++i) sparse.Note(2, 96, i * 4 * kQuarter, 400);  // high, but not busy
+  MidiFile midi;
+  std::string error, text;
+  ASSERT_TRUE(MidiFile::Parse("three.mid", Header(1, 3) + low.Bytes() + high.Bytes() + sparse.Bytes(), midi, error))
+      << error;
+  LevelSource level;
+  ASSERT_TRUE(MidiImport::ToLevel(midi, "three.mid", {}, text, error)) << error;
+  ASSERT_TRUE(LevelSource::Parse("x.level", text, level, error)) << error;
+  EXPECT_EQ(level.notes.front().pitches, std::vector<int>{72});
+  EXPECT_NE(MidiImport::Tracks(midi).find(" 2  (no name)"), std::string::npos) << MidiImport::Tracks(midi);
+
+  MidiImport::Options first;
+  first.melody = 1;
+  ASSERT_TRUE(MidiImport::ToLevel(midi, "three.mid", first, text, error)) << error;
+  ASSERT_TRUE(LevelSource::Parse("x.level", text, level, error)) << error;
+  EXPECT_EQ(level.notes.front().pitches, std::vector<int>{48});
+  first.melody = 3;
+  EXPECT_FALSE(MidiImport::ToLevel(midi, "three.mid", first, text, error));
+  EXPECT_NE(error.find("3 tiles"), std::string::npos) << error;
+}
+
+struct BadMidi {
+  const char* what;
+  std::string bytes;
+  size_t offset;
+  const char* says;
+};
+
+TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
+  Track track;
+  for (int i = 0; i < 8; ++i) track.Note(0, 60 + i, i * kQuarter, 400);
+  const std::string good = Header(0, 1) + track.Bytes();
+  std::string shortChunk = good;
+  shortChunk[21] = 10;  // the track chunk says 10 bytes: its third event is cut
+  std::string runningFirst = Header(0, 1) + Chunk("MTrk", std::string("\x00\x3C\x40", 3));
+  std::string absurdTempo = Header(0, 1) + Chunk("MTrk", std::string("\x00\xFF\x51\x03\x00\x00\x00", 7));
+  std::string slowTempo = Header(0, 1) + Chunk("MTrk", std::string("\x00\xFF\x51\x03\xFF\xFF\xFF", 7));
+  std::string longDelta = Header(0, 1) + Chunk("MTrk", std::string("\x81\x81\x81\x81\x01\x90\x3C\x40", 8));
+  std::string badData = Header(0, 1) + Chunk("MTrk", std::string("\x00\x90\x3C\xC0", 4));
+  std::string format2 = Chunk("MThd", Be(2, 2) + Be(1, 2) + Be(kQuarter, 2)) + track.Bytes();
+  const std::vector<BadMidi> cases = {
+      {"not MIDI", "RIFF\x10\x00\x00\x00WAVE", 0, "not a MIDI file"},
+      {"truncated", good.substr(0, good.size() - 9), 18, "runs past the end of the file"},
+      {"header cut short", good.substr(0, 11), 4, "runs past the end"},
+      {"header too short", Chunk("MThd", Be(0, 2) + Be(1, 2)) + track.Bytes(), 4, "a header has 6"},
+      {"chunk length too short", shortChunk, 32, "its chunk ends inside a channel message"},
+      {"a missing track", Header(1, 2) + track.Bytes(), good.size(), "before track 2 of 2"},
+      {"running status at the start", runningFirst, 23, "running status with no status"},
+      {"tempo of zero", absurdTempo, 23, "tempo of 0"},
+      {"tempo of 3 bpm", slowTempo, 23, "10 to 1000"},
+      {"delta of five bytes", longDelta, 22, "longer than four bytes"},
+      {"status where data belongs", badData, 25, "data byte 0xC0"},
+      {"format 2", format2, 8, "format 2"},
+  };
+  for (const BadMidi& c : cases) {
+    MidiFile midi;
+    std::string error;
+    EXPECT_FALSE(MidiFile::Parse("bad.mid", c.bytes, midi, error)) << c.what;
+    EXPECT_EQ(error.rfind("bad.mid: byte " + std::to_string(c.offset) + ": ", 0), 0u) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Seeded mutations of a good two-track file (bytes changed, cut, repeated): each is read and
+// imported or refused with a line, and the reader's refusals name a byte inside the file.
+TEST(MidiFileTest, MutationsOfAGoodFileAreReadOrRefusedWithTheirByte) {
+  Track melody, bass;
+  melody.Tempo(0, 400000).Program(0, 73);
+  for (int i = 0; i < 24; ++i) melody.Note(0, 67 + (i * 5) % 12, i * kQuarter / 2, i % 4 ? 200 : 900);
+  bass.Program(1, 33);
+  for (int i = 0; i < 6; ++i) bass.Note(1, 36 + i, i * 2 * kQuarter, 2 * kQuarter);
+  const std::string good = Header(1, 2) + melody.Bytes() + bass.Bytes();
+  std::mt19937 random(15);
+  int imported = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = good;
+    for (int changes = 1 + static_cast<int>(random() % 4); changes > 0; --changes) {
+      const size_t at = random() % bytes.size();
+      switch (random() % 3) {
+        case 0: bytes[at] = static_cast<char>(random()); break;
+        case 1: bytes.resize(at); break;
+        default: bytes.insert(at, bytes.substr(at, random() % 16)); break;
+      }
+      if (bytes.empty()) bytes = "M";
+    }
+    MidiFile midi;
+    std::string error, level;
+    if (!MidiFile::Parse("m.mid", bytes, midi, error)) {
+      const size_t byte = std::stoul(error.substr(error.find("byte ") + 5));
+      EXPECT_LE(byte, bytes.size()) << error;
+      continue;
+    }
+    if (MidiImport::ToLevel(midi, "m.mid", {}, level, error)) {
+      ++imported;
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  EXPECT_GT(imported, 100);  // enough of them read through to a level
+}
+
+TEST(MidiFileTest, RunningStatusVelocityZeroAndTheTempoMapReadAsPlayed) {
+  Track track;
+  track.Tempo(0, 500000).Tempo(2 * kQuarter, 250000);
+  for (int i = 0; i < 4; ++i) track.Note(0, 60 + i, i * kQuarter, kQuarter / 2);
+  MidiFile midi;
+  std::string error;
+  ASSERT_TRUE(MidiFile::Parse("ok.mid", Header(0, 1) + track.Bytes(), midi, error)) << error;
+  ASSERT_EQ(midi.notes.size(), 4u);
+  EXPECT_EQ(midi.notes[3].key, 63);
+  EXPECT_EQ(midi.notes[3].off - midi.notes[3].on, kQuarter / 2);
+  // Two beats at 120 bpm, then 240: beat 3 is 1.25 s in.
+  EXPECT_DOUBLE_EQ(midi.Seconds(3 * kQuarter), 1.25);
+}
+
+}  // namespace
+}  // namespace tiles

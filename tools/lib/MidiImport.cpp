@@ -1,0 +1,429 @@
+#include "MidiImport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sstream>
+
+#include "GeneralMidi.h"
+#include "LevelSource.h"
+#include "MidiFile.h"
+
+namespace tiles {
+
+namespace {
+
+constexpr int kGrid = 12;                 // steps a beat: quarters and triplets both land on it
+constexpr int kSectionSteps = 16 * kGrid;  // a section of about four bars
+constexpr int kMaxRowsPerSecond = 6;      // faster than this no player can follow
+
+// One track (a channel of it, in a format-0 file) with notes.
+struct Part {
+  int track = 0, channel = 0;
+  std::vector<const MidiFile::Note*> notes;
+  GeneralMidi::Program program;
+  MidiFile::ChannelSetup setup;
+  std::string trackName;
+  double meanKey() const {
+    double sum = 0;
+    for (const auto* n : notes) sum += n->key;
+    return notes.empty() ? 0 : sum / static_cast<double>(notes.size());
+  }
+};
+
+std::vector<Part> Parts(const MidiFile& midi) {
+  std::map<std::pair<int, int>, Part> byKey;
+  for (const auto& note : midi.notes) {
+    Part& part = byKey[{note.track, note.channel}];
+    part.track = note.track;
+    part.channel = note.channel;
+    part.notes.push_back(&note);
+  }
+  std::vector<Part> parts;
+  for (auto& [key, part] : byKey) {
+    // A channel's program may be set on another track (a format-1 file's first, often).
+    part.setup = midi.setups.count(key) ? midi.setups.at(key) : MidiFile::ChannelSetup{};
+    for (const auto& [other, setup] : midi.setups) {
+      if (part.setup.program < 0 && other.second == part.channel) part.setup.program = setup.program;
+    }
+    const bool drums = part.channel == GeneralMidi::kDrumChannel;
+    part.program = drums ? GeneralMidi::Program{GeneralMidi::kDrumBank, 0}
+                         : GeneralMidi::Program{0, std::max(0, part.setup.program)};
+    part.trackName = static_cast<size_t>(part.track) < midi.trackNames.size() ? midi.trackNames[part.track] : "";
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+// The highest-pitched of the busy melodic parts: those with at least a quarter of the notes of
+// the busiest (and eight, the tiles a level needs at least).
+int DefaultMelody(const std::vector<Part>& parts) {
+  size_t most = 0;
+  for (const auto& p : parts) {
+    if (!p.program.drums()) most = std::max(most, p.notes.size());
+  }
+  int best = -1;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Part& p = parts[i];
+    if (p.program.drums() || p.notes.size() < 8 || 4 * p.notes.size() < most) continue;
+    if (best < 0 || p.meanKey() > parts[best].meanKey()) best = static_cast<int>(i);
+  }
+  return best;
+}
+
+std::string PitchName(int key) {
+  static const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  return std::string(kNames[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+// Steps as beats: "2", "1/2", "5/12".
+std::string Beats(int64_t steps) {
+  const int64_t d = std::gcd(steps, static_cast<int64_t>(kGrid));
+  if (d == kGrid) return std::to_string(steps / kGrid);
+  return std::to_string(steps / d) + "/" + std::to_string(kGrid / d);
+}
+
+std::string Number(double value) {
+  std::ostringstream out;
+  out << std::round(value * 100) / 100;
+  return out.str();
+}
+
+// A word of a line: the pitches, and the length when it differs from the word before.
+class Line {
+ public:
+  explicit Line(std::string head) : text_(std::move(head)) {}
+  void Word(const std::vector<int>& keys, int64_t steps, const char* mark = "") {
+    std::string word;
+    for (int key : keys) word += (word.empty() ? "" : "+") + PitchName(key);
+    if (keys.empty()) word = "-";
+    if (steps != last_ || *mark) word += ":" + Beats(steps);
+    text_ += " " + word + mark;
+    last_ = steps;
+  }
+  void Rest(int64_t steps) {
+    if (steps > 0) Word({}, steps);
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  int64_t last_ = 0;
+};
+
+struct Tile {
+  std::vector<int> keys;  // one, or two for a double tile
+  int64_t start = 0, held = 0;  // steps
+};
+
+struct Sounding {
+  std::vector<int> keys;
+  int64_t start = 0, length = 0;
+};
+
+class Importer {
+ public:
+  Importer(const MidiFile& midi, const std::string& path, const MidiImport::Options& options)
+      : midi_(midi), path_(path), options_(options), parts_(Parts(midi)) {}
+
+  bool Run(std::string& level, std::string& error) {
+    const int melody = options_.melody > 0 ? options_.melody - 1 : DefaultMelody(parts_);
+    if (options_.melody > static_cast<int>(parts_.size()) || melody < 0) {
+      error = path_ + ": " + (options_.melody > 0 ? "no track " + std::to_string(options_.melody) + " with notes"
+                                                  : "no track with eight notes or more to make tiles of");
+      return false;
+    }
+    if (parts_[melody].program.drums()) {
+      error = path_ + ": track " + std::to_string(melody + 1) + " is drums, which make no melody";
+      return false;
+    }
+    melody_ = melody;
+    Tempo();
+    Origin();
+    Tiles();
+    if (tiles_.size() < 8) {
+      error = path_ + ": the melody gives " + std::to_string(tiles_.size()) + " tiles; a level needs at least 8";
+      return false;
+    }
+    level = Header();  // names the parts the sections use
+    level += Sections();
+    LevelSource check;
+    if (!LevelSource::Parse(LevelName(), level, check, error)) return false;
+    return true;
+  }
+
+ private:
+  // The level's one tempo: the file's first, brought within 20 to 400 bpm by octaves.
+  void Tempo() {
+    tempo_ = 60e6 / midi_.tempos.front().microsPerQuarter;
+    while (tempo_ > 400) tempo_ /= 2;
+    while (tempo_ < 20) tempo_ *= 2;
+    tempo_ = std::round(tempo_ * 100) / 100;
+  }
+
+  int64_t Step(int64_t tick) const { return std::llround(midi_.Seconds(tick) * tempo_ / 60.0 * kGrid); }
+
+  // Beat 0 is the beat on or before the first note of any track.
+  void Origin() {
+    int64_t first = INT64_MAX;
+    for (const auto& n : midi_.notes) first = std::min(first, Step(n.on));
+    origin_ = first / kGrid * kGrid;
+  }
+
+  int64_t Start(const MidiFile::Note& n) const { return Step(n.on) - origin_; }
+  int64_t Length(const MidiFile::Note& n) const { return std::max<int64_t>(1, Step(n.off) - Step(n.on)); }
+
+  // The melody's notes by start; each start becomes a tile if it comes a row or more after the
+  // tile before, else its notes sound on the lead alone.
+  void Tiles() {
+    std::map<int64_t, std::vector<const MidiFile::Note*>> starts;
+    for (const auto* n : parts_[melody_].notes) starts[Start(*n)].push_back(n);
+    row_ = Row(starts);
+    int64_t free = INT64_MIN;  // where the next tile may start
+    for (auto& [start, notes] : starts) {
+      std::sort(notes.begin(), notes.end(), [](auto* a, auto* b) { return a->key > b->key; });
+      if (start < free) {
+        for (const auto* n : notes) extra_.push_back({{TileKey(n->key)}, start, Length(*n)});
+        continue;
+      }
+      Tile tile{{}, start, 0};
+      for (size_t i = 0; i < notes.size(); ++i) {
+        if (i < 2) {
+          tile.keys.push_back(TileKey(notes[i]->key));
+          tile.held = std::max(tile.held, Length(*notes[i]));
+        } else {
+          extra_.push_back({{TileKey(notes[i]->key)}, start, Length(*notes[i])});
+        }
+      }
+      if (tile.keys.size() == 2 && tile.keys[0] == tile.keys[1]) tile.keys.pop_back();
+      free = start + row_;
+      tiles_.push_back(tile);
+    }
+  }
+
+  // A key on the piano's keys: out-of-range notes move by octaves.
+  static int TileKey(int key) {
+    while (key < 21) key += 12;
+    while (key > 108) key -= 12;
+    return key;
+  }
+
+  // The melody's most common step between starts, on a row a player can read, at most six rows
+  // a second.
+  int64_t Row(const std::map<int64_t, std::vector<const MidiFile::Note*>>& starts) const {
+    std::map<int64_t, int> gaps;
+    for (auto it = starts.begin(); std::next(it) != starts.end(); ++it) ++gaps[std::next(it)->first - it->first];
+    int64_t common = kGrid;
+    int count = 0;
+    for (const auto& [gap, n] : gaps) {
+      if (n > count) common = gap, count = n;
+    }
+    const double fastest = tempo_ / 60.0 / kMaxRowsPerSecond * kGrid;  // steps
+    int64_t row = 3;
+    for (int64_t candidate : {3, 4, 6, 12, 24}) {
+      if (candidate <= common || candidate < fastest) row = candidate;
+    }
+    return std::max<int64_t>(row, static_cast<int64_t>(std::ceil(fastest)));
+  }
+
+  std::string LevelName() const {
+    return std::filesystem::path(path_).stem().string() + ".level";
+  }
+
+  std::string Title() const {
+    if (!options_.title.empty()) return options_.title;
+    if (!midi_.trackNames.empty() && !midi_.trackNames.front().empty()) return midi_.trackNames.front();
+    return std::filesystem::path(path_).stem().string();
+  }
+
+  std::string Header() {
+    std::string text = "# Imported from " + std::filesystem::path(path_).filename().string() +
+                       ": the tiles are track " + std::to_string(melody_ + 1) + ", the other tracks the parts.\n";
+    text += "title: " + Clean(Title()) + "\n";
+    text += "singer: " + Clean(options_.singer.empty() ? "Unknown" : options_.singer) + "\n";
+    text += "tempo: " + Number(tempo_) + "\nrow: " + Beats(row_) + "\n";
+    text += "status: none\nstart: classic\nsound: piano\n";
+    text += "instrument lead: " + Instrument(parts_[melody_], 0.0, 1.0) + "\n";
+    text += "instrument hold: string-ensemble-2 pan 0.35 volume 0.4\n";
+    std::set<std::string> taken = {"lead", "hand", "hold", "edm-lead", "edm-pad", "edm-bass", "drums"};
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (static_cast<int>(i) == melody_) continue;
+      std::string name = PartName(parts_[i]);
+      for (int n = 2; taken.count(name); ++n) name = PartName(parts_[i]) + "-" + std::to_string(n);
+      taken.insert(name);
+      names_[i] = name;
+      const double spread = (names_.size() % 2 ? -0.3 : 0.3);
+      text += "instrument " + name + ": " + Instrument(parts_[i], spread, 0.8) + "\n";
+    }
+    text += "prices: 0 100 200 300\n";
+    return text;
+  }
+
+  // A title or a name on one line, without what would start a comment.
+  static std::string Clean(const std::string& text) {
+    std::string out;
+    for (char c : text) out += (c == '\n' || c == '\r' || c == '#' || static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+    const size_t begin = out.find_first_not_of(' '), end = out.find_last_not_of(' ');
+    return begin == std::string::npos ? "Untitled" : out.substr(begin, end - begin + 1);
+  }
+
+  // Where the track stands and how loud, as its controllers say, else `spread` and `loudness`.
+  static std::string Instrument(const Part& part, double spread, double loudness) {
+    const double pan = part.setup.pan >= 0 ? std::clamp((part.setup.pan - 64) / 63.5, -1.0, 1.0) : spread;
+    const double volume = part.setup.volume >= 0 ? part.setup.volume / 127.0 : loudness;
+    return GeneralMidi::Name(part.program) + " pan " + Number(pan) + " volume " + Number(volume);
+  }
+
+  // The track's name in the table's spelling, else its instrument's.
+  static std::string PartName(const Part& part) {
+    std::string name;
+    for (char c : part.trackName) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (std::isalnum(u) && u < 0x80) name += static_cast<char>(std::tolower(u));
+      else if (!name.empty() && name.back() != '-') name += '-';
+      if (name.size() >= 24) break;
+    }
+    while (!name.empty() && name.back() == '-') name.pop_back();
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) name = GeneralMidi::Name(part.program);
+    return name;
+  }
+
+  // Sections of about four bars, each starting on a tile, then the play line.
+  std::string Sections() {
+    std::vector<int64_t> bounds = {0};
+    for (const Tile& t : tiles_) {
+      if (t.start >= bounds.back() + kSectionSteps) bounds.push_back(t.start);
+    }
+    int64_t end = tiles_.back().start + std::max<int64_t>(tiles_.back().held, 1);
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      for (const auto* n : parts_[i].notes) end = std::max(end, Start(*n) + 1);
+    }
+    for (const auto& s : extra_) end = std::max(end, s.start + 1);
+    bounds.push_back(end);
+
+    std::string play = "play:", body;
+    for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+      const std::string name = "S" + std::to_string(k + 1);
+      play += " " + name;
+      body += "\n[" + name + "]\n" + TileLine(bounds[k], bounds[k + 1]) + "\n" + PartLines(bounds[k], bounds[k + 1]);
+    }
+    return play + "\n" + body;
+  }
+
+  std::string TileLine(int64_t from, int64_t to) const {
+    Line line("");
+    int64_t at = from;
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      const Tile& t = tiles_[i];
+      if (t.start < from || t.start >= to) continue;
+      line.Rest(t.start - at);
+      const int64_t next = i + 1 < tiles_.size() ? tiles_[i + 1].start : std::max(to, t.start + t.held);
+      const int64_t held = std::min(t.held, next - t.start);
+      // A held note becomes a long tile: at least two rows and a beat and a half.
+      const bool isLong = held >= std::max<int64_t>(2 * row_, kGrid * 3 / 2);
+      const int64_t length = isLong ? held : std::min(next - t.start, std::max(held, row_));
+      line.Word(t.keys, length, isLong ? "_" : "");
+      at = t.start + length;
+    }
+    line.Rest(to - at);
+    return line.text().substr(1);
+  }
+
+  // Each part's notes that start in [from, to), in voices that never overlap themselves; notes
+  // struck together for as long make one word.
+  std::string PartLines(int64_t from, int64_t to) const {
+    std::string text;
+    std::vector<std::pair<std::string, std::vector<Sounding>>> parts;
+    parts.emplace_back("lead", extra_);
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      if (static_cast<int>(i) == melody_) continue;
+      std::vector<Sounding> notes;
+      for (const auto* n : parts_[i].notes) {
+        if (n->key >= 12 && n->key <= 119) notes.push_back({{n->key}, Start(*n), Length(*n)});
+      }
+      parts.emplace_back(names_.at(i), notes);
+    }
+    for (const auto& [name, notes] : parts) {
+      for (const std::string& line : Voices(name, notes, from, to)) text += line + "\n";
+    }
+    return text;
+  }
+
+  static std::vector<std::string> Voices(const std::string& name, std::vector<Sounding> notes, int64_t from, int64_t to) {
+    std::map<std::pair<int64_t, int64_t>, std::vector<int>> struck;  // (start, length) -> keys
+    for (const auto& n : notes) {
+      if (n.start >= from && n.start < to) struck[{n.start, n.length}].push_back(n.keys.front());
+    }
+    std::vector<std::vector<Sounding>> voices;
+    std::vector<int64_t> free;
+    for (auto& [when, keys] : struck) {
+      std::sort(keys.begin(), keys.end());
+      keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      for (size_t first = 0; first < keys.size(); first += 8) {
+        const std::vector<int> chord(keys.begin() + first, keys.begin() + std::min(keys.size(), first + 8));
+        size_t v = 0;
+        while (v < voices.size() && free[v] > when.first) ++v;
+        if (v == voices.size()) voices.emplace_back(), free.push_back(0);
+        voices[v].push_back({chord, when.first, when.second});
+        free[v] = when.first + when.second;
+      }
+    }
+    std::vector<std::string> lines;
+    for (size_t v = 0; v < voices.size(); ++v) {
+      Line line("part " + name + (v ? "/" + std::to_string(v + 1) : "") + ":");
+      int64_t at = from;
+      for (const auto& s : voices[v]) {
+        line.Rest(s.start - at);
+        line.Word(s.keys, s.length);
+        at = s.start + s.length;
+      }
+      lines.push_back(line.text());
+    }
+    return lines;
+  }
+
+  const MidiFile& midi_;
+  std::string path_;
+  MidiImport::Options options_;
+  std::vector<Part> parts_;
+  int melody_ = 0;
+  double tempo_ = 120;
+  int64_t origin_ = 0, row_ = kGrid / 2;
+  std::vector<Tile> tiles_;
+  std::vector<Sounding> extra_;  // melody notes without a tile of their own
+  std::map<size_t, std::string> names_;
+};
+
+}  // namespace
+
+bool MidiImport::ToLevel(const MidiFile& midi, const std::string& path, const Options& options, std::string& level,
+                         std::string& error) {
+  if (midi.notes.empty()) {
+    error = path + ": the file has no notes";
+    return false;
+  }
+  return Importer(midi, path, options).Run(level, error);
+}
+
+std::string MidiImport::Tracks(const MidiFile& midi) {
+  const std::vector<Part> parts = Parts(midi);
+  const int melody = DefaultMelody(parts);
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Part& p = parts[i];
+    char line[256];
+    std::snprintf(line, sizeof(line), "%2zu  %-20s %-24s %5zu notes, mean %s%s\n", i + 1,
+                  p.trackName.empty() ? "(no name)" : p.trackName.substr(0, 20).c_str(),
+                  GeneralMidi::Name(p.program).c_str(), p.notes.size(), PitchName(static_cast<int>(std::lround(p.meanKey()))).c_str(),
+                  static_cast<int>(i) == melody ? "  <- the melody by default" : "");
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace tiles
