@@ -39,7 +39,9 @@ std::string FaultOf(const HttpClient& request) {
 }  // namespace
 
 AssetBundles::~AssetBundles() {
-  if (instance == this) instance = nullptr;
+  if (instance != this) return;
+  instance = nullptr;
+  isLoadDone = false;  // a new world loads again
 }
 
 void AssetBundles::Created() {

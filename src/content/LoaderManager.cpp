@@ -63,6 +63,8 @@ Task LoaderManager::ieLoadDataGame() {
 }
 
 void LoaderManager::FinishStartup() {
+  // The loading text lives on the cover: it goes with it.
+  if (LoadOpen && txtLoading && LoadOpen->IsAncestorOf(txtLoading->gameObject())) txtLoading = nullptr;
   if (LoadOpen) GameObject::Destroy(LoadOpen);
   LoadOpen = nullptr;
   SetLoaderColor(false);

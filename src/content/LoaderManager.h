@@ -37,7 +37,7 @@ class LoaderManager : public ComponentOf<LoaderManager> {
   GameObject* LoadAB = nullptr;    // the download panel
   GameObject* RANKSHOW = nullptr;  // the rank reveal overlay
   GameObject* ABError = nullptr;   // the download-failure notice
-  Text* txtLoading = nullptr;      // the loading text
+  Text* txtLoading = nullptr;      // the loading text (none once the cover it sits on is gone)
   bool _isLoadAB = false;          // the current level load shows the download panel
   int _idMode = 0;                 // the mode of the current level load, for the rank reveal
 

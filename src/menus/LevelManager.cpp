@@ -10,7 +10,9 @@
 namespace tiles {
 
 LevelManager::~LevelManager() {
-  if (instance == this) instance = nullptr;
+  if (instance != this) return;
+  instance = nullptr;
+  isLoadDone = false;  // a new world loads again
 }
 
 void LevelManager::Created() {

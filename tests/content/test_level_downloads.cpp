@@ -1,0 +1,237 @@
+// Level bundles on the road to a play, against a real content server on 127.0.0.1: the first
+// play downloads and saves, the second opens the saved file; every server fault ends in the
+// failure notice with nothing saved; a bad saved file is fetched again once; level 1 never
+// touches the network or the disk.
+#include <gtest/gtest.h>
+
+#include "menus/RoadWorld.h"
+#include "platform/io/ZipWriter.h"
+
+namespace tiles::testing {
+namespace {
+
+class LevelDownloads : public RoadWorld {
+ protected:
+  void SetUp() override {
+    RoadWorld::SetUp();
+    UseServer();
+  }
+  // From the menu: the level's row, then the mode's play button.
+  void StartLevel(int level) {
+    OpenPopup(level);
+    Click(Entry(1) + "/ButtonPlay");
+  }
+  // Runs until the level is laid out and the overlay gone, or the failure notice shows.
+  bool UntilPlayOrNotice(double limit = 20) {
+    return RunUntil([this] { return (ScreenShown("play") && !OverlayOn()) || At("LOADER/ABError")->activeSelf(); }, limit);
+  }
+  bool NoticeShown() { return At("LOADER/ABError")->activeSelf(); }
+};
+
+TEST_F(LevelDownloads, FirstPlayDownloadsAndSavesTheSecondOpensTheFile) {
+  server.Set(Serve::Slowly);
+  UntilMenu();
+  StartLevel(5);
+  std::vector<std::string> texts;
+  ASSERT_TRUE(RunUntil([&] {
+    if (texts.empty() || texts.back() != Percent()) texts.push_back(Percent());
+    return ScreenShown("play") && !OverlayOn();
+  }));
+  EXPECT_EQ(server.Requests("datalevel_5"), 1);
+  EXPECT_TRUE(Saved(5));
+  EXPECT_TRUE(ScreenShown("download"));
+  // "Downloading: P%" in whole, rising percentages while it runs, "Complete!" after.
+  int last = -1, seen = 0;
+  for (const std::string& t : texts) {
+    int p = 0;
+    if (std::sscanf(t.c_str(), "Downloading: %d%%", &p) != 1) continue;
+    EXPECT_EQ(t, "Downloading: " + std::to_string(p) + "%");
+    EXPECT_GE(p, last);
+    last = p;
+    ++seen;
+  }
+  EXPECT_GE(seen, 3) << "the transfer was seen part-way";
+  EXPECT_EQ(texts.back(), "Complete!");
+  const auto downloads = Events("download");
+  ASSERT_GE(downloads.size(), 3u);
+  EXPECT_EQ(downloads.front().value("op", ""), "start");
+  EXPECT_EQ(downloads.back().value("op", ""), "done");
+  EXPECT_EQ(downloads.back().value("level", 0), 5);
+  EXPECT_EQ(MusicManager::instance->SongPlay->name(), "song_5");
+  EXPECT_EQ(SpawnNode::instance->_idLevel, 5);
+
+  // A fresh run with the same storage: the saved file, no request, no panel, no percentage.
+  TearDown();
+  Load("desktop");
+  UseServer();
+  UntilMenu();
+  EXPECT_EQ(MusicManager::instance->SongPlay->name(), "song_1");  // level 5 never reached the end screen
+  StartLevel(5);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_EQ(server.Requests("datalevel_5"), 1);
+  EXPECT_FALSE(ScreenShown("download"));
+  EXPECT_EQ(Percent(), "");
+}
+
+// Every fault: the panel stays with its last text, the notice comes 0.5 s later, nothing is
+// saved, and the notice's button takes the player home, free to try again.
+TEST_F(LevelDownloads, EveryServerFaultEndsInTheNoticeWithNothingSaved) {
+  struct Case {
+    const char* what;
+    Serve how;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"404", Serve::NotFound, "HTTP status 404"},
+      {"503", Serve::ServerError, "HTTP status 503"},
+      {"a dropped connection", Serve::Drop, "failed"},
+      {"a body that is not a bundle", Serve::NotABundle, "not saved"},
+  };
+  UntilMenu();
+  for (const Case& c : cases) {
+    server.Set(c.how);
+    const double asked = Time::time();
+    StartLevel(7);
+    ASSERT_TRUE(UntilPlayOrNotice()) << c.what;
+    ASSERT_TRUE(NoticeShown()) << c.what;
+    const auto fail = EventsSince("download", asked);
+    ASSERT_FALSE(fail.empty()) << c.what;
+    EXPECT_EQ(fail.back().value("op", ""), "fail") << c.what;
+    EXPECT_NE(fail.back().value("reason", "").find(c.reason), std::string::npos) << c.what << ": " << fail.back();
+    const auto shown = EventsSince("screen", asked);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().value("name", ""), "download_failed") << c.what;
+    EXPECT_NEAR(shown.back().value("t", 0.0) - fail.back().value("t", 0.0), 0.5, 0.02) << c.what;
+    EXPECT_FALSE(Saved(7)) << c.what;
+    EXPECT_EQ(Files::PrivateDir().empty(), false);
+    for (const auto& name : storage.Names()) EXPECT_EQ(name.find("datalevel"), std::string::npos) << c.what << ": " << name;
+
+    Click("LOADER/ABError/Card/ButtonHome");
+    Run(0.4);
+    EXPECT_FALSE(OverlayOn()) << c.what;
+    EXPECT_TRUE(At("GAMEMENU")->activeSelf()) << c.what;
+    EXPECT_FALSE(At("PLAY")->activeSelf()) << c.what;
+    EXPECT_TRUE(MusicManager::instance->aSource->IsPlaying()) << c.what;  // the menu music is back
+  }
+  // Free to try again: the next attempt downloads from the start and plays.
+  server.Set(Serve::Bundle);
+  StartLevel(7);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_TRUE(Saved(7));
+  EXPECT_EQ(server.Requests("datalevel_7"), 5);
+}
+
+TEST_F(LevelDownloads, NoServerAtAllEndsInTheNotice) {
+  server.Stop();
+  UntilMenu();
+  StartLevel(3);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_FALSE(Saved(3));
+}
+
+// A saved file that cannot be opened, or lacks an asset, is deleted (logged) and fetched again
+// once; a good copy then plays and is saved in its place.
+TEST_F(LevelDownloads, ABadSavedBundleIsFetchedAgainOnce) {
+  const std::vector<std::pair<const char*, std::vector<ZipWriter::Entry>>> bad = {
+      {"truncated", {}},
+      {"no song", {{"level_4", {'{', '}'}, true}}},
+  };
+  UntilMenu();
+  for (const auto& [what, entries] : bad) {
+    std::string error;
+    if (entries.empty()) {
+      WriteFile(Files::PathOf("datalevel_4"), std::string(300, 'P'));
+    } else {
+      ASSERT_TRUE(ZipWriter::WriteFile(Files::PathOf("datalevel_4"), entries, error)) << error;
+    }
+    const int before = server.Requests("datalevel_4");
+    StartLevel(4);
+    ASSERT_TRUE(UntilPlayOrNotice()) << what;
+    EXPECT_FALSE(NoticeShown()) << what;
+    EXPECT_EQ(server.Requests("datalevel_4"), before + 1) << what;
+    EXPECT_TRUE(Saved(4));
+    bool logged = false;
+    for (const auto& line : Log::Recent()) logged |= line.find("the saved bundle is deleted") != std::string::npos;
+    EXPECT_TRUE(logged) << what;
+    // Back to the menu for the next case, as a player leaving the play would.
+    Files::Delete("datalevel_4");
+    TearDown();
+    Load("desktop");
+    UseServer();
+    UntilMenu();
+  }
+  // The fetched copy is bad too: the notice, and nothing saved.
+  WriteFile(Files::PathOf("datalevel_4"), std::string(300, 'P'));
+  server.Set(Serve::NotABundle);
+  StartLevel(4);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_FALSE(Saved(4));
+}
+
+TEST_F(LevelDownloads, LevelOneNeverTouchesTheNetworkOrTheDisk) {
+  UntilMenu();
+  const auto before = storage.Names();
+  StartLevel(1);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_EQ(server.AllRequests(), 0);
+  EXPECT_FALSE(ScreenShown("download"));
+  EXPECT_TRUE(Events("download").empty());
+  EXPECT_EQ(storage.Names().size(), before.size());
+  EXPECT_EQ(MusicManager::instance->SongPlay, AssetBundles::instance->Song_1);
+}
+
+// The menu song at start-up: the selected level's saved song, else the built-in one.
+TEST_F(LevelDownloads, TheMenuSongIsTheSelectedLevelsSavedSong) {
+  UntilMenu();
+  StartLevel(6);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  ASSERT_TRUE(Saved(6));
+  struct Case {
+    int selected;
+    const char* song;
+  } cases[] = {{6, "song_6"}, {1, "song_1"}, {9, "song_1"}};  // 9 has no saved file
+  for (const Case& c : cases) {
+    DataManager::instance->SetLevel_Selected(c.selected);
+    TearDown();
+    Load("desktop");
+    UseServer();
+    UntilMenu();
+    ASSERT_NE(MusicManager::instance->SongPlay, nullptr);
+    EXPECT_EQ(MusicManager::instance->SongPlay->name(), c.song) << c.selected;
+    EXPECT_TRUE(MusicManager::instance->aSource->IsPlaying()) << c.selected;
+  }
+  EXPECT_EQ(server.AllRequests(), 1);  // start-up never needs the network
+}
+
+// A bundle whose chart cannot be played: the notice and the way home, one line naming the
+// level and the cause, and the body is not kept.
+TEST_F(LevelDownloads, AnUnplayableLevelShowsTheNoticeAndGoesHome) {
+  const std::string chart = R"({"ListNote": [{"typenode": 0, "startpos": 0, "longnode": 0}]})";
+  std::string error;
+  TempDir content;
+  ASSERT_TRUE(ZipWriter::WriteFile(content / "datalevel_8",
+                                   {{"level_8", std::vector<uint8_t>(chart.begin(), chart.end()), true},
+                                    {"song_8", {'O', 'g', 'g', 'S'}, false}},
+                                   error))
+      << error;
+  GameManager::urlABN = "file://" + content.path() + "/";
+  UntilMenu();
+  StartLevel(8);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_FALSE(Saved(8));
+  int named = 0;
+  for (const auto& line : Log::Recent()) named += line.find("level 8: the chart cannot be played") != std::string::npos;
+  EXPECT_EQ(named, 1);
+  Click("LOADER/ABError/Card/ButtonHome");
+  Run(0.4);
+  EXPECT_TRUE(At("GAMEMENU")->activeSelf());
+}
+
+}  // namespace
+}  // namespace tiles::testing
