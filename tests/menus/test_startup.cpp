@@ -3,6 +3,7 @@
 // fades; one row per catalogue entry, in id order, before the loading ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "menus/RoadWorld.h"
@@ -24,9 +25,16 @@ TEST_F(Startup, TheLoadingTextsThatReachTheScreen) {
     openCover &= LoaderManager::instance->LoadOpen != nullptr || LoaderManager::instance->IsStartupDone();
   }
   ASSERT_TRUE(LoaderManager::instance->IsStartupDone());
-  // What a frame shows: the steps that wait, never the two that finish inside their call.
+  // What a frame shows of the start-up loading (after what the advertising step's watch
+  // wrote): the steps that wait, never the two that finish inside their call.
+  const auto from = std::find(shown.begin(), shown.end(), "Loading: NodePool");
+  const std::vector<std::string> loading(from, shown.end());
   const std::vector<std::string> expected = {"Loading: NodePool", "Loading: LevelManager", "Complete!"};
-  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(loading, expected);
+  for (const std::string& text : shown) {
+    EXPECT_EQ(text.find("DataManager"), std::string::npos);
+    EXPECT_EQ(text.find("AssetBundle"), std::string::npos);
+  }
   EXPECT_GE(alphas.size(), 10u) << "the overlay fades while the text reads Complete!";
   EXPECT_TRUE(openCover);
   // The cover is gone, the overlay off and black, the menu shows with its music.
