@@ -85,14 +85,11 @@ bool PlayLauncher::Begin(int level, int mode, std::string& error) {
   return true;
 }
 
-void PlayLauncher::EndRun(Outcome how) {
-  if (gOutcome == Outcome::Running) gOutcome = how;
-}
-
 void PlayLauncher::Fail(const std::string& why) {
   Log::Line("the play cannot start: %s", why.c_str());
-  if (gOutcome == Outcome::Running) gFailure = why;
-  EndRun(Outcome::Failed);
+  if (gOutcome != Outcome::Running) return;
+  gFailure = why;
+  gOutcome = Outcome::Failed;
 }
 
 PlayLauncher::Outcome PlayLauncher::outcome() { return gOutcome; }

@@ -9,8 +9,8 @@
 // LoadLevel reads a level the way the game's files hold it (level 1 from the data dir, any
 // other from its bundle in a content dir), for tests and tools that want its chart and song.
 //
-// Until the trip home exists, the end screen's Home button ends the run: it calls EndRun,
-// and the main loop stops after that frame (exit 0).
+// A shortcut that cannot be taken (a level past the catalogue, a menu without rows) ends the
+// run with its reason and a non-zero exit.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ class AudioClip;
 
 class PlayLauncher {
  public:
-  enum class Outcome { Running, Home, Failed };
+  enum class Outcome { Running, Failed };
 
   struct LevelData {
     std::string chart;
@@ -39,8 +39,6 @@ class PlayLauncher {
   // cannot exist; a level past the catalogue is refused (Fail) once the catalogue is read.
   static bool Begin(int level, int mode, std::string& error);
 
-  // The player left the end screen for home (while the trip home is not built).
-  static void EndRun(Outcome how);
   // The play could not be asked for: the run ends with `why` and a non-zero exit.
   static void Fail(const std::string& why);
   static Outcome outcome();

@@ -4,6 +4,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
 #include "content/LoaderManager.h"
+#include "endofplay/DiamondRewardManager.h"
 #include "menus/InfoLevel.h"
 #include "menus/LevelManager.h"
 #include "menus/ModeController.h"
@@ -56,6 +57,7 @@ void GameMenuManager::ButtonAds_RewardGold() {
 
 void GameMenuManager::AdsDone_Reward_Gold() {
   if (REWARD) REWARD->SetActive(true);
+  if (DiamondRewardManager::_instance) DiamondRewardManager::_instance->Reward_Menu(100);
 }
 
 void GameMenuManager::Level_To_ShowMode(InfoLevel* row) {

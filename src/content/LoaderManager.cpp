@@ -3,9 +3,12 @@
 #include "audio/MusicManager.h"
 #include "content/AssetBundles.h"
 #include "content/DataManager.h"
+#include "endofplay/GamePlayManager.h"
+#include "endofplay/GiftEG.h"
 #include "gameplay/SpawnNode.h"
 #include "menus/LevelManager.h"
 #include "menus/ModeController.h"
+#include "menus/RankShowManager.h"
 #include "platform/anim/Tween.h"
 #include "platform/core/EventLog.h"
 #include "platform/input/PanelGroup.h"
@@ -134,6 +137,25 @@ void LoaderManager::LoadABBackHome() {
       if (MusicManager::instance) MusicManager::instance->PlayMainMusic();
       gameObject()->SetActive(false);
     });
+  });
+}
+
+// --- home
+
+void LoaderManager::LoadEndGameToHome(bool isRankOn) {
+  tween::Alpha(cgLoader, 1, 0.15f).SetEase(Ease::Linear).OnComplete([this, isRankOn] {
+    if (GamePlayManager::instance) GamePlayManager::instance->ResetEndGame();
+    if (GiftEG::instance) GiftEG::instance->ResetBoxGift();
+    Show(GAMEMENU, true);
+    Show(GAMEPLAY, false);
+    if (DataManager::instance) DataManager::instance->LoadDataMoney();
+    if (MusicManager::instance) MusicManager::instance->PlayMainMusic();
+    NoteScreen("menu");
+    tween::Alpha(cgLoader, 0, 0.2f).SetDelay(0.2f).OnComplete([this] { gameObject()->SetActive(false); });
+    if (!isRankOn || !RankShowManager::instance) return;
+    Show(RANKSHOW, true);
+    NoteScreen("rank");
+    RankShowManager::instance->ShowRank(_idMode);
   });
 }
 

@@ -66,6 +66,12 @@ class LoaderManager : public ComponentOf<LoaderManager> {
   void LoadABFail();      // shows the failure notice over the panel
   void LoadABBackHome();  // the notice's button: back to the menu, whose music starts again
 
+  // --- home
+  // The end screen's Home (the overlay is already on): the overlay covers, the end screen
+  // and the gift box reset, the menu shows with its gold and its music, the overlay fades,
+  // and after a new three-star result the rank reveal of the mode just played runs.
+  void LoadEndGameToHome(bool isRankOn);
+
   // Writes the `screen` event of a screen that shows.
   static void NoteScreen(const char* name);
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ads/AdsManager.h"
-#include "app/PlayLauncher.h"
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
+#include "content/LoaderManager.h"
 #include "endofplay/GiftEG.h"
 #include "endofplay/StarEndGame.h"
 #include "gameplay/BGManager.h"
@@ -198,7 +198,9 @@ void GamePlayManager::Home_Click() {
   GoHome(isRankOn);
 }
 
-void GamePlayManager::GoHome(bool /*rankOn*/) { PlayLauncher::EndRun(PlayLauncher::Outcome::Home); }
+void GamePlayManager::GoHome(bool rankOn) {
+  if (LoaderManager::instance) LoaderManager::instance->LoadEndGameToHome(rankOn);
+}
 
 void GamePlayManager::Replay_Click() {
   if (Sfx()) Sfx()->SFX_Play();

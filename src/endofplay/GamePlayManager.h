@@ -96,8 +96,7 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   void OnCountStep();
   // The three-star record of the play, through the store; the answer is kept for the trip home.
   void StoreRank(int idLevel, int idMode, int stars);
-  // Where Home leads, with the rank answer. Until the trip home exists the run ends here
-  // (exit 0), after the button's click has been written to the event log.
+  // Where Home leads, with the rank answer: the loading overlay's trip to the menu.
   void GoHome(bool rankOn);
   int _countContinue = 0;  // the number the next countdown step shows
 };

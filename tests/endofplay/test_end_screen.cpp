@@ -216,12 +216,15 @@ TEST_F(EndScreen, ReplayWhileTheBoxPulsesPlaysAgain) {
   EXPECT_EQ(Count("gift", "op", "offer"), 2);
 }
 
-TEST_F(EndScreen, HomeEndsTheRunUntilTheTripHomeExists) {
+TEST_F(EndScreen, HomeGoesBackToTheMenu) {
   WinToTheEndScreen();
   ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
   Run(0.3);
   Click(kHome);
-  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Home);
+  Run(0.7);  // the overlay covers, the menu shows, the overlay fades
+  EXPECT_TRUE(root->Find("Canvas/GAMEMENU")->activeSelf());
+  EXPECT_FALSE(root->Find("Canvas/GAMEPLAY")->activeSelf());
+  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
   ASSERT_FALSE(Events("click").empty());
   EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kHome)->Path());
 }
