@@ -29,6 +29,8 @@ struct Options {
   std::string eventsFile;
   std::vector<ScreenshotRequest> screenshots;
   std::optional<double> quitAfter;
+  bool stats = false;          // frame-time statistics at exit
+  bool drawAllFrames = false;  // headless: draw every frame, even those nothing captures
   bool help = false;
 };
 

@@ -32,6 +32,7 @@
 #include "platform/io/Files.h"
 #include "platform/render/Fonts.h"
 #include "platform/FrameLoop.h"
+#include "platform/FrameStats.h"
 #include "platform/scene/GameObject.h"
 #include "platform/io/Haptics.h"
 #include "platform/scene/Image.h"
@@ -144,6 +145,11 @@ struct Screenshots {
       }
     }
   }
+  std::optional<double> Next() const {
+    std::optional<double> next;
+    for (const auto& s : due) next = std::min(next.value_or(s.time), s.time);
+    return next;
+  }
 };
 
 // One run: Startup, Loop, Shutdown. Shutdown runs on every path, a refused start-up included,
@@ -160,6 +166,7 @@ class GameRun {
   bool OpenFacilities();
   bool LoadFirstScreen();
   bool StartScript();
+  void DrawOnlyCapturedFrames();
   bool FrameEndsRun(int& exitCode);
   void Pace(std::chrono::steady_clock::time_point& deadline);
 
@@ -197,7 +204,25 @@ bool GameRun::Startup() {
     Renderer::DrawFrame(*root_, AdSdk::Overlay());  // a simulated ad's page and banner on top
     Renderer::Present();
   });
-  return LoadFirstScreen() && StartScript();
+  if (!LoadFirstScreen() || !StartScript()) return false;
+  if (options_.headless && !options_.drawAllFrames) DrawOnlyCapturedFrames();
+  FrameStats::Enable(options_.stats);
+  return true;
+}
+
+// A headless run draws only the frames leading up to its screenshots (the options' and the
+// script's); the game itself runs every frame the same.
+void GameRun::DrawOnlyCapturedFrames() {
+  const bool scripted = !options_.scriptFile.empty();
+  FrameLoop::SetDrawOnDemand(
+      [this, scripted]() -> std::optional<double> {
+        std::optional<double> next = shots_.Next();
+        if (const auto fromScript = scripted ? script_.NextScreenshotTime() : std::nullopt) {
+          next = std::min(next.value_or(*fromScript), *fromScript);
+        }
+        return next;
+      },
+      &Renderer::SkipFrame);
 }
 
 bool GameRun::OpenFacilities() {
@@ -272,6 +297,7 @@ int GameRun::Loop() {
     if (!options_.fixedStep) Pace(deadline);
   }
   Log::Line("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
+  if (options_.stats) FrameStats::Report(1.0 / Time::targetFrameRate());
   return exitCode;
 }
 

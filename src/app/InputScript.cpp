@@ -154,6 +154,27 @@ void InputScript::Start(std::function<GameObject*()> canvas, bool touchDevice) {
 
 bool InputScript::finished() const { return next_ >= commands_.size() && pendingRelease_ < 0; }
 
+std::optional<double> InputScript::NextScreenshotTime() const {
+  const double frame = Time::deltaTime() > 0 ? Time::deltaTime() : Time::kFixedStep;
+  // Commands run from the next frame on, once the wait or frame count under way is over.
+  double t = std::max(Time::time() + frame, resumeAt_);
+  t = std::max(t, Time::time() + static_cast<double>(resumeFrame_ - Time::frameCount()) * frame);
+  for (size_t i = next_; i < commands_.size(); ++i) {
+    const Command& c = commands_[i];
+    switch (c.op) {
+      case Op::Wait: t += c.seconds; break;
+      case Op::Frames: t += c.count * frame; break;
+      case Op::Tap: t += frame; break;  // the script goes on on the next frame
+      case Op::Screenshot: return t;
+      case Op::Click:  // a frame later when the object is there: an early guess only draws more
+      case Op::Down:
+      case Op::Up:
+      case Op::Focus: break;
+    }
+  }
+  return std::nullopt;
+}
+
 Vec2 InputScript::CanvasToScreen(Vec2 canvas) const {
   const GameObject* root = canvas_ ? canvas_() : nullptr;
   const Vec2 world = root ? root->rect().WorldMatrix().Apply(canvas) : canvas;

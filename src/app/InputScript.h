@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ class InputScript {
   // Runs the commands due this frame; Start registers this as an input source.
   void Step();
   bool finished() const;
+  // The game time the next screenshot command will run at, read from the commands ahead
+  // (a frame taken as long as this one); nullopt when none is left. Between frames only.
+  std::optional<double> NextScreenshotTime() const;
 
   // Canvas units -> screen pixels on the current screen.
   Vec2 CanvasToScreen(Vec2 canvas) const;

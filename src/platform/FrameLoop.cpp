@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/FrameStats.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/core/EventLog.h"
@@ -14,14 +15,32 @@
 namespace tiles {
 namespace {
 
-std::array<FrameLoop::StageFn, static_cast<size_t>(FrameLoop::Stage::Count)>& Stages() {
-  static std::array<FrameLoop::StageFn, static_cast<size_t>(FrameLoop::Stage::Count)> stages;
-  return stages;
+struct Loop {
+  std::array<FrameLoop::StageFn, static_cast<size_t>(FrameLoop::Stage::Count)> stages;
+  FrameLoop::NextCaptureFn nextCapture;  // empty: every frame is drawn
+  FrameLoop::StageFn skipped;
+  bool lastDrawn = false;
+};
+
+Loop& L() {
+  static Loop loop;
+  return loop;
 }
 
 void Run(FrameLoop::Stage stage) {
-  const auto& fn = Stages()[static_cast<size_t>(stage)];
+  const auto& fn = L().stages[static_cast<size_t>(stage)];
   if (fn) fn();
+}
+
+// Whether this frame's picture may be read: by the capture it leads up to, or by one read
+// at the start of the next frame (a script's screenshot reads the frame before its own).
+bool DrawThisFrame() {
+  const Loop& l = L();
+  if (!l.nextCapture) return true;
+  const std::optional<double> at = l.nextCapture();
+  if (!at) return false;
+  constexpr double kSlack = 1e-9;
+  return Time::time() + (FrameLoop::kCaptureLeadFrames + 1) * double(Time::deltaTime()) + kSlack >= *at;
 }
 
 // Active objects' enabled components in tree order, gathered before any runs, so a component
@@ -36,11 +55,19 @@ void Gather(GameObject* node, std::vector<Component*>& out) {
 
 }  // namespace
 
-void FrameLoop::SetStage(Stage stage, StageFn fn) { Stages()[static_cast<size_t>(stage)] = std::move(fn); }
+void FrameLoop::SetStage(Stage stage, StageFn fn) { L().stages[static_cast<size_t>(stage)] = std::move(fn); }
 
 void FrameLoop::ClearStages() {
-  for (auto& fn : Stages()) fn = nullptr;
+  for (auto& fn : L().stages) fn = nullptr;
+  SetDrawOnDemand(nullptr, nullptr);
 }
+
+void FrameLoop::SetDrawOnDemand(NextCaptureFn nextCapture, StageFn skipped) {
+  L().nextCapture = std::move(nextCapture);
+  L().skipped = std::move(skipped);
+}
+
+bool FrameLoop::lastFrameDrawn() { return L().lastDrawn; }
 
 void FrameLoop::UpdateTree(GameObject* root, float dt) {
   if (!root) return;
@@ -62,6 +89,7 @@ void FrameLoop::UpdateTree(GameObject* root, float dt) {
 }
 
 void FrameLoop::RunFrame(GameObject* root, double delta) {
+  FrameStats::BeginFrame();
   Time::BeginFrame(delta);
   EventLog::SetTime(Time::time());
   // What the ad SDK's threads (and last frame) handed over, before anything else of the frame.
@@ -78,9 +106,17 @@ void FrameLoop::RunFrame(GameObject* root, double delta) {
     Scheduler::Tick();
     AudioDevice::Update();  // refills the songs' streams
     TweenEngine::Update(Time::deltaTime());
-    Run(Stage::Render);
+    FrameStats::BeginDraw();
+    Loop& l = L();
+    l.lastDrawn = DrawThisFrame();
+    if (l.lastDrawn) {
+      Run(Stage::Render);
+    } else if (l.skipped) {
+      l.skipped();
+    }
   }
   GameObject::FlushDestroyed();
+  FrameStats::EndFrame(L().lastDrawn);
 }
 
 }  // namespace tiles

@@ -7,13 +7,21 @@
 //   4 Started/Update of enabled components on active objects (tree order)
 //   5 scheduled steps and delayed calls
 //   6 tweens                         (stage Tweens)
-//   7 render                         (stage Render)
+//   7 render                         (stage Render), or the skipped-frame hook (see below)
 //   8 objects destroyed during the frame are freed
 //
 // Facilities plug their work into the stages; the loop itself knows none of them.
+//
+// Drawing on demand: a run no one watches (headless) need only draw the frames whose picture
+// something reads. With it on, steps 1-6 run every frame as always, so the game sees exactly
+// the same frames; step 7 runs only on the frames leading up to the next capture the run
+// plans, and the skipped-frame hook runs instead on the others, so what ages by frames (the
+// renderer's caches) ages alike. The lead lets caches that settle over a few frames (a size
+// that holds three frames gets its exact texture) reach the state they would have had.
 #pragma once
 
 #include <functional>
+#include <optional>
 
 namespace tiles {
 
@@ -23,9 +31,20 @@ class FrameLoop {
  public:
   enum class Stage { Input, Triggers, Clicks, Tweens, Render, Count };
   using StageFn = std::function<void()>;
+  // The game time of the next picture the run will read (nullopt: none planned).
+  using NextCaptureFn = std::function<std::optional<double>()>;
+
+  // Frames drawn before a capture, besides the one it reads.
+  static constexpr int kCaptureLeadFrames = 4;
 
   static void SetStage(Stage stage, StageFn fn);
+  // Also turns drawing on demand off.
   static void ClearStages();
+
+  // Turns drawing on demand on (`nextCapture` set) or off (empty: every frame is drawn).
+  static void SetDrawOnDemand(NextCaptureFn nextCapture, StageFn skipped);
+  // Whether the render stage ran in the last frame.
+  static bool lastFrameDrawn();
 
   // Advances the clock by `delta` seconds and runs one frame over the tree under `root`.
   static void RunFrame(GameObject* root, double delta);

@@ -548,6 +548,18 @@ bool Finish(std::string& error) {
   return true;
 }
 
+// The caches age by one frame: texts' size streaks, sprite and text textures.
+void EndFrame() {
+  State& s = S();
+  if (++s.frame % 60 == 0) {
+    for (auto it = s.textStreaks.begin(); it != s.textStreaks.end();) {
+      it = s.frame - it->second.frame > 60 ? s.textStreaks.erase(it) : std::next(it);
+    }
+  }
+  SpriteTextures::EndFrame();
+  TextRenderer::EndFrame();
+}
+
 }  // namespace
 
 uint32_t PixelImage::At(int x, int yFromTop) const {
@@ -617,6 +629,7 @@ void Renderer::Shutdown() {
   s.surface = nullptr;
   s.window = nullptr;
   s.clips.clear();
+  s.textStreaks.clear();  // keyed by address: a later run's texts may reuse them
 }
 
 bool Renderer::ready() { return S().renderer != nullptr; }
@@ -645,13 +658,11 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
     while (!s.clips.empty()) PopClip();
   }
   s.stats = s.frameStats;
-  if (++s.frame % 60 == 0) {
-    for (auto it = s.textStreaks.begin(); it != s.textStreaks.end();) {
-      it = s.frame - it->second.frame > 60 ? s.textStreaks.erase(it) : std::next(it);
-    }
-  }
-  SpriteTextures::EndFrame();
-  TextRenderer::EndFrame();
+  EndFrame();
+}
+
+void Renderer::SkipFrame() {
+  if (S().renderer) EndFrame();
 }
 
 void Renderer::Present() {

@@ -58,6 +58,9 @@ class Renderer {
   // Clears the frame and draws the tree under `root`, then the tree under `over` on top of it
   // when given (the ads' overlay over the game).
   static void DrawFrame(const GameObject& root, const GameObject* over = nullptr);
+  // A frame that is not drawn (nothing will read it): the caches age by one frame all the
+  // same, so a later frame draws as it would have after drawing every frame.
+  static void SkipFrame();
   // Window: shows the frame letterboxed. Headless: finishes the frame.
   static void Present();
 

@@ -1,0 +1,115 @@
+#include "platform/FrameStats.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/core/EventLog.h"
+
+namespace tiles {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct State {
+  bool on = false;
+  std::vector<float> frameMs;  // reserved once, so measuring allocates nothing for a long run
+  Clock::time_point frameStart, drawStart;
+  bool started = false;
+  double updateMs = 0, drawMs = 0;
+  int64_t drawn = 0, skipped = 0;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The value below which `q` of the sorted values lie (nearest rank).
+double Quantile(const std::vector<float>& sorted, double q) {
+  if (sorted.empty()) return 0;
+  const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
+}
+
+double Round2(double v) { return std::round(v * 100) / 100; }
+
+}  // namespace
+
+void FrameStats::Enable(bool on) {
+  State& s = S();
+  s = State{};
+  s.on = on;
+  if (on) s.frameMs.reserve(60 * 60 * 30);  // half an hour at 60 fps
+}
+
+bool FrameStats::enabled() { return S().on; }
+
+void FrameStats::BeginFrame() {
+  State& s = S();
+  if (!s.on) return;
+  const Clock::time_point now = Clock::now();
+  if (s.started) s.frameMs.push_back(static_cast<float>(Ms(now - s.frameStart)));
+  s.frameStart = now;
+  s.started = true;
+}
+
+void FrameStats::BeginDraw() {
+  if (S().on) S().drawStart = Clock::now();
+}
+
+void FrameStats::EndFrame(bool drawn) {
+  State& s = S();
+  if (!s.on) return;
+  const Clock::time_point now = Clock::now();
+  s.updateMs += Ms(s.drawStart - s.frameStart);
+  s.drawMs += Ms(now - s.drawStart);
+  ++(drawn ? s.drawn : s.skipped);
+}
+
+FrameStats::Summary FrameStats::Summarise(double periodSeconds) {
+  const State& s = S();
+  Summary out;
+  out.periodMs = periodSeconds * 1000;
+  out.drawn = s.drawn;
+  out.skipped = s.skipped;
+  const int64_t frames = s.drawn + s.skipped;
+  if (frames > 0) {
+    out.updateMs = s.updateMs / static_cast<double>(frames);
+    out.drawMs = s.drawMs / static_cast<double>(frames);
+  }
+  std::vector<float> sorted = s.frameMs;
+  std::sort(sorted.begin(), sorted.end());
+  out.frames = static_cast<int64_t>(sorted.size());
+  out.p50Ms = Quantile(sorted, 0.50);
+  out.p99Ms = Quantile(sorted, 0.99);
+  out.maxMs = sorted.empty() ? 0 : sorted.back();
+  out.overTwoPeriods = sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), 2 * out.periodMs);
+  return out;
+}
+
+void FrameStats::Report(double periodSeconds) {
+  const Summary m = Summarise(periodSeconds);
+  std::fprintf(stderr,
+               "tiles: stats: %lld frame times, p50 %.2f ms, p99 %.2f ms, max %.2f ms, %lld over two periods "
+               "(%.1f ms); a frame's work: update %.3f ms, draw %.3f ms (%lld frames drawn, %lld skipped)\n",
+               static_cast<long long>(m.frames), m.p50Ms, m.p99Ms, m.maxMs, static_cast<long long>(m.overTwoPeriods),
+               2 * m.periodMs, m.updateMs, m.drawMs, static_cast<long long>(m.drawn),
+               static_cast<long long>(m.skipped));
+  EventLog::Write("stats", {{"frames", m.frames},
+                            {"p50_ms", Round2(m.p50Ms)},
+                            {"p99_ms", Round2(m.p99Ms)},
+                            {"max_ms", Round2(m.maxMs)},
+                            {"over_two_periods", m.overTwoPeriods},
+                            {"period_ms", Round2(m.periodMs)},
+                            {"update_ms", Round2(m.updateMs)},
+                            {"draw_ms", Round2(m.drawMs)},
+                            {"drawn", m.drawn},
+                            {"skipped", m.skipped}});
+}
+
+}  // namespace tiles

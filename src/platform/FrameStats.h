@@ -1,0 +1,40 @@
+// FrameStats: how long a run's frames took (the game's --stats).
+//
+// The frame loop marks each frame's start, the start of its drawing and its end; nothing is
+// kept until Enable(true). A frame's time is the wall time from its start to the next frame's
+// start: the work, the pacing and the wait for the display, which is what a player sees. Its
+// update part is the work before drawing (input to tweens), its draw part the render stage
+// (or the skipped-frame hook).
+#pragma once
+
+#include <cstdint>
+
+namespace tiles {
+
+class FrameStats {
+ public:
+  struct Summary {
+    int64_t frames = 0;        // frame times measured (every frame but the last)
+    double p50Ms = 0, p99Ms = 0, maxMs = 0;
+    int64_t overTwoPeriods = 0;  // frames longer than two target frame periods
+    double periodMs = 0;
+    double updateMs = 0, drawMs = 0;  // mean work a frame
+    int64_t drawn = 0, skipped = 0;   // frames whose render stage ran or was skipped
+  };
+
+  // Starts (or restarts) measuring from the next frame on; off forgets what was measured.
+  static void Enable(bool on);
+  static bool enabled();
+
+  // The frame loop's side.
+  static void BeginFrame();
+  static void BeginDraw();
+  static void EndFrame(bool drawn);
+
+  // The figures so far, against a frame period of `periodSeconds`.
+  static Summary Summarise(double periodSeconds);
+  // Prints the summary on standard error and writes it as a `stats` event.
+  static void Report(double periodSeconds);
+};
+
+}  // namespace tiles
