@@ -11,7 +11,8 @@ TEST(CommandLine, ParsesEveryOption) {
                              "--content-url", "http://127.0.0.1:8000/", "--seed", "7", "--fixed-step",
                              "--audio", "virtual", "--ads", "script:ads.txt", "--play", "3:4",
                              "--autoplay=human", "--script", "in.txt", "--events", "-",
-                             "--screenshot", "2.5:a.png", "--screenshot", "4:b.png", "--quit-after", "10"},
+                             "--screenshot", "2.5:a.png", "--screenshot", "4:b.png", "--quit-after", "10",
+                             "--stats", "--draw-all-frames"},
                             error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -32,11 +33,15 @@ TEST(CommandLine, ParsesEveryOption) {
   EXPECT_DOUBLE_EQ(o->screenshots[0].time, 2.5);
   EXPECT_EQ(o->screenshots[1].file, "b.png");
   EXPECT_EQ(o->quitAfter, 10.0);
+  EXPECT_TRUE(o->stats);
+  EXPECT_TRUE(o->drawAllFrames);
 
   auto plain = ParseCommandLine({"--autoplay", "--device=tablet"}, error);
   ASSERT_TRUE(plain) << error;
   EXPECT_EQ(plain->autoplay, "perfect");
   EXPECT_EQ(plain->device, "tablet");
+  EXPECT_FALSE(plain->stats);
+  EXPECT_FALSE(plain->drawAllFrames);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {

@@ -141,5 +141,37 @@ TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
   EXPECT_TRUE(script.finished());
 }
 
+TEST_F(ScriptRun, EachScreenshotIsAnnouncedNoLaterThanItRuns) {
+  GameObject* play = canvas.AddChild("Menu")->AddChild("Play");
+  play->rect().sizeDelta = {100, 60};
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("wait 0.5\nscreenshot a\nframes 3\ntap 0 0\nscreenshot b\nwait 0.1\nclick Menu/Play\n"
+                           "down 1 0 0\nup 1\nscreenshot c\nclick Nowhere\nscreenshot d\n",
+                           "s", error))
+      << error;
+  std::vector<double> ran;  // game times the screenshots ran at
+  script.onScreenshot = [&ran](const std::string&) { ran.push_back(Time::time()); };
+  script.Start(canvas, true);
+  std::vector<double> announced;  // at the end of each frame, for the next screenshot
+  for (int f = 0; f < 80; ++f) {
+    announced.push_back(script.NextScreenshotTime().value_or(-1));
+    Run(1);
+  }
+  ASSERT_EQ(ran.size(), 4u);
+  EXPECT_NEAR(ran[0], 0.5 + Time::kFixedStep, 1e-9) << "the wait starts with the first frame";
+  EXPECT_EQ(script.NextScreenshotTime(), std::nullopt);
+  // Every frame before a screenshot knew its time exactly, or a frame early after a click
+  // (which may or may not find its object): never late, so its frames are drawn.
+  size_t shot = 0;
+  for (int f = 0; f < 80 && shot < ran.size(); ++f) {
+    const double frameTime = f * Time::kFixedStep;
+    while (shot < ran.size() && frameTime + 1e-9 >= ran[shot]) ++shot;
+    if (shot == ran.size()) break;
+    EXPECT_LE(announced[f], ran[shot] + 1e-6) << "frame " << f << ", shot " << shot;
+    EXPECT_GE(announced[f], ran[shot] - Time::kFixedStep - 1e-6) << "frame " << f << ", shot " << shot;
+  }
+}
+
 }  // namespace
 }  // namespace tiles
