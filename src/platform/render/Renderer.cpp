@@ -44,6 +44,7 @@ struct State {
     float px = 0;
     int64_t frame = 0;
     int frames = 0;
+    bool fromAppearance = false;  // the streak began on the frame the text came into view
   };
   std::unordered_map<const Text*, TextStreak> textStreaks;
 
@@ -375,18 +376,22 @@ int FontBucket(float px) {
   return (v + step / 2) / step * step;
 }
 
-// The pixel size to render a text at: its exact size when new or steady for a few frames
-// (drawn 1:1), the size's bucket while it changes.
+// The pixel size to render a text at: its exact size (drawn 1:1) when it came into view at
+// that size or has held it for a few frames running, the size's bucket while it changes.
+// Only the last few frames decide, so a frame looks the same whatever was drawn long before.
 int FontPixels(const Text& t, float px) {
   State& s = S();
-  auto [it, fresh] = s.textStreaks.try_emplace(&t, State::TextStreak{px, s.frame, 1});
+  auto [it, fresh] = s.textStreaks.try_emplace(&t, State::TextStreak{px, s.frame, 1, true});
   State::TextStreak& k = it->second;
   if (!fresh && k.frame != s.frame) {
-    k.frames = std::abs(k.px - px) < 0.01f ? k.frames + 1 : 1;
+    const bool appearing = k.frame < s.frame - 1;
+    const bool held = !appearing && std::abs(k.px - px) < 0.01f;
+    k.frames = held ? k.frames + 1 : 1;
+    k.fromAppearance = held ? k.fromAppearance : appearing;
     k.px = px;
     k.frame = s.frame;
   }
-  return fresh || k.frames >= 3 ? FontSize(px) : FontBucket(px);
+  return k.fromAppearance || k.frames >= 3 ? FontSize(px) : FontBucket(px);
 }
 
 void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float alpha) {

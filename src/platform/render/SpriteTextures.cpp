@@ -40,17 +40,25 @@ struct Entry {
   int64_t lastUsed = 0;
 };
 
-// How many frames running a sprite has been asked for at one exact size.
+// How many frames running a sprite has been asked for at one exact size, and whether that
+// began on the frame the sprite came into view.
 struct Streak {
   int64_t lastFrame = -2;
   int frames = 0;
+  bool fromAppearance = false;
+};
+
+// Whether a sprite is drawn this frame without having been drawn in the frame before.
+struct Shown {
+  int64_t lastFrame = -2;
+  bool appearing = false;
 };
 
 struct State {
   SDL_Renderer* renderer = nullptr;
   std::unordered_map<Key, Entry, KeyHash> cache;
   std::unordered_map<Key, Streak, KeyHash> streaks;
-  std::unordered_set<const Sprite*> seen;
+  std::unordered_map<const Sprite*, Shown> shown;
   std::unordered_set<const Sprite*> failed;  // logged once
   int64_t bytes = 0;
   int64_t frame = 0;
@@ -111,6 +119,9 @@ void EvictStale() {
   }
   for (auto it = s.streaks.begin(); it != s.streaks.end();) {
     it = s.frame - it->second.lastFrame > 1 ? s.streaks.erase(it) : std::next(it);
+  }
+  for (auto it = s.shown.begin(); it != s.shown.end();) {
+    it = s.frame - it->second.lastFrame > 1 ? s.shown.erase(it) : std::next(it);
   }
 }
 
@@ -217,17 +228,30 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
     SDL_Texture* t = use(key);
     return t ? t : Make(key);
   }
-  // The exact size when it is cached, new, or has held for a few frames (drawn 1:1, the
-  // sharpest and fastest copy); while it keeps changing, the size's bucket.
+  // The exact size (drawn 1:1, the sharpest and fastest copy) when the sprite came into view
+  // at that size or has held it for a few frames; while it keeps changing, the size's bucket.
+  // Only the last few frames decide, so a frame looks the same whatever was drawn long before.
   const auto side = [](float pixels) {
     return static_cast<int>(std::lround(std::fmin(std::fmax(pixels, 1.0f), static_cast<float>(kMaxSide))));
   };
   const Key exact{&sprite, side(width), side(height)};
-  if (SDL_Texture* t = use(exact)) return t;
+  Shown& shown = s.shown[&sprite];
+  if (shown.lastFrame != s.frame) {
+    shown.appearing = shown.lastFrame < s.frame - 1;
+    shown.lastFrame = s.frame;
+  }
   Streak& streak = s.streaks[exact];
-  streak.frames = streak.lastFrame == s.frame - 1 ? streak.frames + 1 : streak.lastFrame == s.frame ? streak.frames : 1;
+  if (streak.lastFrame == s.frame - 1) {
+    ++streak.frames;
+  } else if (streak.lastFrame != s.frame) {
+    streak.frames = 1;
+    streak.fromAppearance = shown.appearing;
+  }
   streak.lastFrame = s.frame;
-  if (s.seen.insert(&sprite).second || streak.frames >= kSettleFrames) return Make(exact);
+  if (streak.fromAppearance || streak.frames >= kSettleFrames) {
+    SDL_Texture* t = use(exact);
+    return t ? t : Make(exact);
+  }
   const Key bucket{&sprite, Bucket(width), Bucket(height)};
   SDL_Texture* t = use(bucket);
   return t ? t : Make(bucket);
@@ -248,7 +272,7 @@ void SpriteTextures::Clear() {
   for (auto& [key, e] : s.cache) SDL_DestroyTexture(e.texture);
   s.cache.clear();
   s.streaks.clear();
-  s.seen.clear();
+  s.shown.clear();
   s.failed.clear();
   s.bytes = 0;
 }
