@@ -43,8 +43,9 @@ PlayRecord Play(const testing::TempDir& dir, const std::string& name, bool drawA
     script << "wait " << (kSanitized ? 4.0 : 20.0) << "\nscreenshot " << prefix << "_s1.png\n"
            << "frames 7\ntap 0 -400\nscreenshot " << prefix << "_s2.png\n";
   }
-  const double end = kSanitized ? 9.0 : 90.0;  // level 1 is won at 77 s
-  std::vector<std::string> args = {"--headless", "--fixed-step", "--audio", "virtual", "--seed", "11",
+  const double end = kSanitized ? 9.0 : 90.0;  // level 1 is won at 77 s, its end screen up at 83 s
+  // The simulated ads load on the wall clock, which frame skipping speeds up: none here.
+  std::vector<std::string> args = {"--headless", "--fixed-step", "--audio", "virtual", "--ads", "none", "--seed", "11",
                                    "--storage", dir / (name + "_store"), "--play", "1:1", "--autoplay",
                                    "--script", prefix + "_script.txt", "--events", prefix + "_events.jsonl",
                                    "--screenshot", (kSanitized ? "2.5:" : "10.5:") + prefix + "_t1.png",
