@@ -140,6 +140,11 @@ void ScriptedAdNetwork::Schedule(const std::shared_ptr<AdSlot>& slot, const Answ
   due_.push_back({frame_ + answer.frames, slot, answer});
 }
 
+ScriptedAdNetwork::~ScriptedAdNetwork() {
+  // An unanswered static load's slot holds its ad: let both go.
+  for (const Due& d : due_) d.slot->Detach();
+}
+
 void ScriptedAdNetwork::Load(const std::shared_ptr<AdSlot>& slot) {
   const int attempt = ++loads_[static_cast<size_t>(slot->format())];
   const auto* answers = Find(loadAnswers_, slot->format(), attempt);

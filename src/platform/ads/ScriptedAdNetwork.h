@@ -37,6 +37,8 @@ class ScriptedAdNetwork : public AdNetwork {
   bool Load(const std::string& file, std::string& error);
   bool Parse(const std::string& text, const std::string& sourceName, std::string& error);
 
+  ~ScriptedAdNetwork() override;
+
   const char* name() const override { return "script"; }
   void Initialize(std::function<void()> done) override;
   void Load(const std::shared_ptr<AdSlot>& slot) override;
