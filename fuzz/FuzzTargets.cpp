@@ -2,14 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "app/Autoplayer.h"
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
+#include "content/AssetBundles.h"
 #include "content/DataManager.h"
 #include "content/InfoDataLevel.h"
 #include "gameplay/SpawnNode.h"
@@ -17,11 +22,22 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/EngineReset.h"
-#include "platform/scene/GameObject.h"
+#include "platform/FrameLoop.h"
+#include "platform/InputStages.h"
 #include "platform/LayoutLoader.h"
+#include "platform/anim/Scheduler.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/io/Files.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/render/Fonts.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/SpriteCache.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles::fuzz {
 namespace {
@@ -136,6 +152,101 @@ Outcome FuzzLayout(const std::uint8_t* data, std::size_t size) {
   }
   ResetEngineState();
   return From(ok, error);
+}
+
+std::string PlayInput(const std::string& entry, int mode, const std::string& chart) {
+  nlohmann::json e = nlohmann::json::parse(entry, nullptr, false);
+  if (e.is_object()) e["fuzzmode"] = mode;
+  std::string flat = chart;
+  std::replace(flat.begin(), flat.end(), '\n', ' ');  // the chart may span lines; the entry is one
+  return (e.is_object() ? e.dump() : entry) + "\n" + flat;
+}
+
+namespace {
+
+// Once per process for the plays: the build's data, a small headless frame (every frame is
+// drawn, so a small one keeps the plays quick), fonts, the virtual audio backend.
+bool PreparePlays(std::string& error) {
+  static std::string failed;
+  static const bool done = [] {
+    Prepare();
+    SpriteCache::SetDirectory(std::string(TILES_DATA_DIR) + "/sprites");
+    LayoutLoader::SetDataDirectory(TILES_DATA_DIR);
+    AudioLibrary::SetDirectory(TILES_DATA_DIR);
+    Screen::SetCustom(144, 256);
+    if (!Fonts::Init(std::string(TILES_DATA_DIR) + "/fonts", failed) || !Renderer::InitHeadless(failed)) return false;
+    AudioDevice::Init("virtual");
+    return true;
+  }();
+  error = failed;
+  return done;
+}
+
+// How long a play runs: the road reaches the play screen in under 2 s of game time.
+constexpr double kPlaySeconds = 6;
+
+}  // namespace
+
+Outcome FuzzPlay(const std::uint8_t* data, std::size_t size) {
+  std::string error;
+  if (!PreparePlays(error)) return From(false, "the plays cannot start: " + error);
+  const std::string input = TextOf(data, size);
+  const size_t newline = input.find('\n');
+  const std::string entry = input.substr(0, newline);
+  TextAsset chart{"level_1", newline == std::string::npos ? "" : input.substr(newline + 1)};
+  int mode = 1;
+  if (const auto e = nlohmann::json::parse(entry, nullptr, false); e.is_object() && e.contains("fuzzmode")) {
+    const auto& m = e["fuzzmode"];
+    if (m.is_number_integer() && m.get<long long>() >= 1 && m.get<long long>() <= 4) mode = m.get<int>();
+  }
+
+  // A fresh world and a fresh store for every input.
+  ResetEngineState();
+  Random::Seed(1);
+  // The store syncs every write to disk; in memory (when the machine has /dev/shm) a play
+  // waits for no disk.
+  static const fs::path storage = fs::is_directory("/dev/shm")
+                                      ? fs::path("/dev/shm") / ("tiles-fuzz-" + std::to_string(::getpid()))
+                                      : Scratch() / "storage";
+  std::error_code ec;
+  fs::remove_all(storage, ec);
+  fs::create_directories(storage);
+  Files::SetPrivateDir(storage.string());
+  auto root = std::make_unique<GameObject>("Root");
+  InstallInputStages(*root);
+  FrameLoop::SetStage(FrameLoop::Stage::Render, [&root] {
+    Renderer::DrawFrame(*root);
+    Renderer::Present();
+  });
+  bool ran = false;
+  if (!LayoutLoader::LoadScreenSet("GamePlay", *root, error)) {
+    error = "the play screens do not load: " + error;
+  } else if (!AssetBundles::instance) {
+    error = "the play screens have no level loader";
+  } else {
+    // The level: the fuzzed catalogue entry as the whole catalogue, the fuzzed chart built in.
+    DataManager::strData = "{\"Level\":[" + entry + "]}";
+    AssetBundles::instance->Level_1 = &chart;
+    if (PlayLauncher::Begin(1, mode, error)) {
+      Autoplayer::Install(Autoplayer::Style::Perfect);
+      while (!PlayLauncher::isRunOver() && Time::time() < kPlaySeconds && DataManager::startupError.empty() &&
+             Scheduler::failure().empty()) {
+        FrameLoop::RunFrame(root.get(), Time::kFixedStep);
+      }
+      if (!DataManager::startupError.empty()) error = DataManager::startupError;
+      else if (!Scheduler::failure().empty()) error = Scheduler::failure();
+      else if (PlayLauncher::outcome() == PlayLauncher::Outcome::Failed) error = PlayLauncher::failure();
+      ran = error.empty();
+    }
+  }
+  root.reset();
+  FrameLoop::ClearStages();
+  ResetEngineState();
+  DataManager::startupError.clear();
+  KeyValueStore::Default().Close();
+  Files::SetPrivateDir("");
+  fs::remove_all(storage, ec);
+  return From(ran, error);
 }
 
 }  // namespace tiles::fuzz

@@ -27,6 +27,14 @@ Outcome FuzzSong(const std::uint8_t* data, std::size_t size);
 // One screen-layout file, loaded as a screen set of its own.
 Outcome FuzzLayout(const std::uint8_t* data, std::size_t size);
 
+// A whole headless play of level 1 on a small screen, drawing every frame: the first line is
+// the level's catalogue entry (a "fuzzmode" key, 1 to 4, picks the mode), the rest its chart.
+// The road from start-up to the play runs as --play takes it; the play lasts a few seconds.
+// Accepted when the play ran; refused when the game refused the level or the run failed.
+Outcome FuzzPlay(const std::uint8_t* data, std::size_t size);
+// The same input from a catalogue entry, a mode and a chart (seeds, tests).
+std::string PlayInput(const std::string& entry, int mode, const std::string& chart);
+
 // Aborts when a refusal carries no error line (the fuzzers' check of that rule).
 void RequireErrorOnRefusal(const Outcome& outcome);
 

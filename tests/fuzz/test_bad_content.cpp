@@ -246,5 +246,78 @@ INSTANTIATE_TEST_SUITE_P(
                       Found{"CatalogueHugeSpeed", fuzz::FuzzCatalogue, "{\"Level\":[{\"id\":1,\"speed\":1e999}]}"}),
     [](const ::testing::TestParamInfo<Found>& info) { return std::string(info.param.name); });
 
+// Whole plays: the shipped level 1 as the play fuzzer's seed is played, seeded mutations of it
+// and the hostile levels that once froze, aborted or hung the game play a few seconds or are
+// refused with a reason, drawing every frame.
+std::string Level1Entry() {
+  std::string catalogue;
+  EXPECT_TRUE(Files::ReadTextFile(kSource + "/data/levels.json", catalogue));
+  const size_t open = catalogue.find("{\"id\":1,");
+  return catalogue.substr(open, catalogue.find('}', open) + 1 - open);
+}
+
+std::string Level1Chart() {
+  std::string chart;
+  EXPECT_TRUE(Files::ReadTextFile(kSource + "/data/level_1", chart));
+  return chart;
+}
+
+// Level 1's chart with one change made to its entries' text.
+std::string Level1With(const std::string& from, const std::string& to, int mode = 1, bool everywhere = false) {
+  std::string chart = Level1Chart();
+  for (size_t at = chart.find(from); at != std::string::npos; at = chart.find(from, at + to.size())) {
+    chart.replace(at, from.size(), to);
+    if (!everywhere) break;
+  }
+  return fuzz::PlayInput(Level1Entry(), mode, chart);
+}
+
+fuzz::Outcome PlayOf(const std::string& input) {
+  return fuzz::FuzzPlay(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+}
+
+TEST(WholePlays, TheShippedLevelPlaysInEveryMode) {
+  Log::SetEcho(false);
+  for (int mode = 1; mode <= 4; ++mode) {
+    const fuzz::Outcome outcome = PlayOf(fuzz::PlayInput(Level1Entry(), mode, Level1Chart()));
+    EXPECT_TRUE(outcome.accepted) << "mode " << mode << ": " << outcome.error;
+  }
+}
+
+TEST(WholePlays, HostileLevelsPlayBoundedOrAreRefusedWithAReason) {
+  Log::SetEcho(false);
+  const std::string entry = Level1Entry();
+  struct Case {
+    const char* what;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"a long tile of a million node heights", Level1With("\"longnode\":0}", "\"longnode\":1000000}")},
+      {"long tiles of 1e5 node heights", Level1With("\"longnode\":0}", "\"longnode\":100000}", 1, true)},
+      {"a start at 3e38", Level1With("\"startpos\":254", "\"startpos\":3e38")},
+      {"a start at 1e30 in endless mode", Level1With("\"startpos\":254", "\"startpos\":1e30", 4)},
+      {"a song time of 1e-300", fuzz::PlayInput(entry.substr(0, entry.find("\"speed\"")) + "\"speed\":1e-300" +
+                                                    entry.substr(entry.find(",\"status\"")),
+                                                1, Level1Chart())},
+      {"a song time of 1e30", fuzz::PlayInput(entry.substr(0, entry.find("\"speed\"")) + "\"speed\":1e30" +
+                                                  entry.substr(entry.find(",\"status\"")),
+                                              2, Level1Chart())},
+      {"an empty chart", fuzz::PlayInput(entry, 1, "")},
+      {"no chart line at all", entry},
+      {"a catalogue entry that is not JSON", fuzz::PlayInput("{\"id\":1,", 1, Level1Chart())},
+  };
+  for (const Case& c : cases) ExpectSaysWhyOnRefusal(PlayOf(c.input), c.what);
+}
+
+TEST(WholePlays, MutationsOfTheShippedLevelNeverCrash) {
+  Log::SetEcho(false);
+  const std::string seed = fuzz::PlayInput(Level1Entry(), 1, Level1Chart());
+  Mutator mutator(BytesOf(seed), 20261224u, 256);
+  for (int i = 0; i < 12; ++i) {
+    const Bytes input = mutator.Next(true);
+    ExpectSaysWhyOnRefusal(fuzz::FuzzPlay(input.data(), input.size()), "play mutation " + std::to_string(i));
+  }
+}
+
 }  // namespace
 }  // namespace tiles
