@@ -5,9 +5,10 @@
 //                        without drawing (median and 99th percentile; target p99 < 0.2 ms) and
 //                        the heap allocations per frame in steady play (target 0)
 //   BM_SpawnLevel2000    setting a level up from a 2,000-entry chart (target < 5 ms)
-//   BM_SongSyncRealTime  level 1 played once in real time on OpenAL Soft's null driver: the
-//                        song's playback time at each tile's arrival at the tap line against
-//                        the tile's time in the song (target: within 16.7 ms throughout)
+//   BM_SongSyncRealTime  level 1 played in real time on OpenAL Soft's null driver at pitch 1.0
+//                        and 1.3, through a suspend and a continue: the field's song position
+//                        at each tile's arrival at the tap line against the song as heard
+//                        (target: mean within 2 ms, every tile within 5 ms)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "endofplay/GamePlayManager.h"
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/AudioSource.h"
@@ -43,6 +45,7 @@
 #include "platform/input/Physics2D.h"
 #include "platform/core/Random.h"
 #include "platform/anim/Scheduler.h"
+#include "scoring/OnGameEffect.h"
 #include "platform/core/Screen.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/core/Time.h"
@@ -211,16 +214,105 @@ void BM_SpawnLevel2000(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnLevel2000)->Unit(benchmark::kMillisecond);
 
-// Level 1 in mode 1, in real time: at every frame where a tile reaches the tap line (its lower
-// edge half a node below it), the song's time against the song time of the field's position
-// (0.1 s lead, then the chart's share of the song), both read after the frame.
+// Level 1 in real time on OpenAL Soft's null driver, in mode 1 (pitch 1.0) and mode 3 (1.3),
+// through a suspend of the app (1 s in the background, a third of the way in) and a loss
+// with its continue (two thirds in). At every frame where a tile reaches the tap line (its
+// lower edge half a node below it) the song position the field shows (0.1 s lead, then the
+// chart's share of the song) is set against the song as heard at that frame.
 //
-// The null driver mixes a period at a time, so a read of the song's time trails its true
-// position by up to a period (mix_period_ms). Both sides advance at the same rate, so the
-// freshest read of the last 100 ms (the largest difference) is the one nearest the truth:
-// `fresh_*` figures use it, `read_*` figures the read of the arrival frame itself.
+// The song as heard: the source's mixed position carried on from its mix by the device clock
+// and less the device's latency. The device clock is put on the game clock by the least lead
+// of the game clock over it in the whole run (reads just after a mix show it), which the
+// game, reading as it goes, can only approach. `heard_*` figures are the field against it;
+// `read_*` the field against the plain playback time of the arrival frame, which trails the
+// sound mixed by up to a mix period and leads the sound heard by the latency.
+struct SyncFrame {
+  double time = 0;
+  AudioVoice::Heard heard;
+  bool playing = false;
+  double read = 0;   // the plain playback time
+  double field = 0;  // the song position the field shows
+  int arrivals = 0;  // tiles reaching the tap line this frame
+  int segment = 0;   // the device clock ran on while the app was in the background
+};
+
+// Plays level 1 to its win in real time; false with `error` when it was not won.
+bool PlaySyncRun(PlayWorld& world, int mode, std::vector<SyncFrame>& frames, std::string& error) {
+  PlayLauncher::LevelData level;
+  if (!PlayLauncher::LoadLevel(1, kData, "", level, error)) return false;
+  MusicManager::instance->isFirts = false;  // no menu music loop: straight into the play
+  MusicManager::instance->LoadMusic(level.song);
+  SpawnNode& field = *SpawnNode::instance;
+  field.SpawnLevel(1, mode, level.chart);
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  const float timesong = DataManager::listLevels[0].timesong;
+  const double playTime = timesong / field._pitch;
+  AudioSource& song = *MusicManager::instance->aSource;
+
+  std::vector<float> arrivedAt(field.lstInfoNodePool.size(), 1e9f);  // the entry each node arrived with
+  bool suspended = false, missing = false, lost = false;
+  int segment = 0;
+  double continueAt = -1;
+  auto last = Clock::now();
+  while (!EndGameShown() && Time::time() < 300) {
+    auto frameStart = Clock::now();
+    const double songAt = song.time() / field._pitch;
+    if (!suspended && songAt > playTime / 3) {
+      // The app in the background for a second: no frames, the song paused.
+      suspended = true;
+      ++segment;
+      AudioDevice::Suspend(true);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      AudioDevice::Suspend(false);
+      frameStart = Clock::now();
+      last = frameStart;
+    }
+    if (!missing && !lost && songAt > 2 * playTime / 3) {
+      missing = true;
+      Autoplayer::Reset();  // the player looks away: the next tile leaves untouched
+    }
+    if (missing && field.isContinues) {
+      missing = false;
+      lost = true;
+      Scheduler::Cancel(OnGameEffect::_instance, "WaitLose");  // the continue comes straight away
+      continueAt = Time::time() + 1.0;
+      Autoplayer::Install(Autoplayer::Style::Perfect);
+    }
+    if (continueAt > 0 && Time::time() >= continueAt) {
+      continueAt = -1;
+      field.SetupContinues();  // the autoplayer taps the start button to resume
+    }
+    world.Frame(std::chrono::duration<double>(frameStart - last).count());
+    last = frameStart;
+    SyncFrame f;
+    f.time = Time::time();
+    f.segment = segment;
+    f.read = song.time();
+    const float scrolled = field._yDownSpawn - field.transform()->LocalPosition().y;
+    f.field = 0.1 + timesong * scrolled / field._QuangDuong;
+    // Tiles carried past the song's end by the run-out have no sound to keep to.
+    f.playing = song.ReadHeard(f.heard) && f.field < song.clip->length();
+    const float arrival = field._posLineTap - 0.5f * field._sizeNode;
+    for (size_t i = 0; i < field.lstInfoNodePool.size(); ++i) {
+      const InfoNode* node = field.lstInfoNodePool[i];
+      const float dealtAt = node->transform()->LocalPosition().y;
+      if (!node->gameObject()->activeSelf() || arrivedAt[i] == dealtAt || node->LowerEdge() > arrival) continue;
+      arrivedAt[i] = dealtAt;
+      if (field.isGameRuning) ++f.arrivals;
+    }
+    frames.push_back(f);
+    std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+  }
+  if (!lost || !EndGameShown()) {
+    error = "level 1 was not won in real time through the suspend and the continue";
+    return false;
+  }
+  return true;
+}
+
 void BM_SongSyncRealTime(benchmark::State& state) {
   setenv("ALSOFT_DRIVERS", "null", 1);
+  const int mode = static_cast<int>(state.range(0));
   for (auto _ : state) {
     PlayWorld world("device");
     if (!world.ok()) {
@@ -231,44 +323,32 @@ void BM_SongSyncRealTime(benchmark::State& state) {
       state.SkipWithError("OpenAL Soft's null driver did not open");
       return;
     }
-    PlayLauncher::LevelData level;
+    std::vector<SyncFrame> frames;
+    frames.reserve(20000);
     std::string error;
-    if (!PlayLauncher::LoadLevel(1, kData, "", level, error)) {
+    if (!PlaySyncRun(world, mode, frames, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
-    MusicManager::instance->isFirts = false;  // no menu music loop: straight into the play
-    MusicManager::instance->LoadMusic(level.song);
-    SpawnNode& field = *SpawnNode::instance;
-    field.SpawnLevel(1, 1, level.chart);
-    Autoplayer::Install(Autoplayer::Style::Perfect);
-    const float timesong = DataManager::listLevels[0].timesong;
-
-    std::vector<double> reads, fresh;
-    std::vector<double> recent(6, -1e9);  // the last frames' differences, ~100 ms
-    size_t frame = 0;
-    std::vector<float> arrivedAt(field.lstInfoNodePool.size(), 1e9f);  // the entry each node arrived with
-    auto last = Clock::now();
-    while (!EndGameShown() && Time::time() < 200) {
-      const auto frameStart = Clock::now();
-      world.Frame(std::chrono::duration<double>(frameStart - last).count());
-      last = frameStart;
-      const float arrival = field._posLineTap - 0.5f * field._sizeNode;
-      const float scrolled = field._yDownSpawn - field.transform()->LocalPosition().y;
-      const double difference = MusicManager::instance->aSource->time() - (0.1 + timesong * scrolled / field._QuangDuong);
-      recent[frame++ % recent.size()] = difference;
-      for (size_t i = 0; i < field.lstInfoNodePool.size(); ++i) {
-        const InfoNode* node = field.lstInfoNodePool[i];
-        const float dealtAt = node->transform()->LocalPosition().y;
-        if (!node->gameObject()->activeSelf() || arrivedAt[i] == dealtAt || node->LowerEdge() > arrival) continue;
-        arrivedAt[i] = dealtAt;
-        reads.push_back(difference);
-        fresh.push_back(*std::max_element(recent.begin(), recent.end()));
-      }
-      std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+    double lead[2] = {1e9, 1e9};
+    for (const SyncFrame& f : frames) {
+      if (f.playing && f.heard.mixed) lead[f.segment] = std::min(lead[f.segment], f.time - f.heard.clock);
     }
-    if (!EndGameShown()) {
-      state.SkipWithError("level 1 was not won in real time");
+    std::vector<double> heard, reads;
+    double latency = 0;
+    for (const SyncFrame& f : frames) {
+      if (!f.arrivals || !f.playing) continue;
+      const AudioVoice::Heard& h = f.heard;
+      const double sinceMix = h.mixed ? std::max(0.0, f.time - lead[f.segment] - h.clock) : 0.0;
+      const double truth = h.position + h.pace * (sinceMix - h.latency);
+      for (int i = 0; i < f.arrivals; ++i) {
+        heard.push_back((f.field - truth) / h.pace);
+        reads.push_back((f.field - f.read) / h.pace);
+      }
+      latency = h.latency;
+    }
+    if (heard.empty()) {
+      state.SkipWithError("no tile reached the tap line while the song played");
       return;
     }
     auto report = [&](const char* name, const std::vector<double>& v) {
@@ -283,13 +363,14 @@ void BM_SongSyncRealTime(benchmark::State& state) {
       state.counters[n + "_max_ms"] = 1000 * *std::max_element(v.begin(), v.end());
       state.counters[n + "_worst_ms"] = 1000 * worst;
     };
+    report("heard", heard);
     report("read", reads);
-    report("fresh", fresh);
-    state.counters["tiles"] = static_cast<double>(reads.size());
+    state.counters["tiles"] = static_cast<double>(heard.size());
+    state.counters["latency_ms"] = 1000 * latency;
     state.counters["mix_period_ms"] = 1000 * AudioDevice::updatePeriod();
   }
 }
-BENCHMARK(BM_SongSyncRealTime)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SongSyncRealTime)->ArgName("mode")->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tiles

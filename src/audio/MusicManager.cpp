@@ -1,6 +1,7 @@
 #include "audio/MusicManager.h"
 
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SongClock.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
 #include "platform/anim/Scheduler.h"
@@ -8,6 +9,8 @@
 
 namespace tiles {
 namespace {
+
+constexpr double kMeasurableLate = 0.001;  // seconds; a fixed step is due to the moment
 
 // A fade of the source's volume; its target is the source, so killing the source's tweens
 // stops it.
@@ -84,6 +87,7 @@ void MusicManager::StopMusicMain() {
 // Stop, play and pause at once: the song waits at its start, ready to go with the field.
 void MusicManager::LoadPlaySong() {
   if (!aSource) return;
+  SongClock::Follow(aSource);  // the field keeps time with this song as it is heard
   aSource->Stop();
   aSource->Play();
   aSource->Pause();
@@ -92,7 +96,13 @@ void MusicManager::LoadPlaySong() {
 }
 
 void MusicManager::PlayNow() {
-  if (aSource) aSource->Play();
+  if (aSource) {
+    aSource->Play();
+    // The frame falls a little after the song's moment; the song takes up where it would
+    // be by now, so it keeps to the field, which is timed to the moment itself.
+    const double late = Scheduler::lateness();
+    if (late > kMeasurableLate) aSource->SetTime(static_cast<float>(late * aSource->pitch));
+  }
   Report("PlayNow");
   if (OnGameEffect::_instance) OnGameEffect::_instance->StartPregressStar();
 }

@@ -138,20 +138,25 @@ void InfoNode::TouchDownNode(float yMouse) {
       TapLong->SetLocalPosition(Vec3{0, longNode * -0.5f, 0});
       const float width = TapLong->Size().x;
       TapLong->SetSize({width, from});
-      fill_ = tween::Size(TapLong, {width, longNode}, duration).SetEase(Ease::Linear).OnComplete([this] {
-        if (imgNode) imgNode->color = kDimmed;
-        Show(LineCenter, false);
-        Show(TapLong, false);
-      });
+      // The fill keeps pace with the field, which runs on the song clock.
+      fill_ = tween::Size(TapLong, {width, longNode}, duration)
+                  .SetEase(Ease::Linear)
+                  .SetClock(TweenClock::Song)
+                  .OnComplete([this] {
+                    if (imgNode) imgNode->color = kDimmed;
+                    Show(LineCenter, false);
+                    Show(TapLong, false);
+                  });
     }
     if (ParDot) {
       Show(ParDot, true);
       RectTransform& dot = ParDot->rect();
       const Vec3 at = dot.LocalPosition();
       dot.SetLocalPosition(Vec3{at.x, from, at.z});
-      dot_ = tween::LocalMoveY(&dot, longNode, duration).SetEase(Ease::Linear).OnComplete([this] {
-        Show(ParDot, false);
-      });
+      dot_ = tween::LocalMoveY(&dot, longNode, duration)
+                 .SetEase(Ease::Linear)
+                 .SetClock(TweenClock::Song)
+                 .OnComplete([this] { Show(ParDot, false); });
     }
     if (field) {
       const float x = transform()->LocalPosition().x;

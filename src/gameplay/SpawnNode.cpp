@@ -437,7 +437,7 @@ void SpawnNode::ButtonStart_Click() {
     if (MusicManager::instance) MusicManager::instance->RePauseMusic();
     // The paused move ends that much later; the leg after it must start from there, or it
     // would count the pause as time it is late and jump the nodes past the bottom line.
-    _moveEndTime += Time::time() - _pausedAt;
+    _moveEndTime += Time::songTime() - _pausedAt;
     sqNode.Play();
     isContinues = false;
     return;
@@ -451,10 +451,10 @@ void SpawnNode::ButtonStart_Click() {
 }
 
 Sequence SpawnNode::NewScroll(float lead) {
-  Sequence scroll = FieldMove(_posSongDone, _timePlay, Time::time() + lead, ClockBeforeTweens());
+  Sequence scroll = FieldMove(_posSongDone, _timePlay, Time::songTime() + lead, ClockBeforeTweens());
   scroll.OnComplete([this] {
     if (_idMode == 4) {
-      SpeedUp(_moveEndTime, Time::time());
+      SpeedUp(_moveEndTime, Time::songTime());
     } else {
       MoveEnd();
     }
@@ -464,15 +464,16 @@ Sequence SpawnNode::NewScroll(float lead) {
 
 // A tween built ahead of this frame's tween update counts this frame's whole step; one built
 // during the update (a completion step) or between frames counts from now.
-double SpawnNode::ClockBeforeTweens() { return Time::time() - Time::deltaTime(); }
+double SpawnNode::ClockBeforeTweens() { return Time::songTime() - Time::songDeltaTime(); }
 
-// The field's move to `target` as a new scroll sequence, timed in game time so the scroll
-// stays in step with the song: it runs from `start` for `duration` seconds, whatever the
-// frames. The tween counts from `clock`: a start ahead of it waits; a start behind it (the
+// The field's move to `target` as a new scroll sequence, timed on the song clock (the game
+// clock bent to the song as it is heard) so the scroll stays in step with the song: it runs
+// from `start` for `duration` seconds, whatever the frames. The tween counts from `clock`: a start ahead of it waits; a start behind it (the
 // leg after one that ended mid-frame) begins where the field would be by now.
 Sequence SpawnNode::FieldMove(float target, float duration, double start, double clock) {
   _moveEndTime = start + duration;
   Sequence move = tween::NewSequence();
+  move.SetClock(TweenClock::Song);
   const double wait = start - clock;
   if (wait > 0) {
     move.AppendInterval(static_cast<float>(wait));
@@ -495,7 +496,7 @@ void SpawnNode::ButtonStartMove() {
                     .OnComplete([this] { Show(ButtonStart, false); });
 }
 
-void SpawnNode::MoveEnd() { sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::time()); }
+void SpawnNode::MoveEnd() { sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::songTime()); }
 
 void SpawnNode::SpeedUp(double start, double clock) {
   _pitch += SpawnNode::kEndlessPitchStep;
@@ -507,12 +508,12 @@ void SpawnNode::SpeedUp(double start, double clock) {
   sqNode.OnComplete([this, target] {
     ++_countEL;
     if (static_cast<float>(_countEL) <= EndlessLegs()) {
-      SpeedUp(_moveEndTime, Time::time());
+      SpeedUp(_moveEndTime, Time::songTime());
       return;
     }
     _timeEnd = _distancePlusEnd / (_speedLevel * _pitch);
     _PosEnd = target - _distancePlusEnd;
-    sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::time());
+    sqNode = FieldMove(_PosEnd, _timeEnd, _moveEndTime, Time::songTime());
     sqNode.OnComplete([this] { StartEndLess(); });
   });
 }
@@ -535,7 +536,7 @@ Task SpawnNode::SpawnNodeEL() {
   co_await Seconds(1.5f);
   // The song starts again now and leads the scroll as it did on the first pass: every song
   // sounds each tile 0.1 s of song after the scroll's start, so the leg starts that much later.
-  SpeedUp(Time::time() + kSongLead / (_pitch + SpawnNode::kEndlessPitchStep), ClockBeforeTweens());
+  SpeedUp(Time::songTime() + kSongLead / (_pitch + SpawnNode::kEndlessPitchStep), ClockBeforeTweens());
   if (MusicManager::instance) MusicManager::instance->PlaySongEL();
   const int32_t count = static_cast<int32_t>(lstInfoDataNode.size());
   for (int32_t k = 0; k < count && k < static_cast<int32_t>(lstInfoNodePool.size()); ++k) {
@@ -602,7 +603,7 @@ void SpawnNode::LoseStopNode() {
   isContinues = true;
   isGameRuning = false;
   sqNode.Pause();
-  _pausedAt = Time::time();
+  _pausedAt = Time::songTime();
   if (SfxManager::instance) SfxManager::instance->SFX_NodeFail();
   if (MusicManager::instance) MusicManager::instance->PauseMusic();
   EventLog::Write("lost");

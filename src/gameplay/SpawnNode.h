@@ -84,8 +84,8 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   float _timeEnd = 0;
   float _PosEnd = 0;
   int32_t _countEL = 0;
-  double _moveEndTime = 0;  // game time at which the field's current move is due to end
-  double _pausedAt = 0;     // game time at which a lost play paused the scroll
+  double _moveEndTime = 0;  // song-clock time at which the field's current move is due to end
+  double _pausedAt = 0;     // song-clock time at which a lost play paused the scroll
 
   // --- play state
   Sequence sqNode;

@@ -6,6 +6,7 @@
 #include "platform/ads/AdSdk.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
+#include "platform/audio/SongClock.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/Physics2D.h"
@@ -34,6 +35,7 @@ void ResetEngineState() {
   Input::Reset();
   UiInput::Reset();
   Time::Reset();
+  SongClock::Reset();
   for (auto reset : WorldResets()) reset();
 }
 

@@ -104,8 +104,8 @@ void FrameLoop::RunFrame(GameObject* root, double delta) {
   {
     GameObject::IterationScope iterating(true);
     Scheduler::Tick();
-    AudioDevice::Update();  // refills the songs' streams
-    TweenEngine::Update(Time::deltaTime());
+    AudioDevice::Update();  // refills the songs' streams, bends the song clock
+    TweenEngine::Update(Time::deltaTime(), Time::songDeltaTime());
     FrameStats::BeginDraw();
     Loop& l = L();
     l.lastDrawn = DrawThisFrame();

@@ -128,6 +128,34 @@ TEST_F(WholePlay, AMissWithOneHeartLoses) {
   EXPECT_NEAR(Time::time() - Events("lost").front().value("t", 0.0), 1.0, 0.05);
 }
 
+// A loss, then a continue: the song and the field pause together and go on together in step,
+// and the run-out starts where the song's move ends, never a leap of more than a frame's move.
+TEST_F(WholePlay, AContinuedPlayStaysInStepAndIsWon) {
+  Play(1, 1, Autoplayer::Style::Perfect, 20);
+  Autoplayer::Reset();
+  while (Events("lost").empty() && Time::time() < 60) Frame();
+  ASSERT_EQ(Events("lost").size(), 1u);
+  Scheduler::Cancel(OnGameEffect::_instance, "WaitLose");  // the continue is taken at once
+  for (int i = 0; i < 60; ++i) Frame();
+  SpawnNode::instance->SetupContinues();
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  Sync sync;
+  double lastY = SpawnNode::instance->transform()->LocalPosition().y, biggestStep = 0;
+  while (!EndGameShown() && Time::time() < 200) {
+    Frame();
+    if (SpawnNode::instance->isGameRuning) sync.Check();
+    const double y = SpawnNode::instance->transform()->LocalPosition().y;
+    biggestStep = std::max(biggestStep, lastY - y);
+    lastY = y;
+  }
+  EXPECT_EQ(Events("win").size(), 1u);
+  EXPECT_EQ(Events("continue").size(), 1u);
+  EXPECT_GT(sync.tiles, 10);
+  EXPECT_LT(sync.worst, 0.002);
+  // One frame's move at the song's speed, never more.
+  EXPECT_LT(biggestStep, 1.01 * SpawnNode::instance->_speedLevel * kFrame);
+}
+
 // The human style: noisy timing (some taps cool), now and then a node left alone; the same
 // seed plays the same game.
 TEST_F(WholePlay, AHumanPlayIsNoisyAndReproducible) {

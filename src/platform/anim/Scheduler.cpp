@@ -29,6 +29,8 @@ struct Delayed {
 // its end, so 0.2f after twelve frames of 1/60 s is due on the twelfth, not the thirteenth.
 constexpr double kDueSlack = 1e-6;
 
+double lateness_ = 0;  // of the delayed call running now
+
 struct State {
   std::vector<Running> tasks;
   std::vector<Delayed> calls;
@@ -202,15 +204,20 @@ void Scheduler::Tick() {
     d.cancelled = true;
     const void* owner = d.owner;
     std::function<void()> call = std::move(d.call);  // the call may add calls (and move the vector)
+    lateness_ = std::max(0.0, Time::time() - d.dueAt);
     try {
       call();
     } catch (...) {
+      lateness_ = 0;
       Fail(owner, std::current_exception());
     }
+    lateness_ = 0;
   }
   s.ticking--;
   if (s.ticking == 0) Sweep();
 }
+
+double Scheduler::lateness() { return lateness_; }
 
 void Scheduler::Clear() {
   for (auto& t : S().tasks) {

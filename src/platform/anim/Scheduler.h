@@ -94,6 +94,9 @@ class Scheduler {
   static void Cancel(const void* owner, const std::string& name);
   static void CancelAll(const void* owner);
   static bool IsInvoking(const void* owner, const std::string& name);
+  // Inside a delayed call: seconds it runs past its due time (frames fall where they fall);
+  // 0 elsewhere.
+  static double lateness();
 
   // The frame loop: resumes due tasks and runs due calls, at the time of this frame.
   static void Tick();

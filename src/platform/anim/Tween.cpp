@@ -856,6 +856,11 @@ Tween& Tween::SetTarget(const void* target) {
   return *this;
 }
 
+Tween& Tween::SetClock(TweenClock clock) {
+  if (Node* n = Active(*this)) n->songClock = clock == TweenClock::Song;
+  return *this;
+}
+
 // --- sequences
 
 Sequence& Sequence::Append(Tween t) {
@@ -1043,13 +1048,14 @@ Sequence NewSequence() {
 
 // --- engine
 
-void TweenEngine::Update(float dt) {
+void TweenEngine::Update(float dt, float songDt) {
   Engine& e = E();
   if (e.updating) {
     Log::Line("tween: Update called from a tween step (ignored)");
     return;
   }
   const double step = dt > 0 ? static_cast<double>(dt) : 0.0;  // NaN and negatives count as 0
+  const double songStep = songDt > 0 ? static_cast<double>(songDt) : 0.0;
   e.updating = true;
   ++e.iterating;
   // Tweens built during this update wait for the next one.
@@ -1057,7 +1063,7 @@ void TweenEngine::Update(float dt) {
     const Ref r = e.roots[i];
     const Node* n = Live(r.index, r.generation);
     if (!n || n->stopped || n->parent != kNone || n->paused) continue;
-    RunRoot(r.index, n->elapsed + step, false);
+    RunRoot(r.index, n->elapsed + (n->songClock ? songStep : step), false);
   }
   --e.iterating;
   e.updating = false;

@@ -44,6 +44,9 @@ struct Access;  // the engine's way into handles (Tween.cpp)
 // --- types
 enum class Ease { Linear, InQuad, OutQuad, InOutQuad, Custom };
 enum class LoopType { Restart, Yoyo, Incremental };
+// The clock a tween runs on: the game's, or the song clock (the game clock bent to the music
+// as heard, see Time). A sequence's children run on their sequence's clock.
+enum class TweenClock { Game, Song };
 
 // An ease curve of the caller's: maps 0..1 to eased progress (may overshoot).
 using EaseCurve = InplaceFunction<float(float), 32>;
@@ -85,6 +88,7 @@ class Tween {
   Tween& From(Color start);
   Tween& SetRelative();                       // the end value is an offset from the start
   Tween& SetTarget(const void* target);
+  Tween& SetClock(TweenClock clock);
 
   bool operator==(const Tween&) const = default;
 
@@ -136,6 +140,10 @@ class Sequence : public Tween {
   }
   Sequence& SetDelay(float seconds) {
     Tween::SetDelay(seconds);
+    return *this;
+  }
+  Sequence& SetClock(TweenClock clock) {
+    Tween::SetClock(clock);
     return *this;
   }
 
@@ -202,8 +210,10 @@ Sequence NewSequence();
 // --- engine
 class TweenEngine {
  public:
-  // Advances every playing tween by dt (the frame loop's Tweens stage).
-  static void Update(float dt);
+  // Advances every playing tween by dt (the frame loop's Tweens stage), those on the song
+  // clock by songDt.
+  static void Update(float dt, float songDt);
+  static void Update(float dt) { Update(dt, dt); }
 
   // Kills every tween and sequence whose target is `target`; returns how many.
   static int KillTarget(const void* target, bool complete = false);

@@ -65,6 +65,7 @@ struct Node {
   bool running = false;        // its steps are being advanced right now
   bool completeAsked = false;  // Complete() was asked while it ran: done when it unwinds
   bool inStep = false;         // one of its own steps is running (and may not be replaced)
+  bool songClock = false;      // a root that runs on the song clock instead of the game clock
   Prop prop = Prop::Interval;
   LoopType loopType = LoopType::Restart;
   Ease ease = Ease::OutQuad;

@@ -4,11 +4,13 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/audio/OpenAlVoice.h"
+#include "platform/audio/SongClock.h"
 #include "platform/audio/VirtualVoice.h"
 
 namespace tiles {
@@ -19,6 +21,8 @@ struct DeviceState {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
   double period = 0;
+  bool suspended = false;
+  std::chrono::steady_clock::time_point suspendedAt;
   std::vector<AudioSource*> sources;
 };
 DeviceState& D() {
@@ -73,6 +77,7 @@ bool AudioDevice::Init(const std::string& mode) {
 
 void AudioDevice::Shutdown() {
   for (AudioSource* s : D().sources) s->DropVoices();
+  SongClock::DeviceGone();
   if (D().context) {
     OpenAlVoice::ReleaseAll();
     alcMakeContextCurrent(nullptr);
@@ -82,6 +87,7 @@ void AudioDevice::Shutdown() {
   D().context = nullptr;
   D().device = nullptr;
   D().period = 0;
+  D().suspended = false;
   D().backend = Backend::None;
 }
 
@@ -98,7 +104,20 @@ const char* AudioDevice::backendName() {
 
 void AudioDevice::Update() {
   for (AudioSource* s : D().sources) s->DeviceUpdate();
+  SongClock::Update();
 }
+
+void AudioDevice::Suspend(bool suspend) {
+  if (D().suspended == suspend) return;
+  D().suspended = suspend;
+  for (AudioSource* s : D().sources) s->DeviceSuspend(suspend);
+  const auto now = std::chrono::steady_clock::now();
+  // The device clock ran on meanwhile; the game clock stood still.
+  if (!suspend) SongClock::DeviceRanAhead(std::chrono::duration<double>(now - D().suspendedAt).count());
+  D().suspendedAt = now;
+}
+
+bool AudioDevice::IsSuspended() { return D().suspended; }
 
 double AudioDevice::updatePeriod() { return D().period; }
 
@@ -114,6 +133,7 @@ std::unique_ptr<AudioVoice> AudioDevice::CreateVoice(const AudioClip& clip) {
 void AudioDevice::Attach(AudioSource* source) { D().sources.push_back(source); }
 
 void AudioDevice::Detach(AudioSource* source) {
+  SongClock::Forget(source);
   auto& v = D().sources;
   v.erase(std::remove(v.begin(), v.end(), source), v.end());
 }

@@ -8,7 +8,8 @@
 //   none     no sound and no time: sources keep their play state but their time stays 0.
 //
 // Update() runs once a frame (the frame loop calls it after the scheduled steps): it refills
-// the streams of songs and applies settings written directly to sources' fields.
+// the streams of songs, applies settings written directly to sources' fields and bends the
+// song clock to the source it follows (SongClock).
 // Before Init the backend is `none`. Init may be called again to switch (sources stop).
 #pragma once
 
@@ -32,6 +33,10 @@ class AudioDevice {
   static const char* backendName();
 
   static void Update();
+  // The app goes to the background (true): every sound that plays pauses; it comes back
+  // (false): they play on where they were. A source paused or stopped meanwhile stays so.
+  static void Suspend(bool suspend);
+  static bool IsSuspended();
   // Seconds between two mixes of the device (how far apart two playback times can jump);
   // 0 for the virtual and none backends.
   static double updatePeriod();

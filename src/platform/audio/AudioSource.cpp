@@ -84,7 +84,7 @@ void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
   }
   ApplySettings(false);
   const float scale = std::clamp(volumeScale, 0.0f, 1.0f);
-  OneShot o{AudioDevice::CreateVoice(*oneShot), scale};
+  OneShot o{AudioDevice::CreateVoice(*oneShot), scale, false};
   o.voice->SetGain(Gain() * scale);
   o.voice->SetPitch(std::max(0.0f, pitch));
   o.voice->Play();
@@ -135,6 +135,14 @@ float AudioSource::time() {
   return static_cast<float>(voice_->time());
 }
 
+bool AudioSource::ReadHeard(AudioVoice::Heard& out) {
+  if (!voice_ || !clip || &voice_->clip() != clip) {
+    out = AudioVoice::Heard{};
+    return false;
+  }
+  return voice_->ReadHeard(out);
+}
+
 void AudioSource::SetTime(float seconds) {
   if (AudioVoice* v = MainVoice()) v->SetTime(seconds);
 }
@@ -166,6 +174,20 @@ void AudioSource::DeviceUpdate() {
   oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(),
                                  [](OneShot& o) { return o.voice->state() == AudioVoice::State::Stopped; }),
                   oneShots_.end());
+}
+
+void AudioSource::DeviceSuspend(bool suspend) {
+  auto apply = [suspend](AudioVoice& voice, bool& suspended) {
+    if (suspend && voice.state() == AudioVoice::State::Playing) {
+      voice.Pause();
+      suspended = true;
+    } else if (!suspend && suspended) {
+      if (voice.state() == AudioVoice::State::Paused) voice.Play();
+      suspended = false;
+    }
+  };
+  if (voice_) apply(*voice_, suspended_);
+  for (auto& o : oneShots_) apply(*o.voice, o.suspended);
 }
 
 void AudioSource::DropVoices() {

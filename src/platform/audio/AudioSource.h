@@ -54,6 +54,8 @@ class AudioSource : public ComponentOf<AudioSource> {
   bool IsPaused();
   float time();
   void SetTime(float seconds);
+  // What the listener hears of the main sound (AudioVoice::Heard); false unless it plays.
+  bool ReadHeard(AudioVoice::Heard& out);
   int oneShotsSounding();  // one-shots not yet finished
   // The gain the output applies: of the main sound, and of the index-th one-shot (-1 if none).
   float outputGain();
@@ -66,6 +68,9 @@ class AudioSource : public ComponentOf<AudioSource> {
   // one-shots; DropVoices forgets every voice (the backend is going away).
   void DeviceUpdate();
   void DropVoices();
+  // The app goes to the background (true) and comes back (false): what plays pauses, and
+  // plays on from there.
+  void DeviceSuspend(bool suspend);
   void ForgetClip(const AudioClip* gone);
 
  private:
@@ -76,12 +81,14 @@ class AudioSource : public ComponentOf<AudioSource> {
   struct OneShot {
     std::unique_ptr<AudioVoice> voice;
     float scale;
+    bool suspended = false;
   };
   std::unique_ptr<AudioVoice> voice_;
   std::vector<OneShot> oneShots_;
   float appliedGain_ = -1.0f;
   float appliedPitch_ = -1.0f;
   bool appliedLoop_ = false;
+  bool suspended_ = false;  // the main sound was playing when the app went to the background
 };
 
 }  // namespace tiles

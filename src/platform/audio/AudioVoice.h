@@ -15,6 +15,20 @@ class AudioVoice {
  public:
   enum class State { Stopped, Playing, Paused };
 
+  // What the listener hears, for keeping pictures with the sound. The clip `position` was
+  // mixed at `clock` seconds of the device's clock and reaches the ear `latency` device
+  // seconds later; while playing it moves `pace` clip seconds per device second. `expected`
+  // is the clip position the game clock gives the voice now.
+  struct Heard {
+    double position = 0;
+    double clock = 0;
+    double latency = 0;
+    double pace = 0;
+    double expected = 0;
+    bool mixed = false;  // playback has moved since it last started or jumped
+    bool exact = false;  // the voice keeps the game clock itself: it is heard as it plays
+  };
+
   explicit AudioVoice(const AudioClip& clip) : clip_(&clip) {}
   virtual ~AudioVoice() = default;
   AudioVoice(const AudioVoice&) = delete;
@@ -34,6 +48,8 @@ class AudioVoice {
   virtual void SetLooping(bool loop) = 0;
   // Once a frame: refills a stream, notices the end.
   virtual void Update() {}
+  // False unless playing.
+  virtual bool ReadHeard(Heard& out) = 0;
 
  private:
   const AudioClip* clip_;

@@ -89,7 +89,7 @@ ALuint BufferFor(const AudioClip& clip) {
 
 }  // namespace
 
-OpenAlVoice::OpenAlVoice(const AudioClip& clip) : AudioVoice(clip) {
+OpenAlVoice::OpenAlVoice(const AudioClip& clip) : AudioVoice(clip), shadow_(clip, true) {
   source_ = AcquireSource();
   if (!source_) return;
   if (!clip.IsStreamed()) {
@@ -119,9 +119,11 @@ OpenAlVoice::~OpenAlVoice() {
 
 void OpenAlVoice::Play() {
   if (!source_) return;
+  shadow_.Play();
   if (!streamed()) {
     if (state() == State::Playing) alSourceRewind(source_);
     alSourcePlay(source_);
+    Jumped();
     return;
   }
   Settle();
@@ -129,10 +131,12 @@ void OpenAlVoice::Play() {
   state_ = State::Playing;
   Unsettle();
   alSourcePlay(source_);
+  Jumped();
 }
 
 void OpenAlVoice::Pause() {
   if (!source_) return;
+  shadow_.Pause();
   if (!streamed()) {
     alSourcePause(source_);
     return;
@@ -145,6 +149,7 @@ void OpenAlVoice::Pause() {
 
 void OpenAlVoice::Stop() {
   if (!source_) return;
+  shadow_.Stop();
   if (!streamed()) {
     alSourceStop(source_);
     alSourceRewind(source_);
@@ -194,15 +199,18 @@ double OpenAlVoice::time() {
 
 void OpenAlVoice::SetTime(double seconds) {
   if (!source_ || state() == State::Stopped) return;  // a stopped voice stays rewound
+  shadow_.SetTime(seconds);
   const int64_t frame = std::clamp<int64_t>(static_cast<int64_t>(seconds * clip().sampleRate() + 0.5), 0,
                                             std::max<int64_t>(0, clip().frames() - 1));
   if (!streamed()) {
     alSourcei(source_, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
+    Jumped();
     return;
   }
   Restart(frame);
   Unsettle();
   if (state_ == State::Playing) alSourcePlay(source_);
+  Jumped();
 }
 
 // --- settings
@@ -219,12 +227,15 @@ float OpenAlVoice::gain() {
 
 void OpenAlVoice::SetPitch(float pitch) {
   pitch_ = std::max(0.0f, pitch);
+  shadow_.SetPitch(pitch_);
+  appliedPitch_ = pitch_;
   if (source_) alSourcef(source_, AL_PITCH, pitch_);
   if (streamed()) Unsettle();
 }
 
 void OpenAlVoice::SetLooping(bool loop) {
   loop_ = loop;
+  shadow_.SetLooping(loop);
   // A stream loops by seeking its decoder; OpenAL's own looping is for whole buffers.
   if (source_ && !streamed()) alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
@@ -267,6 +278,7 @@ void OpenAlVoice::Unsettle() {
   int64_t clock = 0;
   unsettledAt_ = PlayedAt(frames, clock);
   unsettledFrom_ = frames;
+  appliedPitch_ = pitch_;
   if (source_) alSourcef(source_, AL_PITCH, pitch_);
 }
 
@@ -286,7 +298,39 @@ void OpenAlVoice::KeepTime() {
   const double ideal = pitch_ * rate * static_cast<double>(clock - anchorClock_) * 1e-9;
   const double ahead = (frames - anchorFrames_) - ideal;  // frames
   const double trim = std::clamp(-ahead / (rate * kSettleSeconds), -kMostTrim, kMostTrim);
-  alSourcef(source_, AL_PITCH, static_cast<float>(pitch_ * (1.0 + trim)));
+  appliedPitch_ = static_cast<float>(pitch_ * (1.0 + trim));
+  alSourcef(source_, AL_PITCH, appliedPitch_);
+}
+
+// --- what is heard
+
+void OpenAlVoice::Jumped() {
+  moved_ = false;
+  ALint offset = 0;
+  alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
+  jumpedFrom_ = streamed() ? QueuedOffsetToFrame(offset) : offset;
+}
+
+bool OpenAlVoice::ReadHeard(Heard& out) {
+  out = Heard{};
+  LPALGETSOURCEI64VSOFT read = OffsetClock();
+  if (!source_ || !read || state() != State::Playing) return false;
+  ALint64SOFT offsetClock[2] = {0, 0}, offsetLatency[2] = {0, 0};
+  read(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, offsetClock);
+  read(source_, AL_SAMPLE_OFFSET_LATENCY_SOFT, offsetLatency);
+  const int64_t whole = offsetClock[0] >> 32;
+  const double part = static_cast<double>(offsetClock[0] & 0xffffffff) / 4294967296.0;
+  const int64_t wholeFrame = streamed() ? QueuedOffsetToFrame(whole) : whole;
+  const double frame = static_cast<double>(wholeFrame) + part;
+  moved_ = moved_ || wholeFrame != jumpedFrom_;
+  const double rate = clip().sampleRate();
+  out.position = frame / rate;
+  out.clock = static_cast<double>(offsetClock[1]) * 1e-9;
+  out.latency = static_cast<double>(offsetLatency[1]) * 1e-9;
+  out.pace = appliedPitch_;
+  out.expected = shadow_.time();
+  out.mixed = moved_;
+  return true;
 }
 
 void OpenAlVoice::ClearQueue() {

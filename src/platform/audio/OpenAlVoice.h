@@ -11,6 +11,9 @@
 // plays, Update compares the frames played with pitch x the device clock since playback
 // settled and trims the source's pitch by at most 0.2% to close the gap, so the song keeps
 // to its pitch exactly over any length.
+// What is heard: the source's offset with the device clock it was mixed at and the device's
+// latency (AL_SOFT_source_latency). Beside the source runs a shadow voice on the game clock,
+// so a reading also tells where the game clock expects the song to be.
 // Needs a current OpenAL context (AudioDevice makes it); ReleaseAll frees every OpenAL
 // object made here before the context goes.
 #pragma once
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "platform/audio/AudioVoice.h"
+#include "platform/audio/VirtualVoice.h"
 
 namespace tiles {
 
@@ -46,6 +50,7 @@ class OpenAlVoice : public AudioVoice {
   void SetPitch(float pitch) override;
   void SetLooping(bool loop) override;
   void Update() override;
+  bool ReadHeard(Heard& out) override;
 
   static void ReleaseClip(const AudioClip* clip);
   static void ReleaseAll();
@@ -68,6 +73,7 @@ class OpenAlVoice : public AudioVoice {
   bool PlayedAt(double& serialFrames, int64_t& clockNs) const;
   void KeepTime();    // trims the pitch towards the song's exact pace
   void Unsettle();    // playback jumps or changes pace: measure afresh
+  void Jumped();      // playback starts or jumps: not heard moving until the next mix
 
   unsigned source_ = 0;
   bool loop_ = false;
@@ -86,6 +92,11 @@ class OpenAlVoice : public AudioVoice {
   double unsettledFrom_ = 0;
   double anchorFrames_ = 0;
   int64_t anchorClock_ = 0;
+  // What is heard.
+  VirtualVoice shadow_;          // the same calls on the game clock
+  float appliedPitch_ = 1.0f;    // the pitch with its trim, as the source has it
+  bool moved_ = false;           // the offset has moved since the last start or jump
+  int64_t jumpedFrom_ = 0;       // the frame playback started or jumped from
 };
 
 }  // namespace tiles

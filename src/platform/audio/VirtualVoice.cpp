@@ -71,6 +71,19 @@ void VirtualVoice::SetTime(double seconds) {
   Settle();
 }
 
+bool VirtualVoice::ReadHeard(Heard& out) {
+  State state;
+  double position;
+  Current(state, position);
+  out = Heard{};
+  out.position = position;
+  out.expected = position;
+  out.pace = pitch_;
+  out.mixed = true;
+  out.exact = true;
+  return state == State::Playing;
+}
+
 void VirtualVoice::SetPitch(float pitch) {
   Settle();
   pitch_ = std::max(0.0f, pitch);

@@ -23,6 +23,7 @@ class VirtualVoice : public AudioVoice {
   float gain() override { return gain_; }
   void SetPitch(float pitch) override;
   void SetLooping(bool loop) override;
+  bool ReadHeard(Heard& out) override;
 
  private:
   double Now() const;

@@ -4,6 +4,11 @@
 // With a fixed step each frame lasts exactly 1/60 s of game time, however long it took, so
 // runs are reproducible. In real time the delta is never clamped: after a hitch the scroll
 // catches up with the song instead of falling behind it.
+//
+// The song clock is the game clock bent to follow the music as it is heard: it advances with
+// the game clock every frame, and the audio layer bends this frame's step towards the song
+// (never to a standstill, never backwards). Unbent it equals the game clock to the bit, as it
+// does with the virtual audio backend. The play field scrolls by it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +22,8 @@ class Time {
   static double time() { return time_; }          // game seconds since start
   static float deltaTime() { return deltaTime_; }  // seconds of this frame
   static int64_t frameCount() { return frame_; }
+  static double songTime() { return songTime_; }
+  static float songDeltaTime() { return songDeltaTime_; }
 
   static int targetFrameRate() { return targetFrameRate_; }
   static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps > 0 ? fps : 60; }
@@ -30,11 +37,24 @@ class Time {
   static void BeginFrame(double delta) {
     deltaTime_ = static_cast<float>(delta);
     time_ += delta;
+    songStep_ = delta;
+    songDeltaTime_ = static_cast<float>(delta);
+    songTime_ += delta;
     ++frame_;
+  }
+  // The audio layer's side, once a frame before the tweens: this frame's song step becomes
+  // `step` seconds (the caller keeps it above zero).
+  static void BendSongStep(double step) {
+    songTime_ += step - songStep_;
+    songStep_ = step;
+    songDeltaTime_ = static_cast<float>(step);
   }
   static void Reset() {
     time_ = 0;
     deltaTime_ = 0;
+    songTime_ = 0;
+    songStep_ = 0;
+    songDeltaTime_ = 0;
     frame_ = 0;
   }
 
@@ -42,6 +62,9 @@ class Time {
   static inline double time_ = 0;
   static inline float deltaTime_ = 0;
   static inline int64_t frame_ = 0;
+  static inline double songTime_ = 0;
+  static inline double songStep_ = 0;
+  static inline float songDeltaTime_ = 0;
   static inline int targetFrameRate_ = 60;
 };
 
