@@ -10,14 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 #include "lib/MidiFile.h"
 #include "lib/MidiImport.h"
+#include "lib/SongFile.h"
 #include "lib/SongSynth.h"
 #include "lib/ToolFiles.h"
-#include "platform/audio/AudioWriter.h"
 
 namespace {
 
@@ -90,11 +91,7 @@ int main(int argc, char** argv) {
   if (!songPath.empty()) {
     std::vector<float> song;
     if (!tiles::SongSynth::Render(source, chart, soundFont, song, error)) return Fail(error);
-    tiles::AudioWriter::Options options;
-    options.sampleRate = tiles::SongSynth::kSampleRate;
-    options.channels = tiles::SongSynth::kChannels;
-    options.quality = 0.3;
-    if (!tiles::AudioWriter::WriteFile(songPath, song, options, error)) return Fail(error);
+    if (!tiles::SongFile::Write(songPath, std::move(song), error)) return Fail(error);
   }
   return 0;
 }

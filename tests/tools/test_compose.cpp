@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "content/TempDir.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
+#include "lib/SongFile.h"
 #include "lib/SongSynth.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioWriter.h"
 
 namespace tiles {
 namespace {
@@ -40,15 +41,11 @@ struct Song {
 // stand for a song out of step with its chart.
 Song ComposeAndDecode(const LevelSource& source, const LevelChart& chart, const std::string& path,
                       double shift = 0) {
-  AudioWriter::Options options;
-  options.sampleRate = SongSynth::kSampleRate;
-  options.channels = SongSynth::kChannels;
-  options.quality = 0.3;
   std::string error;
   std::vector<float> samples;
   EXPECT_TRUE(SongSynth::Render(source, chart, TILES_SOUNDFONT, samples, error)) << error;
   samples.insert(samples.begin(), static_cast<size_t>(std::lround(shift * SongSynth::kSampleRate)) * 2, 0.0f);
-  EXPECT_TRUE(AudioWriter::WriteFile(path, samples, options, error)) << error;
+  EXPECT_TRUE(SongFile::Write(path, std::move(samples), error)) << error;
   auto decoder = AudioDecoder::OpenFile(path, error);
   EXPECT_NE(decoder, nullptr) << error;
   Song song;
@@ -207,6 +204,25 @@ TEST(ComposeShippedLevel, TilesOfTheBuiltInLevelAndOfAnEdmLevelSoundOnTimeAndDoN
     EXPECT_NEAR(20 * std::log10(song.rms), -14.0, 0.5) << name;
     EXPECT_LT(song.peak, 0.99) << name;
   }
+}
+
+// A square wave mastered to just under full scale comes out of the Vorbis encoder with peaks
+// above it; the song file turns it down until no decoded sample clips, and no further.
+TEST(SongFileTest, AWrittenSongNeverClipsOnceDecoded) {
+  std::vector<float> square(2 * SongSynth::kSampleRate * 2);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 2 / 50) % 2 ? 0.97f : -0.97f;
+  testing::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(SongFile::Write(dir / "square.ogg", square, error)) << error;
+  auto decoder = AudioDecoder::OpenFile(dir / "square.ogg", error);
+  ASSERT_NE(decoder, nullptr) << error;
+  std::vector<int16_t> block(4096 * 2);
+  int peak = 0;
+  for (int64_t got; (got = decoder->Read(block.data(), 4096)) > 0;) {
+    for (int64_t i = 0; i < got * 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(block[i])));
+  }
+  EXPECT_LT(peak, 32440);
+  EXPECT_GT(peak, 0.7 * 32768);  // turned down by steps of 0.7 dB, not to silence
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "lib/LevelBundle.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
+#include "lib/SongFile.h"
 #include "lib/SongSynth.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioWriter.h"
 #include "platform/io/ContentPackage.h"
 
 namespace tiles {
@@ -29,11 +29,9 @@ class LevelBundleTest : public ::testing::Test {
     const LevelChart chart = LevelChart::FromSource(source_);
     chartText_ = chart.ToJson();
     testing::WriteFile(dir_ / "level_12", chartText_);
-    AudioWriter::Options options;
-    options.channels = SongSynth::kChannels;
     std::vector<float> song;
     ASSERT_TRUE(SongSynth::Render(source_, chart, TILES_SOUNDFONT, song, error)) << error;
-    ASSERT_TRUE(AudioWriter::WriteFile(dir_ / "song_12.ogg", song, options, error)) << error;
+    ASSERT_TRUE(SongFile::Write(dir_ / "song_12.ogg", song, error)) << error;
     songSeconds_ = chart.EntrySongTime(chart.entries.size() - 1, chart.timesong);
   }
 
