@@ -35,6 +35,7 @@ struct Finger {
   float dealtAt = 0;     // the node's local y when pressed: a new entry moves it
   Vec2 pixel;
   int64_t pressedFrame = 0;
+  bool byKey = false;  // a lane key (finger id = lane) instead of a finger or the mouse
 };
 
 // What the player decided for the entry a pooled node carries now.
@@ -134,10 +135,42 @@ void Press(Finger& f, int id, InfoNode* n) {
   ++S().stats.presses;
 }
 
+constexpr char kLaneKeys[] = {'d', 'f', 'j', 'k'};
+constexpr int kStartLane = 1;
+
 void Release(Finger& f, int id) {
-  QueueFinger(id, false, f.pixel);
+  if (f.byKey) {
+    Input::QueueKey(kLaneKeys[id], false);
+  } else {
+    QueueFinger(id, false, f.pixel);
+  }
   f.down = false;
   f.node = nullptr;
+}
+
+int LaneOf(const SpawnNode& field, const InfoNode* n) {
+  const float x = n->transform()->LocalPosition().x;
+  for (size_t lane = 0; lane < field.lstXPos.size() && lane < 4; ++lane) {
+    if (static_cast<float>(field.lstXPos[lane]) == x) return static_cast<int>(lane);
+  }
+  return -1;
+}
+
+// The lane keys D F J K: one key a lane, held through a long node; a double node's two keys
+// go down in the same frame.
+void PlayKeys(SpawnNode& field) {
+  for (int lane = 0; lane < 4; ++lane) {
+    Finger& f = S().fingers[lane];
+    if (f.down && Done(f)) Release(f, lane);
+  }
+  ForEachNode(field, [&](int slot, InfoNode* n) {
+    if (!Due(field, slot, n) || Held(n)) return;
+    const int lane = LaneOf(field, n);
+    if (lane < 0 || S().fingers[lane].down) return;
+    S().fingers[lane] = Finger{true, n, DealtAt(n), {}, Time::frameCount(), true};
+    Input::QueueKey(kLaneKeys[lane], true);
+    ++S().stats.presses;
+  });
 }
 
 void PlayTouches(SpawnNode& field) {
@@ -184,8 +217,13 @@ Vec2 CentrePixel(const RectTransform& rect) {
 // The start button, once a play is ready and the button has shown for a moment.
 void TapStart(SpawnNode& field) {
   State& s = S();
+  const bool keys = s.style == Autoplayer::Style::Keys;
   if (s.startPressed) {
-    QueueFinger(kFingers - 1, false, s.startPixel);
+    if (keys) {
+      Input::QueueKey(kLaneKeys[kStartLane], false);
+    } else {
+      QueueFinger(kFingers - 1, false, s.startPixel);
+    }
     s.startPressed = false;
     s.startShownAt = Time::time();  // try again later if the tap did not take
     return;
@@ -200,7 +238,11 @@ void TapStart(SpawnNode& field) {
   if (s.startShownAt < 0) s.startShownAt = Time::time();
   if (Time::time() - s.startShownAt < kStartSettle) return;
   s.startPixel = CentrePixel(start->gameObject()->rect());
-  QueueFinger(kFingers - 1, true, s.startPixel);
+  if (keys) {
+    Input::QueueKey(kLaneKeys[kStartLane], true);  // the start tile stands in its lane
+  } else {
+    QueueFinger(kFingers - 1, true, s.startPixel);
+  }
   s.startPressed = true;
   ++s.stats.starts;
 }
@@ -288,7 +330,9 @@ void Step() {
     return;
   }
   if (S().startPressed) TapStart(*field);  // the release of the tap that started the play
-  if (Screen::IsTouchDevice()) {
+  if (S().style == Autoplayer::Style::Keys) {
+    PlayKeys(*field);
+  } else if (Screen::IsTouchDevice()) {
     PlayTouches(*field);
   } else {
     PlayMouse(*field);
@@ -304,6 +348,10 @@ bool Autoplayer::ParseStyle(const std::string& name, Style& out) {
   }
   if (name == "human") {
     out = Style::Human;
+    return true;
+  }
+  if (name == "keys") {
+    out = Style::Keys;
     return true;
   }
   return false;

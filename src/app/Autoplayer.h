@@ -1,4 +1,4 @@
-// Autoplayer: the built-in player (`--autoplay=perfect|human`).
+// Autoplayer: the built-in player (`--autoplay=perfect|human|keys`).
 //
 // It plays through the input layer, as a finger or the mouse would: once a frame, before the
 // input stage delivers the queue, it looks at the play field's pools and queues touches
@@ -10,6 +10,8 @@
 //            button allows); taps the start button when a play is ready
 //   human    the same with timing noise (up to about half a node height either way, drawn
 //            from the game's seeded generator) and an occasional node left alone
+//   keys     perfect, with the desktop's lane keys D F J K instead of fingers or the mouse
+//            (F on the start tile); the gold lap it taps as perfect does
 //
 // During the gold lap it taps the gold tiles as they come into view: perfect every tile
 // present, human most of them. A full-screen ad it watches to the end, then taps its close
@@ -24,7 +26,7 @@ namespace tiles {
 
 class Autoplayer {
  public:
-  enum class Style { Perfect, Human };
+  enum class Style { Perfect, Human, Keys };
 
   struct Stats {
     int presses = 0;   // nodes pressed
@@ -34,7 +36,7 @@ class Autoplayer {
     int goldSkipped = 0;  // gold tiles left alone on purpose (human)
   };
 
-  // "perfect" or "human" (also "" for perfect). False for any other name.
+  // "perfect", "human" or "keys" (also "" for perfect). False for any other name.
   static bool ParseStyle(const std::string& name, Style& out);
 
   // Registers the player as an input source for the rest of the run (Input::Reset drops it).

@@ -131,9 +131,9 @@ const OptionSpec kOptions[] = {
      }},
     {"--ads", Takes::Value, "MODE", "simulated (default) | none | bypass | script:FILE", ApplyAds},
     {"--play", Takes::Value, "LEVEL:MODE", "start a play of that level and mode", ApplyPlay},
-    {"--autoplay", Takes::OptionalValue, "[=perfect|human]", "the built-in player, through the input layer",
+    {"--autoplay", Takes::OptionalValue, "[=perfect|human|keys]", "the built-in player, through the input layer",
      [](Options& o, const std::string& v, std::string& e) {
-       return Choose(o.autoplay, v.empty() ? "perfect" : v, {"perfect", "human"}, "autoplay style", e);
+       return Choose(o.autoplay, v.empty() ? "perfect" : v, {"perfect", "human", "keys"}, "autoplay style", e);
      }},
     {"--script", Takes::Value, "FILE", "input script (wait, frames, tap, down, up, click, screenshot, focus)",
      [](Options& o, const std::string& v, std::string&) { return o.scriptFile = v, true; }},

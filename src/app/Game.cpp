@@ -37,6 +37,7 @@
 #include "platform/io/Haptics.h"
 #include "platform/scene/Image.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyFocus.h"
 #include "platform/InputStages.h"
 #include "platform/LayoutLoader.h"
 #include "platform/io/Links.h"
@@ -200,6 +201,7 @@ bool GameRun::Startup() {
   root_ = std::make_unique<GameObject>("Root");
   root_->rect().sizeDelta = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
   InstallInputStages(*root_);
+  KeyFocus::SetQuit(&Window::RequestQuit);  // Escape in the menu
   FrameLoop::SetStage(FrameLoop::Stage::Render, [this] {
     Renderer::DrawFrame(*root_, AdSdk::Overlay());  // a simulated ad's page and banner on top
     Renderer::Present();

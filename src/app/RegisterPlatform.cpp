@@ -1,6 +1,7 @@
 #include "app/Registration.h"
 #include "platform/input/BoxTrigger.h"
 #include "platform/input/Button.h"
+#include "platform/input/KeyFocus.h"
 #include "platform/scene/Image.h"
 #include "platform/input/PanelGroup.h"
 #include "platform/scene/Text.h"
@@ -34,6 +35,10 @@ void RegisterPlatformTypes() {
   // "onClick" and "target" of a button are its binding, read by the layout loader itself.
   registry.Register<Button>("Button")
       .Field("interactable", &Button::interactable);
+  registry.Register<KeyFocus>("KeyFocus")
+      .Field("submit", &KeyFocus::submit)
+      .Field("cancel", &KeyFocus::cancel)
+      .Field("cancelQuits", &KeyFocus::cancelQuits);
   registry.Register<BoxTrigger>("BoxTrigger")
       .Field("size", &BoxTrigger::size)
       .Field("offset", &BoxTrigger::offset);

@@ -4,7 +4,11 @@
 
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/core/EventLog.h"
 #include "platform/input/BoxTrigger.h"
+#include "platform/input/Button.h"
+#include "platform/input/UiInput.h"
+#include "platform/scene/RectTransform.h"
 #include "platform/scene/GameObject.h"
 #include "platform/input/Input.h"
 #include "platform/input/Physics2D.h"
@@ -12,13 +16,78 @@
 
 namespace tiles {
 
+namespace {
+
+constexpr char kLaneKeys[] = {'d', 'f', 'j', 'k'};
+constexpr int kKeyFinger = 100;  // finger ids of the lane keys: 100 + lane
+constexpr int kStartLane = 1;    // the start tile's lane
+
+}  // namespace
+
 void PlayManager::Update(float /*dt*/) {
-  if (!SpawnNode::instance || !SpawnNode::instance->isGameRuning) return;
+  if (!SpawnNode::instance) return;
+  if (!SpawnNode::instance->isGameRuning) {
+    PressStartByKey();
+    return;
+  }
   if (Screen::IsTouchDevice()) {
     PollTouches();
   } else {
     PollMouse();
   }
+  PollKeys();
+}
+
+void PlayManager::PressStartByKey() {
+  Button* start = SpawnNode::instance->ButtonStart;
+  if (!start || !Input::GetKeyDown(kLaneKeys[kStartLane])) return;
+  if (!start->gameObject()->activeInHierarchy() || !UiInput::IsUsable(*start)) return;
+  if (EventLog::IsOpen()) EventLog::Write("click", {{"path", start->gameObject()->Path()}, {"by", "key"}});
+  start->Click();
+}
+
+void PlayManager::PollKeys() {
+  for (int lane = 0; lane < 4; ++lane) {
+    const int finger = kKeyFinger + lane;
+    if (Input::GetKeyDown(kLaneKeys[lane])) {
+      InfoNode* node = LowestInLane(lane);
+      if (!node) continue;
+      // The finger lands where the tile meets the tap line, or on the tile's nearest end.
+      const SpawnNode& field = *SpawnNode::instance;
+      const float bottom = node->transform()->WorldPosition().y;
+      const float length = (node->isLongNode ? node->longNode : node->sizeNodeY) * node->scaleX;
+      const float line = field.LineTap ? field.LineTap->WorldPosition().y : bottom;
+      node->TouchDownNode(std::clamp(line, bottom, bottom + length));
+      lstTouches.emplace_back(finger, node);
+    } else if (Input::GetKeyUp(kLaneKeys[lane])) {
+      const auto it = std::find_if(lstTouches.begin(), lstTouches.end(),
+                                   [&](const infoTouch& t) { return t.idTouch == finger; });
+      if (it == lstTouches.end()) continue;
+      InfoNode* node = it->Node;
+      lstTouches.erase(it);
+      if (node) node->TouchUpNode();
+    }
+  }
+}
+
+// The lowest tile of the lane on screen (below the top of the play area, its top above the
+// bottom of the screen) that no finger has pressed, of either pool.
+InfoNode* PlayManager::LowestInLane(int lane) {
+  const SpawnNode& field = *SpawnNode::instance;
+  const float x = static_cast<float>(field.lstXPos[static_cast<size_t>(lane)]);
+  const float screenBottom = -0.5f * static_cast<float>(Screen::height());
+  InfoNode* lowest = nullptr;
+  auto consider = [&](InfoNode* node) {
+    if (!node || !node->gameObject()->activeInHierarchy() || node->isTouchDown) return;
+    if (node->transform()->LocalPosition().x != x || node->LowerEdge() > field._posOutTop) return;
+    const float top = node->transform()->WorldPosition().y +
+                      (node->isLongNode ? node->longNode : node->sizeNodeY) * node->scaleX;
+    if (top < screenBottom) return;
+    if (!lowest || node->LowerEdge() < lowest->LowerEdge()) lowest = node;
+  };
+  for (InfoNode* node : field.lstInfoNodePool) consider(node);
+  for (InfoNode* node : field.lstInfoNodePool_Multi) consider(node);
+  return lowest;
 }
 
 void PlayManager::PollTouches() {

@@ -3,6 +3,11 @@
 //
 // Each finger that pressed a node is remembered by its id, so its release reaches that
 // node even when several fingers hold several nodes.
+//
+// On the desktop the four lane keys D F J K are four more fingers: a key going down lands
+// on the lowest tile of its lane that is on screen and not yet pressed (before a play, F
+// presses the start tile, which stands in its lane); holding the key holds a long tile,
+// and two keys at once meet a double tile. They take the same press and release as a touch.
 #pragma once
 
 #include <vector>
@@ -24,9 +29,12 @@ class PlayManager : public ComponentOf<PlayManager> {
   void Update(float dt) override;
 
  private:
-  static constexpr size_t kFingers = 10;  // room kept so a frame never allocates
+  static constexpr size_t kFingers = 14;  // room kept so a frame never allocates (keys too)
   void PollTouches();
   void PollMouse();
+  void PollKeys();
+  void PressStartByKey();
+  static InfoNode* LowestInLane(int lane);
   static InfoNode* NodeAt(float pixelX, float pixelY, float& worldY);
 };
 

@@ -9,6 +9,7 @@
 #include "platform/audio/SongClock.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyFocus.h"
 #include "platform/input/Physics2D.h"
 #include "platform/input/UiInput.h"
 
@@ -34,6 +35,7 @@ void ResetEngineState() {
   Physics2D::Reset();
   Input::Reset();
   UiInput::Reset();
+  KeyFocus::Reset();
   Time::Reset();
   SongClock::Reset();
   for (auto reset : WorldResets()) reset();

@@ -2,6 +2,7 @@
 
 #include "platform/FrameLoop.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyFocus.h"
 #include "platform/LayoutLoader.h"
 #include "platform/input/Physics2D.h"
 #include "platform/input/UiInput.h"
@@ -10,12 +11,16 @@ namespace tiles {
 
 void InstallInputStages(GameObject& root) {
   UiInput::SetRoot(&root);
+  KeyFocus::SetRoot(&root);
   FrameLoop::SetStage(FrameLoop::Stage::Input, [] {
     LayoutLoader::RunPendingLoad();
     Input::BeginFrame();
   });
   FrameLoop::SetStage(FrameLoop::Stage::Triggers, [] { Physics2D::Update(); });
-  FrameLoop::SetStage(FrameLoop::Stage::Clicks, [] { UiInput::Update(); });
+  FrameLoop::SetStage(FrameLoop::Stage::Clicks, [] {
+    UiInput::Update();
+    KeyFocus::Update();
+  });
 }
 
 }  // namespace tiles

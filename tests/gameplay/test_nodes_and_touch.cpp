@@ -1,5 +1,5 @@
 // Nodes and touch dispatch: volumes, long-node fills under the finger, releases, fingers
-// remembered by id, the mouse path.
+// remembered by id, the mouse path, the desktop's lane keys.
 #include <gtest/gtest.h>
 
 #include "FieldWorld.h"
@@ -184,6 +184,72 @@ TEST_F(Nodes, TheMouseReleasesTheNodeLastPressed) {
   EXPECT_EQ(input->NodeTouch, node);
   Input::QueueMouseButton(false, Screen::WorldToScreen({0, 600}));
   Frames(1);
+}
+
+// The lane keys D F J K: F on the start tile starts the play; a key lands on the lowest
+// unpressed tile of its lane that is on screen, holds a long tile while held, and two keys
+// meet a double tile, each through the same press and release as a finger.
+class Keys : public FieldWorld {
+ protected:
+  void SetUp() override {
+    FieldWorld::SetUp();
+    StartLevel({{0, 1, 5}, {1, 3, 0}, {0, 20, 0}});
+    field->ButtonStart->onClick = [this] { field->ButtonStart_Click(); };
+  }
+  char KeyOf(const InfoNode* n) const {
+    const char keys[] = {'d', 'f', 'j', 'k'};
+    for (int lane = 0; lane < 4; ++lane) {
+      if (static_cast<float>(field->lstXPos[lane]) == n->transform()->LocalPosition().x) return keys[lane];
+    }
+    return '?';
+  }
+  void Tap(char key, bool down) {
+    Input::QueueKey(key, down);
+    Frames(1);
+  }
+};
+
+TEST_F(Keys, TheStartKeyThenALongTileHeldByItsKey) {
+  Tap('d', true);  // not the start tile's lane
+  Tap('d', false);
+  EXPECT_FALSE(field->isGameRuning);
+  Tap('f', true);
+  Tap('f', false);
+  ASSERT_TRUE(field->isGameRuning);
+  Seconds(0.6);
+  InfoNode* node = Main(0);
+  ASSERT_TRUE(node->isLongNode);
+  const char key = KeyOf(node);
+  Tap(key, true);
+  EXPECT_TRUE(node->isTouchDown);
+  EXPECT_TRUE(node->IsFillRunning());
+  ASSERT_EQ(input->lstTouches.size(), 1u);
+  EXPECT_EQ(input->lstTouches[0].Node, node);
+  Seconds(0.2);
+  EXPECT_TRUE(node->IsFillRunning());  // held
+  Tap(key, false);
+  EXPECT_FALSE(node->IsFillRunning());
+  EXPECT_TRUE(input->lstTouches.empty());
+  // The same key again never lands on the tile it pressed already.
+  Tap(key, true);
+  EXPECT_TRUE(input->lstTouches.empty() || input->lstTouches[0].Node != node);
+}
+
+TEST_F(Keys, TwoKeysMeetADoubleTile) {
+  Tap('f', true);
+  Tap('f', false);
+  Seconds(0.6);
+  InfoNode* left = Main(1);
+  InfoNode* right = Multi(0);
+  ASSERT_TRUE(Shown(left));
+  ASSERT_TRUE(Shown(right));
+  ASSERT_NE(KeyOf(left), KeyOf(right));
+  Input::QueueKey(KeyOf(left), true);
+  Input::QueueKey(KeyOf(right), true);
+  Frames(1);
+  EXPECT_TRUE(left->isTouchDown);
+  EXPECT_TRUE(right->isTouchDown);
+  EXPECT_EQ(input->lstTouches.size(), 2u);
 }
 
 }  // namespace

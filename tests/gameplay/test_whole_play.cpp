@@ -49,11 +49,11 @@ class WholePlay : public PlayScreen {
   };
 
   // A perfect play of level 1 in `mode`: every node judged perfect, 3 points each, the win.
-  void ExpectPerfectWin(int mode) {
+  void ExpectPerfectWin(int mode, Autoplayer::Style style = Autoplayer::Style::Perfect) {
     const int nodes = NodesOf(BuiltInChart());
     ASSERT_GT(nodes, 0);
     Sync sync;
-    Play(1, mode, Autoplayer::Style::Perfect, 200, [&] {
+    Play(1, mode, style, 200, [&] {
       if (SpawnNode::instance->isGameRuning) sync.Check();
       return false;
     });
@@ -81,6 +81,9 @@ class WholePlay : public PlayScreen {
 TEST_F(WholePlay, PerfectPlayOfModeOne) { ExpectPerfectWin(1); }
 TEST_F(WholePlay, PerfectPlayOfModeTwo) { ExpectPerfectWin(2); }
 TEST_F(WholePlay, PerfectPlayOfModeThree) { ExpectPerfectWin(3); }
+
+// The desktop's lane keys D F J K, the start tile with F.
+TEST_F(WholePlay, PerfectPlayWithTheLaneKeys) { ExpectPerfectWin(1, Autoplayer::Style::Keys); }
 
 TEST_F(WholePlay, PerfectPlayWithFingersOnAPhone) {
   Load("phone");

@@ -9,9 +9,9 @@ namespace tiles {
 namespace {
 
 struct Event {
-  enum class Kind { MouseButton, MouseMove, Touch, Focus } kind;
-  bool flag = false;  // button down / focused
-  int fingerId = 0;
+  enum class Kind { MouseButton, MouseMove, Touch, Focus, Key } kind;
+  bool flag = false;  // button or key down / focused
+  int fingerId = 0;   // or the key
   TouchPhase phase = TouchPhase::Began;
   Vec2 pixel;
 };
@@ -23,6 +23,7 @@ struct State {
   bool mouseHeld = false, mouseDown = false, mouseUp = false;
   Vec2 mousePosition;
   bool focused = true;
+  std::array<bool, Input::kKeys> keyHeld{}, keyDown{}, keyUp{};
   std::vector<std::function<void()>> sources;
   std::vector<std::pair<int, std::function<void(bool)>>> focusListeners;
   int nextListenerId = 1;
@@ -56,6 +57,8 @@ void AgeTouches() {
   }
   s.touchCount = kept;
   s.mouseDown = s.mouseUp = false;
+  s.keyDown.fill(false);
+  s.keyUp.fill(false);
 }
 
 // Applies one event; false when it must wait for the next frame (it would undo an edge
@@ -109,6 +112,16 @@ bool ApplyMouseButton(const Event& e) {
   return true;
 }
 
+bool ApplyKey(const Event& e) {
+  State& s = S();
+  const auto k = static_cast<size_t>(e.fingerId);
+  if (e.flag == s.keyHeld[k]) return true;  // a repeat, or a release of a key that is up
+  if (s.keyDown[k] || s.keyUp[k]) return false;  // one edge a frame
+  s.keyHeld[k] = e.flag;
+  (e.flag ? s.keyDown[k] : s.keyUp[k]) = true;
+  return true;
+}
+
 // A captured press or release goes to the handler; moves are dropped.
 bool Capture(const Event& e) {
   State& s = S();
@@ -124,8 +137,10 @@ bool Capture(const Event& e) {
 
 bool Apply(const Event& e) {
   State& s = S();
-  if (s.capture && e.kind != Event::Kind::Focus) return Capture(e);
+  if (s.capture && e.kind != Event::Kind::Focus && e.kind != Event::Kind::Key) return Capture(e);
   switch (e.kind) {
+    case Event::Kind::Key:
+      return ApplyKey(e);
     case Event::Kind::Touch:
       return ApplyTouch(e);
     case Event::Kind::MouseButton:
@@ -165,6 +180,11 @@ void Input::QueueTouch(int fingerId, TouchPhase phase, Vec2 pixel) {
 }
 
 void Input::QueueFocus(bool focused) { Push({Event::Kind::Focus, focused, 0, TouchPhase::Began, {}}); }
+
+void Input::QueueKey(int key, bool down) {
+  if (key < 0 || key >= kKeys) return;
+  Push({Event::Kind::Key, down, key, TouchPhase::Began, {}});
+}
 
 void Input::AddSource(std::function<void()> source) {
   if (source) S().sources.push_back(std::move(source));
@@ -220,6 +240,10 @@ bool Input::GetMouseButton(int button) { return button == 0 && S().mouseHeld; }
 Vec2 Input::mousePosition() { return S().mousePosition; }
 bool Input::HasFocus() { return S().focused; }
 
+bool Input::GetKeyDown(int key) { return key >= 0 && key < kKeys && S().keyDown[static_cast<size_t>(key)]; }
+bool Input::GetKeyUp(int key) { return key >= 0 && key < kKeys && S().keyUp[static_cast<size_t>(key)]; }
+bool Input::GetKey(int key) { return key >= 0 && key < kKeys && S().keyHeld[static_cast<size_t>(key)]; }
+
 void Input::Reset() {
   State& s = S();
   s.queue.clear();
@@ -227,6 +251,9 @@ void Input::Reset() {
   s.mouseHeld = s.mouseDown = s.mouseUp = false;
   s.mousePosition = {};
   s.focused = true;
+  s.keyHeld.fill(false);
+  s.keyDown.fill(false);
+  s.keyUp.fill(false);
   s.sources.clear();
   s.focusListeners.clear();
   s.capture = nullptr;

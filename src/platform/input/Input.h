@@ -1,4 +1,4 @@
-// Input: touches, the primary mouse button and focus, delivered once a frame.
+// Input: touches, the primary mouse button, keys and focus, delivered once a frame.
 //
 // Everything arrives through one queue: the window feeds it from the system's events and
 // the injection paths (the input script, the autoplayer, tests) feed it the same way.
@@ -8,6 +8,8 @@
 // at the first event that would undo an edge already delivered this frame, and the rest
 // waits for the next frame, so no release is ever lost and the order is kept.
 //
+// Keys are named by their character (lower-case letters, ' ', '\r' for Enter, 27 for
+// Escape); the same one-edge-a-frame rule holds for each key.
 // Positions are screen pixels, origin at the bottom-left, y up.
 // Touch phases: Began on the frame a finger lands, Moved when it moved since the last
 // frame, Stationary otherwise, Ended or Cancelled on the frame it lifts (the touch is gone
@@ -31,12 +33,17 @@ struct Touch {
 class Input {
  public:
   static constexpr int kMaxTouches = 10;
+  static constexpr int kKeys = 128;
+  static constexpr int kKeySpace = ' ';
+  static constexpr int kKeyEnter = '\r';
+  static constexpr int kKeyEscape = 27;
 
   // --- feeding (window and injection)
   static void QueueMouseButton(bool down, Vec2 pixel);
   static void QueueMouseMove(Vec2 pixel);
   static void QueueTouch(int fingerId, TouchPhase phase, Vec2 pixel);
   static void QueueFocus(bool focused);
+  static void QueueKey(int key, bool down);  // keys outside 0..kKeys-1 are ignored
   // A source runs at the start of every BeginFrame and may queue events for that frame
   // (the input script and the autoplayer register here). Sources live for the whole run.
   static void AddSource(std::function<void()> source);
@@ -52,6 +59,9 @@ class Input {
   static bool GetMouseButtonUp(int button);    // went up this frame
   static bool GetMouseButton(int button);      // held
   static Vec2 mousePosition();
+  static bool GetKeyDown(int key);  // went down this frame
+  static bool GetKeyUp(int key);    // went up this frame
+  static bool GetKey(int key);      // held
 
   // --- focus
   static bool HasFocus();

@@ -64,6 +64,14 @@ void OnMouseMove(const SDL_MouseMotionEvent& e) {
   }
 }
 
+// Keys by their character: letters, Space, Enter (either one) and Escape. Held keys repeat
+// as more downs, which the input layer folds into the one press.
+void OnKey(const SDL_KeyboardEvent& e) {
+  int key = static_cast<int>(e.keysym.sym);
+  if (e.keysym.sym == SDLK_KP_ENTER) key = Input::kKeyEnter;
+  if (key >= 0 && key < Input::kKeys) Input::QueueKey(key, e.type == SDL_KEYDOWN);
+}
+
 void OnFinger(const SDL_TouchFingerEvent& e) {
   if (!Screen::IsTouchDevice()) return;  // the desktop profile takes touches as the mouse
   int w = 0, h = 0;
@@ -120,6 +128,8 @@ bool Window::IsOpen() { return S().window != nullptr; }
 SDL_Window* Window::sdl() { return S().window; }
 bool Window::quitRequested() { return S().quit; }
 
+void Window::RequestQuit() { S().quit = true; }
+
 void Window::PumpEvents() {
   if (!S().window) return;
   SDL_Event e;
@@ -127,8 +137,7 @@ void Window::PumpEvents() {
     switch (e.type) {
       case SDL_QUIT: S().quit = true; break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE) S().quit = true;
-        break;
+      case SDL_KEYUP: OnKey(e.key); break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
       case SDL_MOUSEMOTION: OnMouseMove(e.motion); break;

@@ -6,7 +6,9 @@
 //   touch profiles    the primary mouse button plays finger 0 (so phones can be played by
 //                     hand on a desktop), and real touches are fingers 1..9
 // Positions are mapped through the letterbox into screen pixels (origin bottom-left).
-// The app's focus (minimised or hidden, and restored) goes to Input::QueueFocus; closing the window (or Escape) asks the game to quit.
+// The app's focus (minimised or hidden, and restored) goes to Input::QueueFocus; closing the
+// window asks the game to quit; keys go to Input::QueueKey (Escape is the game's to read: it
+// closes a popup or goes back).
 #pragma once
 
 #include <string>
@@ -28,6 +30,7 @@ class Window {
   // Feeds Input from the system's events (an Input source: runs at the input stage).
   static void PumpEvents();
   static bool quitRequested();
+  static void RequestQuit();  // the game's own way out (Escape in the menu)
 
   // Where a screen of inner size sits, centred and uniformly scaled, in an outer area
   // (origin top-left, y down, like window coordinates).
