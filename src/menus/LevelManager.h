@@ -54,9 +54,12 @@ class LevelManager : public ComponentOf<LevelManager> {
   // The picture of catalogue position `idLevel` (level id - 1); nullptr past the pictures.
   const Sprite* sprAvatar(int idLevel) const;
 
+  // Makes the row of catalogue position `position` and appends it (one step of the build;
+  // the benchmark times it alone).
+  void BuildRow(int position);
+
  private:
   Task SpawnLevel();
-  void BuildRow(int position);
 };
 
 }  // namespace tiles

@@ -162,8 +162,8 @@ class RoadWorld : public PlayScreen {
   void Click(const std::string& path) {
     GameObject* o = At(path);
     if (!o) return;
-    const Vec3 world = o->rect().WorldPosition();
-    const Vec2 pixel = Screen::WorldToScreen({world.x, world.y});
+    const RectTransform& r = o->rect();
+    const Vec2 pixel = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + r.Size() * 0.5f));
     Input::QueueMouseButton(true, pixel);
     Frame();
     Input::QueueMouseButton(false, pixel);

@@ -1,0 +1,231 @@
+// The road's start and the menu, headless on the phone profile (1080 x 1920), drawn by the
+// software renderer.
+//
+//   BM_StartupToMenu        from nothing (fonts, renderer, the boot set) to a usable menu
+//                           with the shipped levels, frames in real time as the game runs
+//                           them (target under 1 s of wall time; the boot's 0.2 s, a frame a
+//                           pool node and a row, and the overlay's 0.25 s fade are in it)
+//   BM_BuildRow             one row of the level list made from its template and filled
+//   BM_MenuFrameScrolling   a menu frame (update and draw) while a list of 1,000 rows
+//                           scrolls (target under 4 ms)
+//   BM_MenuUpdateScrolling  the same frame without drawing: the game's share of it
+//   BM_IdleMenuAllocations  heap allocations per frame on the idle menu (target 0)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/Registration.h"
+#include "content/DataManager.h"
+#include "content/LoaderManager.h"
+#include "menus/LevelManager.h"
+#include "platform/EngineReset.h"
+#include "platform/FrameLoop.h"
+#include "platform/InputStages.h"
+#include "platform/LayoutLoader.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/ScrollList.h"
+#include "platform/io/Files.h"
+#include "platform/io/KeyValueStore.h"
+#include "platform/render/Fonts.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/SpriteCache.h"
+#include "platform/scene/GameObject.h"
+#include "support/AllocationCounter.h"
+
+namespace tiles {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::string kData = TILES_BINARY_DIR "/data";
+
+// A catalogue of `count` levels in the shipped format.
+std::string Catalogue(int count) {
+  std::string text = "{\"Level\":[";
+  for (int id = 1; id <= count; ++id) {
+    if (id > 1) text += ",";
+    text += "{\"id\":" + std::to_string(id) + ",\"name\":\"Level " + std::to_string(id) +
+            "\",\"singer\":\"Someone\",\"speed\":60,\"status\":" + std::to_string(id % 3) +
+            ",\"istartedm\":0,\"price1\":0,\"price2\":100,\"price3\":200,\"price4\":300}";
+  }
+  return text + "]}";
+}
+
+// The game's world on the phone profile, drawn headless, with no ad network.
+class MenuWorld {
+ public:
+  MenuWorld() {
+    Log::SetEcho(false);
+    ResetEngineState();
+    storage_ = (std::filesystem::temp_directory_path() / "tiles-bench-menu").string();
+    std::filesystem::remove_all(storage_);
+    std::filesystem::create_directories(storage_);
+    Files::SetPrivateDir(storage_);
+    Screen::SetDevice("phone");
+    AudioDevice::Init("virtual");
+    AudioLibrary::SetDirectory(kData);
+    SpriteCache::SetDirectory(kData + "/sprites");
+    LayoutLoader::SetDataDirectory(kData);
+    std::string error;
+    ok_ = Fonts::Init(kData + "/fonts", error) && Renderer::InitHeadless(error) && AdSdk::Select("bypass", 1, error);
+    RegisterAllTypes();
+    root_ = std::make_unique<GameObject>("Root");
+    InstallInputStages(*root_);
+    FrameLoop::SetStage(FrameLoop::Stage::Render, [this] {
+      Renderer::DrawFrame(*root_);
+      Renderer::Present();
+    });
+    error_ = error;
+  }
+  ~MenuWorld() {
+    root_.reset();
+    FrameLoop::ClearStages();
+    ResetEngineState();
+    AdSdk::Shutdown();
+    AudioLibrary::Clear();
+    AudioDevice::Shutdown();
+    KeyValueStore::Default().Close();
+    Renderer::Shutdown();
+    Fonts::Shutdown();
+    SpriteCache::Clear();
+    Files::SetPrivateDir("");
+    std::filesystem::remove_all(storage_);
+  }
+
+  bool Load(const std::string& set) {
+    std::string error;
+    ok_ = ok_ && LayoutLoader::LoadScreenSet(set, *root_, error);
+    if (!error.empty()) error_ = error;
+    return ok_;
+  }
+  bool StartupDone() const { return LoaderManager::instance && LoaderManager::instance->IsStartupDone(); }
+  // Fixed-step frames until the menu is usable.
+  bool UntilMenu() {
+    for (int i = 0; i < 5000 && !StartupDone(); ++i) Frame();
+    return StartupDone();
+  }
+  void Frame(double dt = Time::kFixedStep) { FrameLoop::RunFrame(root_.get(), dt); }
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::unique_ptr<GameObject> root_;
+  std::string storage_;
+  std::string error_;
+  bool ok_ = true;
+};
+
+void BM_StartupToMenu(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    MenuWorld world;
+    if (!world.Load("Boot")) {
+      state.SkipWithError(world.error().c_str());
+      return;
+    }
+    // Real frame times, paced to the target frame rate as the game's loop paces them.
+    auto last = Clock::now();
+    while (!world.StartupDone() && Clock::now() - start < std::chrono::seconds(10)) {
+      const auto frameStart = Clock::now();
+      world.Frame(std::chrono::duration<double>(frameStart - last).count());
+      last = frameStart;
+      std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / Time::targetFrameRate()));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!world.StartupDone()) state.SkipWithError("the menu never came");
+    state.SetIterationTime(seconds);
+    state.counters["rows"] = static_cast<double>(LevelManager::instance ? LevelManager::instance->lstLevel.size() : 0);
+  }
+}
+BENCHMARK(BM_StartupToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A menu with `rows` levels, built by the start-up loading.
+bool MenuOf(MenuWorld& world, int rows) {
+  if (!world.Load("GamePlay")) return false;
+  DataManager::strData = Catalogue(rows);  // read by the start-up loading's first step
+  return world.UntilMenu() && static_cast<int>(LevelManager::instance->lstLevel.size()) == rows;
+}
+
+void BM_BuildRow(benchmark::State& state) {
+  MenuWorld world;
+  if (!MenuOf(world, 20)) {
+    state.SkipWithError(world.error().empty() ? "no menu" : world.error().c_str());
+    return;
+  }
+  LevelManager& list = *LevelManager::instance;
+  int position = 0;
+  for (auto _ : state) {
+    list.BuildRow(position);
+    position = (position + 1) % 20;
+  }
+  state.counters["rows"] = static_cast<double>(list.lstLevel.size());
+}
+BENCHMARK(BM_BuildRow)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_MenuFrameScrolling(benchmark::State& state) {
+  MenuWorld world;
+  if (!MenuOf(world, 1000)) {
+    state.SkipWithError(world.error().empty() ? "no menu of 1,000 rows" : world.error().c_str());
+    return;
+  }
+  auto* list = LevelManager::instance->gameObject()->GetComponent<ScrollList>();
+  float offset = 0;
+  for (int i = 0; i < 30; ++i) world.Frame();  // warm: the rows' textures
+  for (auto _ : state) {
+    offset += 37;  // about 2,200 units a second, a quick fling
+    if (offset > list->maxScroll()) offset = 0;
+    list->SetScroll(offset);
+    world.Frame();
+  }
+  state.counters["rows"] = 1000;
+}
+BENCHMARK(BM_MenuFrameScrolling)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void BM_MenuUpdateScrolling(benchmark::State& state) {
+  MenuWorld world;
+  if (!MenuOf(world, 1000)) {
+    state.SkipWithError("no menu of 1,000 rows");
+    return;
+  }
+  FrameLoop::SetStage(FrameLoop::Stage::Render, [] {});
+  auto* list = LevelManager::instance->gameObject()->GetComponent<ScrollList>();
+  float offset = 0;
+  for (auto _ : state) {
+    offset += 37;
+    if (offset > list->maxScroll()) offset = 0;
+    list->SetScroll(offset);
+    world.Frame();
+  }
+}
+BENCHMARK(BM_MenuUpdateScrolling)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void BM_IdleMenuAllocations(benchmark::State& state) {
+  MenuWorld world;
+  if (!MenuOf(world, 20)) {
+    state.SkipWithError(world.error().empty() ? "no menu" : world.error().c_str());
+    return;
+  }
+  for (int i = 0; i < 120; ++i) world.Frame();  // the menu music's first fade, the textures
+  long long allocations = 0, frames = 0;
+  for (auto _ : state) {
+    const long long before = HeapAllocations();
+    world.Frame();
+    allocations += HeapAllocations() - before;
+    ++frames;
+  }
+  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_IdleMenuAllocations)->Unit(benchmark::kMillisecond)->Iterations(1200);
+
+}  // namespace
+}  // namespace tiles
+
+BENCHMARK_MAIN();
