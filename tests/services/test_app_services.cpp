@@ -138,6 +138,27 @@ TEST_F(ConnectFail, ASecondNoticeRestartsTheHoldAndInputStaysBlockedUntilItEnds)
   EXPECT_TRUE(gm->cgGAME->blocksRaycasts);
 }
 
+// An asked-for advertisement that is not ready: the menu's free gold with no rewarded ad
+// loaded shows the notice, and the menu takes touches again once it is gone.
+class ConnectFailFromTheMenu : public ServicesScreen {
+ protected:
+  void SetUp() override {
+    adScript = "load rewarded * +1 failed no fill\n";
+    ServicesScreen::SetUp();
+  }
+};
+
+TEST_F(ConnectFailFromTheMenu, FreeGoldWithNoAdReadyShowsTheNotice) {
+  Click("GAMEMENU/Header/Top/ButtonFreeGold");
+  EXPECT_TRUE(GameManager::instance->IsNoticeShowing());
+  Click("GAMEMENU/Header/Top/ButtonSetting");  // blocked
+  EXPECT_FALSE(SettingManager::instance->gameObject()->activeSelf());
+  Run(1.8);
+  EXPECT_FALSE(GameManager::instance->IsNoticeShowing());
+  Click("GAMEMENU/Header/Top/ButtonSetting");
+  EXPECT_TRUE(SettingManager::instance->gameObject()->activeSelf());
+}
+
 // --- outside links
 
 bool Refuse(const std::string& url) { return url.rfind("market://", 0) != 0; }  // a desktop

@@ -2,6 +2,8 @@
 // it closes on a fixed beat (shrink 0.15 s, background 0.16 s) as often as it is opened.
 #include <gtest/gtest.h>
 
+#include "ads/AdsManager.h"
+#include "platform/ads/AdFormats.h"
 #include "platform/scene/Image.h"
 #include "services/ServicesScreen.h"
 
@@ -92,6 +94,32 @@ TEST_F(RatePopup, ReopenedWhileClosingItStaysOpen) {
   Run(0.3);
   EXPECT_TRUE(Active());
   EXPECT_FLOAT_EQ(Scale(), 1);
+}
+
+class RatePopupWithBanner : public RatePopup {
+ protected:
+  void SetUp() override {
+    adScript = "load banner * +1 loaded\n";
+    RatePopup::SetUp();
+  }
+  bool BannerShown() const {
+    return AdsManager::instance->bannerView && AdsManager::instance->bannerView->IsShown();
+  }
+};
+
+TEST_F(RatePopupWithBanner, BannerShowsOnceTheBackgroundHasDarkenedAndGoesWithEitherButton) {
+  ASSERT_NE(AdsManager::instance->bannerView, nullptr);
+  for (const char* button : {"RATE/RatePopup/Later", "RATE/RatePopup/RateNow"}) {
+    AdsManager::instance->Hide_Banner();
+    OpenRate();
+    Run(0.1);
+    EXPECT_FALSE(BannerShown()) << button;
+    Run(0.15);
+    EXPECT_TRUE(BannerShown()) << button;
+    Click(button);
+    EXPECT_FALSE(BannerShown()) << button;
+    Run(0.3);
+  }
 }
 
 }  // namespace

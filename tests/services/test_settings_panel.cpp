@@ -1,9 +1,11 @@
 // The settings panel: its switches, its links, its slide in and out over the menu.
 #include <gtest/gtest.h>
 
+#include "ads/AdsManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/ads/AdFormats.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/Image.h"
 #include "services/ServicesScreen.h"
@@ -144,6 +146,31 @@ TEST_F(SettingsPanel, RateAndPrivacyButtonsOpenTheirLinks) {
   EXPECT_EQ(links[0]["url"], GameManager::instance->Pack + GameManager::instance->idRate);
   EXPECT_EQ(links[1]["url"], GameManager::instance->urlStoreWeb + GameManager::instance->idRate);
   EXPECT_EQ(links[2]["url"], GameManager::instance->urlPolicy);
+}
+
+// With a network whose banner loads, the banner shows once the panel is in and goes with
+// the close button.
+class SettingsPanelWithBanner : public SettingsPanel {
+ protected:
+  void SetUp() override {
+    adScript = "load banner * +1 loaded\n";
+    SettingsPanel::SetUp();
+  }
+  bool BannerShown() const {
+    return AdsManager::instance->bannerView && AdsManager::instance->bannerView->IsShown();
+  }
+};
+
+TEST_F(SettingsPanelWithBanner, BannerShowsWhileThePanelIsOpen) {
+  ASSERT_NE(AdsManager::instance->bannerView, nullptr);
+  AdsManager::instance->Hide_Banner();
+  OpenSettings();
+  Run(0.1);
+  EXPECT_FALSE(BannerShown());  // not while it slides in
+  Run(0.15);
+  EXPECT_TRUE(BannerShown());
+  Click("SETTING/Popup/Close");
+  EXPECT_FALSE(BannerShown());
 }
 
 }  // namespace
