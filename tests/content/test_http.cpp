@@ -68,6 +68,8 @@ class HttpTest : public ::testing::Test {
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     thread = std::thread([this] { server.listen_after_bind(); });
+    // A stop that comes before the server runs is lost and the join in TearDown never ends.
+    while (!server.is_running()) std::this_thread::sleep_for(1ms);
   }
   void TearDown() override {
     stopping = true;
