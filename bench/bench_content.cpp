@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <random>
+#include <chrono>
 #include <thread>
 
 #include "content/DataManager.h"
@@ -104,6 +105,7 @@ void BM_DownloadSaveOpen5MB(benchmark::State& state) {
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/datalevel_12";
 
   for (auto _ : state) {
