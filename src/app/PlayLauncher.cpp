@@ -81,6 +81,11 @@ bool PlayLauncher::Begin(int level, int mode, std::string& error) {
     error = NotInCatalogue(level);
     return false;
   }
+  // The end screen's gold divides by 7 x mode; no other mode can be played.
+  if (mode < 1 || mode > 4) {
+    error = "mode " + std::to_string(mode) + " does not exist (modes are 1 to 4)";
+    return false;
+  }
   Scheduler::Start(&gOwner, Shortcut(level, mode));
   return true;
 }

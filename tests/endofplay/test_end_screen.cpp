@@ -66,6 +66,14 @@ TEST(GoldRule, WholeNumbersFromLapStarsScoreAndMode) {
   }
 }
 
+TEST_F(EndScreen, AModeOutsideOneToFourIsRefusedWhereThePlayIsAskedFor) {
+  for (int mode : {0, 5, -1}) {
+    std::string error;
+    EXPECT_FALSE(PlayLauncher::Begin(1, mode, error)) << mode;
+    EXPECT_EQ(error, "mode " + std::to_string(mode) + " does not exist (modes are 1 to 4)");
+  }
+}
+
 TEST_F(EndScreen, APerfectWinShowsItsScoreSongAndGoldAndStoresTheRank) {
   WinToTheEndScreen();
   const auto end = Events("end")[0];
