@@ -25,7 +25,10 @@
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
 #include "content/LoaderManager.h"
+#include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
+#include "endofplay/GiftEG.h"
+#include "scoring/NodeGoldController.h"
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/audio/AudioClip.h"
@@ -47,7 +50,11 @@
 #include "platform/anim/Scheduler.h"
 #include "scoring/OnGameEffect.h"
 #include "platform/core/Screen.h"
+#include "platform/render/Fonts.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/SpriteCache.h"
+#include "platform/render/SpriteTextures.h"
+#include "platform/render/TextRenderer.h"
 #include "platform/core/Time.h"
 #include "platform/anim/Tween.h"
 #include "platform/input/UiInput.h"
@@ -134,6 +141,7 @@ class PlayWorld {
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
   void Frame(double delta) { FrameLoop::RunFrame(root_.get(), delta); }
+  GameObject& root() { return *root_; }
 
   // A level of its own in the catalogue, `timesong` seconds long; returns its id.
   static int AddLevel(float timesong) {
@@ -371,6 +379,98 @@ void BM_SongSyncRealTime(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SongSyncRealTime)->ArgName("mode")->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+
+// --- the end of a play
+
+// A perfect play of level 1 in mode 1 at the fixed step, up to the frame `until` holds.
+template <class Until>
+bool PlayLevelOne(PlayWorld& world, Until until, std::string& error) {
+  PlayLauncher::LevelData level;
+  if (!PlayLauncher::LoadLevel(1, kData, "", level, error)) return false;
+  MusicManager::instance->isFirts = false;
+  MusicManager::instance->LoadMusic(level.song);
+  SpawnNode::instance->SpawnLevel(1, 1, level.chart);
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  while (!until() && Time::time() < 200) world.Frame(kFrame);
+  if (!until()) error = "level 1 did not reach the moment asked for";
+  return until();
+}
+
+bool MenuShown() {
+  const GamePlayManager* end = GamePlayManager::instance;
+  return end && end->MenuEndGame && end->MenuEndGame->gameObject()->activeInHierarchy();
+}
+
+// One frame of the end screen (game update and headless draw, phone) while the gold flight
+// and the gift box's pulse run: each flight that ends is followed by the next.
+void BM_EndScreenFrame(benchmark::State& state) {
+  PlayWorld world("virtual");
+  std::string error;
+  if (!world.ok() || !Fonts::Init(kData + "/fonts", error) || !Renderer::InitHeadless(error)) {
+    state.SkipWithError(world.ok() ? error.c_str() : world.error().c_str());
+    return;
+  }
+  if (!PlayLevelOne(world, [] { return GiftEG::instance && GiftEG::instance->sqBoxScale.IsActive(); }, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  DiamondRewardManager& flight = *DiamondRewardManager::_instance;
+  auto frame = [&] {
+    if (!flight.gameObject()->activeSelf()) {
+      flight.gameObject()->SetActive(true);
+      flight.Reward_Box(0);
+    }
+    world.Frame(kFrame);
+    Renderer::DrawFrame(world.root());
+    Renderer::Present();
+  };
+  for (int i = 0; i < 150; ++i) frame();  // warm-up: every picture and text of the screen drawn once
+  const int64_t rastersBefore = SpriteTextures::rasterCount() + TextRenderer::renderCount();
+  for (auto _ : state) frame();
+  state.counters["rendered"] = static_cast<double>(SpriteTextures::rasterCount() + TextRenderer::renderCount() - rastersBefore);
+  state.counters["quads"] = Renderer::stats().quads;
+  Renderer::Shutdown();
+  Fonts::Shutdown();
+}
+BENCHMARK(BM_EndScreenFrame)->Unit(benchmark::kMillisecond);
+
+// Heap allocations per game frame from the start of the gold lap to the end-screen menu:
+// the lap, the frame that builds the end screen, and the frames of its stars, flight and box.
+void BM_AllocationsLapToMenu(benchmark::State& state) {
+  for (auto _ : state) {
+    PlayWorld world("virtual");
+    std::string error;
+    if (!world.ok() || !PlayLevelOne(world, [] { return NodeGoldController::instance->IsLapRunning(); }, error)) {
+      state.SkipWithError(world.ok() ? error.c_str() : world.error().c_str());
+      return;
+    }
+    long long lap = 0, build = 0, after = 0;
+    int lapFrames = 0, afterFrames = 0, framesWithAny = 0;
+    while (!MenuShown() && Time::time() < 220) {
+      const bool wasShown = EndGameShown();
+      const long long before = HeapAllocations();
+      world.Frame(kFrame);
+      const long long made = HeapAllocations() - before;
+      framesWithAny += made > 0;
+      if (!wasShown && EndGameShown()) {
+        build += made;
+      } else if (wasShown) {
+        after += made;
+        ++afterFrames;
+      } else {
+        lap += made;
+        ++lapFrames;
+      }
+    }
+    state.counters["lap_frames"] = lapFrames;
+    state.counters["lap_allocs_per_frame"] = lapFrames ? static_cast<double>(lap) / lapFrames : 0;
+    state.counters["build_frame_allocs"] = static_cast<double>(build);
+    state.counters["end_frames"] = afterFrames;
+    state.counters["end_allocs_per_frame"] = afterFrames ? static_cast<double>(after) / afterFrames : 0;
+    state.counters["frames_with_allocs"] = framesWithAny;
+  }
+}
+BENCHMARK(BM_AllocationsLapToMenu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tiles

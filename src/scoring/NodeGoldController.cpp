@@ -88,7 +88,7 @@ void NodeGoldController::MoveGoldWin() {
   lap_.Kill();
   lap_ = tween::LocalMoveY(transform(), -posMoveDown, timeMoveDown).SetEase(Ease::Linear).OnComplete([this] {
     if (GAMEPLAY) GAMEPLAY->SetActive(true);
-    EventLog::Write("gold_lap", {{"taken", _iGoldPus}});
+    if (EventLog::IsOpen()) EventLog::Write("gold_lap", {{"taken", _iGoldPus}});
     if (GamePlayManager::instance) GamePlayManager::instance->ShowWin(_iGoldPus);
     ResetGoldwin();
   });
