@@ -38,16 +38,19 @@ TEST_F(AppServices, UiDownIsZeroOnAFullSafeAreaAndAQuarterOfTheCutOutElsewhere) 
   EXPECT_FLOAT_EQ(GameManager::instance->uiDown(), 22.5f);
 }
 
-// The play HUD and the level list each move down at once when they first
+// The play HUD, the level list and the end screen each move down at once when they first
 // start, and only where a cut-out leaves the safe area short.
 TEST_F(AppServices, PanelsMoveBelowTheCutOutAndStayPutOnAFullScreen) {
   for (const char* device : {"phone", "phone-cutout"}) {
     Reload(device);
-    At("PLAY")->SetActive(true);  // the play screen shows, as the road into a play shows it
+    // The play screen and the end-of-play screens show, as the road into a play shows them.
+    At("PLAY")->SetActive(true);
+    At("GAMEPLAY")->SetActive(true);
     Frame();
     const float down = -GameManager::instance->uiDown();
     EXPECT_FLOAT_EQ(At("PLAY/HUD/OnGameEffect")->rect().anchoredPosition.y, down) << device;
     EXPECT_FLOAT_EQ(At("GAMEMENU/ListArea/List")->rect().anchoredPosition.y, down) << device;
+    EXPECT_FLOAT_EQ(At("GAMEPLAY/ENDGAME")->rect().anchoredPosition.y, down) << device;
   }
 }
 
