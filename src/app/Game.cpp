@@ -240,6 +240,8 @@ bool GameRun::OpenFacilities() {
     Haptics::Init();
     Links::SetSystemOpen(true);
   }
+  // Sprites rasterised as screen sets load, for runs that draw what they play.
+  Renderer::SetPrepareSprites(!options_.headless || options_.drawAllFrames);
   AudioDevice::Init(options_.audio);
   if (!AdSdk::Select(options_.ads, options_.seed.value_or(1), error)) return StartupFailed(error);
   return true;

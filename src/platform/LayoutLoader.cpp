@@ -17,6 +17,7 @@
 #include "platform/io/Files.h"
 #include "platform/scene/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/scene/TypeRegistry.h"
 
@@ -79,8 +80,11 @@ class Load : public LayoutResolver {
   const Sprite* SpriteNamed(const std::string& name) override {
     const Sprite* s = S().sprite ? S().sprite(name) : nullptr;
     if (!s) Fail("no sprite named " + name);
+    if (s && std::find(sprites_.begin(), sprites_.end(), s) == sprites_.end()) sprites_.push_back(s);
     return s;
   }
+  // Every sprite the set names, on its images and in its components' fields.
+  const std::vector<const Sprite*>& sprites() const { return sprites_; }
   AudioClip* ClipNamed(const std::string& name) override {
     AudioClip* c = S().clip ? S().clip(name) : nullptr;
     if (!c) Fail("no audio clip named " + name);
@@ -418,6 +422,7 @@ class Load : public LayoutResolver {
   std::unordered_map<std::string, GameObject*> byPath_;
   std::unordered_set<const GameObject*> templates_;
   std::string error_, context_;
+  std::vector<const Sprite*> sprites_;
 };
 
 // --- hand-over
@@ -474,6 +479,7 @@ bool LayoutLoader::LoadScreenSet(const std::string& name, GameObject& root, std:
     return false;
   }
   HandOver(scratch, root);
+  Renderer::PrepareSprites(root, load.sprites());
   WatchRoot();
   S().root = &root;
   S().currentSet = name;

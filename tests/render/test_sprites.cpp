@@ -144,3 +144,59 @@ TEST(Fonts, AMissingFontNamesTheFile) {
 
 }  // namespace
 }  // namespace tiles
+
+namespace tiles {
+namespace {
+
+// A picture with gradients and a shape over its whole view box, so any misplaced pixel shows.
+const char* kSky = R"svg(<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1">
+<stop offset="0" stop-color="#203080"/><stop offset="1" stop-color="#f0a040"/></linearGradient></defs>
+<rect width="600" height="900" fill="url(#g)"/><circle cx="300" cy="450" r="280" fill="#40c0a0" fill-opacity="0.5"/>)svg";
+
+// Channel difference of two pixels, the largest of the four.
+int Difference(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8) most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+  return most;
+}
+
+TEST_F(SpriteTest, ABackgroundLargerThanTheScreenIsRasterisedWhereItShowsWithTheSamePixels) {
+  // 400 x 600 screen; the picture is 600 x 900 pixels, centred: 100 columns and 150 rows off
+  // each side. Large enough to be rasterised in bands.
+  const Sprite* sky = MakeSprite("sky", 600, 900, kSky);
+  AddBox(&root_, "Sky", {0, 0}, {600, 900})->AddComponent<Image>()->sprite = sky;
+  const int64_t before = SpriteTextures::rasterCount();
+  const PixelImage frame = Draw();
+  EXPECT_EQ(SpriteTextures::rasterCount(), before + 1);
+  PixelImage whole;
+  ASSERT_TRUE(SpriteTextures::RasteriseToPixels(*sky, 600, 900, whole));
+  int worst = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 400; ++x) worst = std::max(worst, Difference(frame.At(x, y), whole.At(x + 100, y + 150)));
+  }
+  EXPECT_LE(worst, 2) << "the shown part is the whole picture's middle";
+}
+
+TEST_F(SpriteTest, ALoadedTreeShowsItsHiddenAndSwappedPicturesWithoutRasterising) {
+  const Sprite* sky = MakeSprite("sky", 600, 900, kSky);
+  const Sprite* disc = MakeSprite("disc", 10, 10, R"(<circle cx="5" cy="5" r="5" fill="#00ff00"/>)");
+  const Sprite* ring = MakeSprite("ring", 10, 10, R"(<circle cx="5" cy="5" r="4" fill="none" stroke="#f00"/>)");
+  AddBox(&root_, "Sky", {0, 0}, {600, 900})->AddComponent<Image>()->sprite = sky;
+  GameObject* popup = AddBox(&root_, "Popup", {0, 0}, {300, 300});
+  Image* badge = AddBox(popup, "Badge", {0, 50}, {120, 120})->AddComponent<Image>();
+  badge->sprite = disc;
+  popup->SetActive(false);
+  Renderer::PrepareSprites(root_, {sky, disc, ring});
+  const int64_t prepared = SpriteTextures::rasterCount();
+  EXPECT_GE(prepared, 3) << "the sky, the hidden disc, and the ring where a picture of its shape is";
+
+  Draw();
+  popup->SetActive(true);
+  Draw();
+  badge->sprite = ring;  // the swap a game makes
+  Draw();
+  EXPECT_EQ(SpriteTextures::rasterCount(), prepared) << "nothing rasterised while playing";
+}
+
+}  // namespace
+}  // namespace tiles

@@ -35,6 +35,7 @@ struct State {
   SDL_Texture* white = nullptr;    // plain rectangles that turn
   int width = 0, height = 0;
   Color clear = Color::Black();
+  bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
   std::vector<SDL_Rect> clips;
   RenderStats stats, frameStats;
@@ -65,6 +66,8 @@ SDL_Color ToSdl(Color c) {
   auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
+
+constexpr float kMaxPictureSide = 4096;  // the largest texture side a sprite is rasterised at
 
 // A pixel coordinate as an int: far off the frame it only needs to stay off it.
 int PixelEdge(float v) {
@@ -229,17 +232,50 @@ struct Box {
   float x0, y0, x1, y1;
 };
 
+// The box a simple image's sprite fills: the whole box, or with preserveAspect the largest
+// box of the sprite's shape that fits, centred.
+Box SimpleBox(const Image& img, const Sprite& sp, const Box& b) {
+  if (!img.preserveAspect || !(sp.size.x > 0) || !(sp.size.y > 0)) return b;
+  const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+  const float k = std::min(w / sp.size.x, h / sp.size.y);
+  const float fw = sp.size.x * k, fh = sp.size.y * k;
+  return {b.x0 + (w - fw) / 2, b.y0 + (h - fh) / 2, b.x0 + (w + fw) / 2, b.y0 + (h + fh) / 2};
+}
+
+// A picture reaching well past the frame (a background made to cover every screen shape) is
+// rasterised only where it can show: `part` of its whole-pixel rectangle, drawn at `dst`.
+// False for a picture that shows (nearly) whole, turned or mirrored.
+bool FramePart(const Affine2& m, const Box& r, SpritePart& part, SDL_FRect& dst) {
+  if (!Unturned(m) || m.a <= 0 || m.d >= 0) return false;
+  const State& s = S();
+  const Vec2 p0 = Round(m.Apply({r.x0, r.y1})), p1 = Round(m.Apply({r.x1, r.y0}));  // top-left, bottom-right
+  const float w = p1.x - p0.x, h = p1.y - p0.y;
+  const float x0 = std::max(p0.x, 0.0f), y0 = std::max(p0.y, 0.0f);
+  const float x1 = std::min(p1.x, static_cast<float>(s.width)), y1 = std::min(p1.y, static_cast<float>(s.height));
+  if (!(w > 0) || !(h > 0) || x1 <= x0 || y1 <= y0 || w > kMaxPictureSide || h > kMaxPictureSide) return false;
+  if ((x1 - x0) * (y1 - y0) > 0.9f * w * h) return false;
+  part = {static_cast<int>(x0 - p0.x), static_cast<int>(y0 - p0.y), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+  dst = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
 void DrawSimple(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
-  Box r = b;
   const Sprite& sp = *img.sprite;
-  if (img.preserveAspect && sp.size.x > 0 && sp.size.y > 0) {
-    // The largest box of the sprite's shape that fits, centred.
-    const float w = b.x1 - b.x0, h = b.y1 - b.y0;
-    const float k = std::min(w / sp.size.x, h / sp.size.y);
-    const float fw = sp.size.x * k, fh = sp.size.y * k;
-    r = {b.x0 + (w - fw) / 2, b.y0 + (h - fh) / 2, b.x0 + (w + fw) / 2, b.y0 + (h + fh) / 2};
-  }
+  const Box r = SimpleBox(img, sp, b);
   const Vec2 px = PixelSize(m, r.x0, r.y0, r.x1, r.y1);
+  SpritePart part;
+  SDL_FRect dst;
+  if (FramePart(m, r, part, dst)) {
+    SDL_Texture* t = SpriteTextures::Get(sp, px.x, px.y, part);
+    int tw = 0, th = 0;
+    if (t) SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    if (t && tw == part.w && th == part.h) {
+      Copy(t, nullptr, dst, 0, SDL_FLIP_NONE, c);
+      return;
+    }
+    if (t) Quad(t, m, r.x0, r.y0, r.x1, r.y1, 0, 1, 0, 1, c);  // the whole picture while its size changes
+    return;
+  }
   SDL_Texture* t = SpriteTextures::Get(sp, px.x, px.y);
   if (t) Quad(t, m, r.x0, r.y0, r.x1, r.y1, 0, 1, 0, 1, c);
 }
@@ -502,6 +538,78 @@ void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
   if (clip) PopClip();
 }
 
+// ---------------------------------------------------------------- prepared sprites
+//
+// What a loaded tree can show, hidden parts included, at the sizes the draw above asks for.
+
+int Side(float pixels) {
+  return static_cast<int>(std::lround(std::fmin(std::fmax(pixels, 1.0f), kMaxPictureSide)));
+}
+
+// Whether a local box lies on the frame whole (a pixel of slack).
+bool InsideFrame(const Affine2& m, const Box& r) {
+  const State& s = S();
+  for (const Vec2 p : {Vec2{r.x0, r.y0}, Vec2{r.x1, r.y0}, Vec2{r.x0, r.y1}, Vec2{r.x1, r.y1}}) {
+    const Vec2 q = m.Apply(p);
+    if (q.x < -1 || q.y < -1 || q.x > s.width + 1 || q.y > s.height + 1) return false;
+  }
+  return true;
+}
+
+// The picture `img` draws with sprite `sp` (its own, or one of the same shape it may take).
+void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, const Affine2& m,
+               std::vector<PreparedSprite>& out) {
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  if (!(size.x > 0) || !(size.y > 0)) return;
+  const Box b{min.x, min.y, min.x + size.x, min.y + size.y};
+  const Vec2 scale = m.AxisScale();
+  const SpriteBorder& br = sp.border;
+  const bool hasBorder = br.left > 0 || br.right > 0 || br.top > 0 || br.bottom > 0;
+  if (img.type == ImageType::Sliced && hasBorder) {
+    out.push_back({&sp, Side(sp.size.x * scale.x), Side(sp.size.y * scale.y), {}});
+  } else if (img.type == ImageType::Filled) {
+    const Vec2 px = PixelSize(m, b.x0, b.y0, b.x1, b.y1);
+    out.push_back({&sp, Side(px.x), Side(px.y), {}});
+  } else if (img.type != ImageType::Tiled) {
+    const Box r = SimpleBox(img, sp, b);
+    const Vec2 px = PixelSize(m, r.x0, r.y0, r.x1, r.y1);
+    SpritePart part;
+    SDL_FRect dst;
+    const State& s = S();
+    const float screen = static_cast<float>(s.width) * static_cast<float>(s.height);
+    if (FramePart(m, r, part, dst)) {
+      // A background: the part on the screen. Another picture reaching off the screen is
+      // where an animation starts, not where it is seen.
+      if (static_cast<float>(part.w) * static_cast<float>(part.h) < 0.9f * screen) return;
+    } else if (!InsideFrame(m, r) || px.x * px.y > screen) {
+      return;
+    }
+    out.push_back({&sp, Side(px.x), Side(px.y), part});
+  }
+}
+
+
+void WantNode(const GameObject& node, const Affine2& parent, const std::vector<const Sprite*>& named,
+              std::vector<PreparedSprite>& out) {
+  if (node.IsDestroyed()) return;
+  const RectTransform& rt = node.rect();
+  const Affine2 m = parent * rt.LocalMatrix();
+  for (const auto& c : node.components()) {
+    if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite) {
+      WantImage(*img, *img->sprite, rt, m, out);
+      // A sprite the screens hold for a swap is drawn where one of its shape is.
+      for (const Sprite* other : named) {
+        if (other != img->sprite && other->size == img->sprite->size) WantImage(*img, *other, rt, m, out);
+      }
+    } else if (const auto* pe = dynamic_cast<const ParticleEffect*>(c.get()); pe && pe->sprite) {
+      const Vec2 scale = (pe->worldSpace ? S().worldToPixels : m).AxisScale();
+      out.push_back({pe->sprite, Side(pe->startSize.x * scale.x * (1 + pe->randomness)),
+                     Side(pe->startSize.y * scale.y * (1 + pe->randomness)), {}});
+    }
+  }
+  for (const auto& child : node.children()) WantNode(*child, m, named, out);
+}
+
 // ---------------------------------------------------------------- frame and targets
 
 // A soft round dot for particles without a sprite.
@@ -665,6 +773,41 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   s.stats = s.frameStats;
   EndFrame();
 }
+
+// The sprites on no image of the tree: those the screens hold to swap in.
+void OnImages(const GameObject& node, std::vector<const Sprite*>& held) {
+  for (const auto& c : node.components()) {
+    if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite) {
+      held.erase(std::remove(held.begin(), held.end(), img->sprite), held.end());
+    }
+  }
+  for (const auto& child : node.children()) OnImages(*child, held);
+}
+
+void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sprite*>& named) {
+  State& s = S();
+  if (!s.renderer || !s.prepare) return;
+  s.worldToPixels = Affine2{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
+  std::vector<const Sprite*> held = named;
+  OnImages(root, held);
+  std::vector<PreparedSprite> wanted;
+  WantNode(root, s.worldToPixels, held, wanted);
+  // The first pictures in tree order, up to a few screens' worth of pixels: the rest is small
+  // or rare, rasterised when first seen.
+  const double budget = 4.0 * s.width * s.height;
+  double pixels = 0;
+  std::vector<PreparedSprite> kept;
+  for (const PreparedSprite& p : wanted) {
+    if (std::find(kept.begin(), kept.end(), p) != kept.end()) continue;
+    const double area = double(p.part.w > 0 ? p.part.w : p.width) * (p.part.h > 0 ? p.part.h : p.height);
+    if (pixels + area > budget) continue;
+    pixels += area;
+    kept.push_back(p);
+  }
+  SpriteTextures::Prepare(kept);
+}
+
+void Renderer::SetPrepareSprites(bool on) { S().prepare = on; }
 
 void Renderer::SkipFrame() {
   if (S().renderer) EndFrame();

@@ -29,6 +29,7 @@ struct SDL_Window;
 namespace tiles {
 
 class GameObject;
+struct Sprite;
 
 struct RenderStats {
   int quads = 0;  // textured or plain rectangles drawn
@@ -58,6 +59,13 @@ class Renderer {
   // Clears the frame and draws the tree under `root`, then the tree under `over` on top of it
   // when given (the ads' overlay over the game).
   static void DrawFrame(const GameObject& root, const GameObject* over = nullptr);
+  // Rasterises, ahead of their first showing, the sprites the tree under `root` can show, its
+  // hidden objects included, at the sizes they are drawn at (backgrounds only where they show
+  // on the screen), and `named` sprites at the sizes of the images of their shape (the ones the
+  // screens swap in). Called when a screen set loads, so a play starts without a hitch.
+  static void PrepareSprites(const GameObject& root, const std::vector<const Sprite*>& named);
+  // On by default; a run no one watches draws too few frames to gain from it.
+  static void SetPrepareSprites(bool on);
   // A frame that is not drawn (nothing will read it): the caches age by one frame all the
   // same, so a later frame draws as it would have after drawing every frame.
   static void SkipFrame();

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <iterator>
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <atomic>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,21 +28,30 @@ constexpr int64_t kKeepFrames = 600;
 constexpr int kSettleFrames = 3;  // a size asked this many frames running gets its own texture
 int opaqueTag = 0;                // texture user data of pictures without see-through pixels
 
+// A sprite at w x h pixels, or the part of that picture a background shows (whole when
+// the part is empty).
 struct Key {
   const Sprite* sprite;
   int w, h;
+  SpritePart part;
   bool operator==(const Key&) const = default;
 };
 struct KeyHash {
   size_t operator()(const Key& k) const {
-    return std::hash<const void*>{}(k.sprite) ^ (size_t(k.w) * 0x9e3779b1u) ^ (size_t(k.h) << 20);
+    return std::hash<const void*>{}(k.sprite) ^ (size_t(k.w) * 0x9e3779b1u) ^ (size_t(k.h) << 20) ^
+           (size_t(k.part.x) * 0x85ebca6bu) ^ (size_t(k.part.y) << 40) ^ (size_t(k.part.w) << 12);
   }
 };
 struct Entry {
   SDL_Texture* texture = nullptr;
   int64_t bytes = 0;
   int64_t lastUsed = 0;
+  bool kept = false;  // made for the loaded screens: stays while unused
 };
+
+// Pictures this many pixels or larger are rasterised in bands on several threads.
+constexpr int64_t kBandedPixels = 256 * 256;
+constexpr int kBandRows = 128;
 
 // How many frames running a sprite has been asked for at one exact size, and whether that
 // began on the frame the sprite came into view.
@@ -70,23 +83,85 @@ State& S() {
   return state;
 }
 
-// The SVG with its root asking for exactly w x h pixels, stretched over the view box.
-std::string SizedSvg(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h) {
+// The SVG with its root asking for the part `part` (whole when empty) of the picture at
+// exactly w x h pixels, stretched over the view box: the part's own view box, so its pixels
+// are those of the whole picture.
+std::string SizedSvg(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h, SpritePart part) {
   std::string text(bytes.begin(), bytes.end());
   const size_t open = FindSvgRoot(text);
   const size_t close = open == std::string::npos ? open : text.find('>', open);
   if (close == std::string::npos) return text;
   const bool selfClosing = close > open && text[close - 1] == '/';
   std::string tag = text.substr(open + 4, close - open - 4 - (selfClosing ? 1 : 0));
-  const bool hasViewBox = tag.find("viewBox") != std::string::npos;
-  for (const char* name : {"width", "height", "preserveAspectRatio"}) RemoveAttribute(tag, name);
-  std::string root = "<svg width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
-                     "\" preserveAspectRatio=\"none\"";
-  if (!hasViewBox) {
-    root += " viewBox=\"0 0 " + std::to_string(sprite.size.x) + " " + std::to_string(sprite.size.y) + "\"";
+  double box[4] = {0, 0, sprite.size.x, sprite.size.y};
+  if (const std::string v = AttributeValue(tag, "viewBox"); !v.empty()) {
+    std::string numbers = v;
+    std::replace(numbers.begin(), numbers.end(), ',', ' ');
+    std::istringstream in(numbers);
+    double read[4];
+    if (in >> read[0] >> read[1] >> read[2] >> read[3] && read[2] > 0 && read[3] > 0) std::copy(read, read + 4, box);
   }
+  if (part.w <= 0 || part.h <= 0) part = {0, 0, w, h};
+  const double kx = box[2] / w, ky = box[3] / h;
+  for (const char* name : {"width", "height", "preserveAspectRatio", "viewBox"}) RemoveAttribute(tag, name);
+  char root[256];
+  std::snprintf(root, sizeof root, "<svg width=\"%d\" height=\"%d\" preserveAspectRatio=\"none\" viewBox=\"%.9g %.9g %.9g %.9g\"",
+                part.w, part.h, box[0] + part.x * kx, box[1] + part.y * ky, part.w * kx, part.h * ky);
   text.replace(open, close - open - (selfClosing ? 1 : 0), root + tag);
   return text;
+}
+
+// One SVG rasterisation of a part, as a surface in the frame's pixel format (so copies of
+// it never convert), or nullptr.
+SDL_Surface* RasteriseSvgPart(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h,
+                              SpritePart part) {
+  const std::string svg = SizedSvg(bytes, sprite, w, h, part);
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  if (!rw) return nullptr;
+  SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, part.w, part.h);  // leaves the stream open
+  SDL_RWclose(rw);
+  if (!raw || raw->format->format == SDL_PIXELFORMAT_ARGB8888) return raw;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  return converted;
+}
+
+// A large part rasterised in bands of rows, each on a thread of its own, then joined: the
+// rows of a band are the same pixels as in one pass.
+SDL_Surface* RasteriseSvgBanded(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h,
+                                SpritePart part) {
+  if (part.w <= 0 || part.h <= 0) part = {0, 0, w, h};
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int bands = std::clamp(part.h / kBandRows, 1, std::min(hardware, 8));
+  if (bands == 1 || int64_t(part.w) * part.h < kBandedPixels) return RasteriseSvgPart(bytes, sprite, w, h, part);
+  std::vector<SDL_Surface*> pieces(bands, nullptr);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < bands; ++i) {
+    const int y0 = part.y + part.h * i / bands, y1 = part.y + part.h * (i + 1) / bands;
+    workers.emplace_back([&, i, y0, y1] {
+      pieces[i] = RasteriseSvgPart(bytes, sprite, w, h, {part.x, y0, part.w, y1 - y0});
+    });
+  }
+  for (auto& t : workers) t.join();
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  int row = 0;
+  for (SDL_Surface* piece : pieces) {
+    if (whole && piece) {
+      for (int y = 0; y < piece->h; ++y) {
+        std::memcpy(static_cast<Uint8*>(whole->pixels) + (row + y) * whole->pitch,
+                    static_cast<const Uint8*>(piece->pixels) + y * piece->pitch, size_t(part.w) * 4);
+      }
+    }
+    if (!piece && whole) {
+      SDL_FreeSurface(whole);
+      whole = nullptr;
+    }
+    if (piece) {
+      row += piece->h;
+      SDL_FreeSurface(piece);
+    }
+  }
+  return whole;
 }
 
 void Drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
@@ -114,7 +189,7 @@ void EvictStale() {
   State& s = S();
   for (auto it = s.cache.begin(); it != s.cache.end();) {
     auto next = std::next(it);
-    if (s.frame - it->second.lastUsed > kKeepFrames) Drop(it);
+    if (!it->second.kept && s.frame - it->second.lastUsed > kKeepFrames) Drop(it);
     it = next;
   }
   for (auto it = s.streaks.begin(); it != s.streaks.end();) {
@@ -141,11 +216,11 @@ bool Opaque(SDL_Surface* surface) {
   return opaque;
 }
 
-// Rasterises and caches the sprite at exactly the key's size.
-SDL_Texture* Make(const Key& key) {
+// Caches a rasterised picture as the key's texture (taking the surface); nullptr, with one
+// line, when it cannot be drawn.
+SDL_Texture* Store(const Key& key, SDL_Surface* surface) {
   State& s = S();
   const Sprite& sprite = *key.sprite;
-  SDL_Surface* surface = SpriteTextures::Rasterise(sprite, key.w, key.h);
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(s.renderer, surface) : nullptr;
   ++s.rasters;
   if (!texture) {
@@ -164,6 +239,16 @@ SDL_Texture* Make(const Key& key) {
   EvictOverBudget();
   return texture;
 }
+
+SDL_Surface* RasteriseKey(const Key& key) {
+  const Sprite& sprite = *key.sprite;
+  if (!SpriteCache::IsSvg(sprite)) return SpriteTextures::Rasterise(sprite, key.w, key.h);
+  const std::vector<unsigned char>& bytes = SpriteCache::Bytes(sprite);
+  return bytes.empty() ? nullptr : RasteriseSvgBanded(bytes, sprite, key.w, key.h, key.part);
+}
+
+// Rasterises and caches the sprite at exactly the key's size.
+SDL_Texture* Make(const Key& key) { return Store(key, RasteriseKey(key)); }
 
 }  // namespace
 
@@ -185,14 +270,7 @@ int SpriteTextures::Bucket(float pixels) {
 SDL_Surface* SpriteTextures::Rasterise(const Sprite& sprite, int width, int height) {
   const std::vector<unsigned char>& bytes = SpriteCache::Bytes(sprite);
   if (bytes.empty()) return nullptr;
-  if (SpriteCache::IsSvg(sprite)) {
-    const std::string svg = SizedSvg(bytes, sprite, width, height);
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    if (!rw) return nullptr;
-    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, width, height);  // leaves the stream open
-    SDL_RWclose(rw);
-    return surface;
-  }
+  if (SpriteCache::IsSvg(sprite)) return RasteriseSvgBanded(bytes, sprite, width, height, {});
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   return rw ? IMG_Load_RW(rw, 1) : nullptr;
 }
@@ -213,7 +291,7 @@ bool SpriteTextures::RasteriseToPixels(const Sprite& sprite, int width, int heig
   return true;
 }
 
-SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height) {
+SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height, SpritePart part) {
   State& s = S();
   if (!s.renderer || s.failed.count(&sprite)) return nullptr;
   auto use = [&s](const Key& key) -> SDL_Texture* {
@@ -224,7 +302,7 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
   };
   // A PNG has one texture at its own size.
   if (!SpriteCache::IsSvg(sprite)) {
-    const Key key{&sprite, 0, 0};
+    const Key key{&sprite, 0, 0, {}};
     SDL_Texture* t = use(key);
     return t ? t : Make(key);
   }
@@ -234,7 +312,7 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
   const auto side = [](float pixels) {
     return static_cast<int>(std::lround(std::fmin(std::fmax(pixels, 1.0f), static_cast<float>(kMaxSide))));
   };
-  const Key exact{&sprite, side(width), side(height)};
+  const Key exact{&sprite, side(width), side(height), part};
   Shown& shown = s.shown[&sprite];
   if (shown.lastFrame != s.frame) {
     shown.appearing = shown.lastFrame < s.frame - 1;
@@ -252,9 +330,42 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
     SDL_Texture* t = use(exact);
     return t ? t : Make(exact);
   }
-  const Key bucket{&sprite, Bucket(width), Bucket(height)};
+  const Key bucket{&sprite, Bucket(width), Bucket(height), {}};
   SDL_Texture* t = use(bucket);
   return t ? t : Make(bucket);
+}
+
+void SpriteTextures::Prepare(const std::vector<PreparedSprite>& wanted) {
+  State& s = S();
+  if (!s.renderer) return;
+  for (auto& [key, e] : s.cache) e.kept = false;
+  std::vector<Key> missing;
+  for (const PreparedSprite& p : wanted) {
+    if (!p.sprite || s.failed.count(p.sprite) || !SpriteCache::IsSvg(*p.sprite)) continue;
+    const auto side = [](int v) { return std::clamp(v, 1, kMaxSide); };
+    const Key key{p.sprite, side(p.width), side(p.height), p.part};
+    if (auto it = s.cache.find(key); it != s.cache.end()) {
+      it->second.kept = true;
+      it->second.lastUsed = s.frame;
+    } else if (std::find(missing.begin(), missing.end(), key) == missing.end()) {
+      missing.push_back(key);
+    }
+  }
+  // Every picture on a thread of its own (the large ones in bands), then stored in order.
+  std::vector<SDL_Surface*> surfaces(missing.size(), nullptr);
+  std::atomic<size_t> next{0};
+  const size_t threads = std::min<size_t>(missing.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < missing.size(); i = next++) surfaces[i] = RasteriseKey(missing[i]);
+    });
+  }
+  for (auto& t : workers) t.join();
+  for (size_t i = 0; i < missing.size(); ++i) {
+    if (!Store(missing[i], surfaces[i])) continue;
+    s.cache.find(missing[i])->second.kept = true;
+  }
 }
 
 bool SpriteTextures::IsOpaque(SDL_Texture* texture) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/render/Renderer.h"
 #include "platform/scene/Sprite.h"
@@ -20,6 +21,20 @@ struct SDL_Surface;
 
 namespace tiles {
 
+// Pixels of a picture at its full drawn size: the part a background shows (empty: whole).
+struct SpritePart {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const SpritePart&) const = default;
+};
+
+// A picture the loaded screens may show: the sprite at width x height pixels (or a part).
+struct PreparedSprite {
+  const Sprite* sprite = nullptr;
+  int width = 0, height = 0;
+  SpritePart part;
+  bool operator==(const PreparedSprite&) const = default;
+};
+
 class SpriteTextures {
  public:
   static void SetRenderer(SDL_Renderer* renderer);  // drops every texture
@@ -29,7 +44,12 @@ class SpriteTextures {
 
   // The sprite drawn about `width` x `height` pixels; nullptr when it cannot be rasterised
   // (logged once per sprite).
-  static SDL_Texture* Get(const Sprite& sprite, float width, float height);
+  static SDL_Texture* Get(const Sprite& sprite, float width, float height, SpritePart part = {});
+
+  // Rasterises what is not cached yet (on several threads) and keeps these textures while
+  // they go unused, until the next Prepare: the screens just loaded draw them at once when
+  // they come into view, without a hitch.
+  static void Prepare(const std::vector<PreparedSprite>& wanted);
 
   // A new surface of the sprite at exactly w x h pixels (caller frees), or nullptr.
   static SDL_Surface* Rasterise(const Sprite& sprite, int width, int height);
