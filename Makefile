@@ -2,9 +2,10 @@
 JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
+TSAN  ?= build-tsan
 ARGS  ?=
 
-.PHONY: all bootstrap build play test test-fast test-asan bench serve clean
+.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench serve clean
 
 all: build
 
@@ -20,8 +21,9 @@ build: bootstrap $(BUILD)/CMakeCache.txt
 play: build
 	$(BUILD)/tiles $(ARGS)
 
-# Every test in the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer.
-test: test-fast test-asan
+# Every test in the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the tests whose work crosses threads (the ad SDK's) under ThreadSanitizer.
+test: test-fast test-asan test-tsan
 
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
@@ -31,6 +33,15 @@ test-asan: bootstrap
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
+
+# The ad tests, the game runs and the play screens: the ad network's worker thread against the
+# main thread. Any reported race fails the run.
+TSAN_TESTS ?= ^(Loading|Showing|AdSdk|SimulatedAds|AdsRun|GameRun|ContinueOffer)\.
+test-tsan: bootstrap
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF -DTILES_FUZZ=OFF
+	cmake --build $(TSAN) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -R '$(TSAN_TESTS)'
 
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
@@ -44,4 +55,4 @@ serve: build
 	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/content
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN)

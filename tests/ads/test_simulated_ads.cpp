@@ -1,0 +1,305 @@
+// The simulated ad network with its real worker thread: answers raised on that thread and
+// carried to the main thread by the executor, seeded outcomes, a thread that is not there, and
+// the drawn full-screen ad and banner with the input they hold. Run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/EngineReset.h"
+#include "platform/FrameLoop.h"
+#include "platform/InputStages.h"
+#include "platform/ads/AdFormats.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/ads/SimulatedAdNetwork.h"
+#include "platform/core/Log.h"
+#include "platform/core/Screen.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/Fonts.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/SpriteCache.h"
+#include "platform/scene/GameObject.h"
+
+namespace tiles::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SimulatedAds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    ResetEngineState();
+    Screen::SetDevice("desktop");
+    SpriteCache::SetDirectory(std::string(TILES_BINARY_DIR) + "/data/sprites");
+    root = std::make_unique<GameObject>("Root");
+    InstallInputStages(*root);
+  }
+  void TearDown() override {
+    root.reset();
+    FrameLoop::ClearStages();
+    ResetEngineState();
+  }
+
+  SimulatedAdNetwork& Use(SimulatedAdNetwork::Settings settings) {
+    auto network = std::make_unique<SimulatedAdNetwork>(settings);
+    SimulatedAdNetwork& ref = *network;
+    AdSdk::Use(std::move(network));
+    return ref;
+  }
+  static SimulatedAdNetwork::Settings Fast(double failRate = 0) {
+    SimulatedAdNetwork::Settings s;
+    s.minLatencyMs = 2;
+    s.maxLatencyMs = 20;
+    s.failRate = failRate;
+    s.seed = 7;
+    return s;
+  }
+  void Frame() { FrameLoop::RunFrame(root.get(), Time::kFixedStep); }
+  // Frames (1 ms of wall time apart) until `done`, at most two seconds of wall time.
+  template <class Done>
+  bool Until(Done done) {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (!done() && Clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  // A press and release at `pixel` through the input layer.
+  void Tap(Vec2 pixel) {
+    Input::QueueMouseButton(true, pixel);
+    Input::QueueMouseButton(false, pixel);
+    Frames(3);
+  }
+
+  std::unique_ptr<GameObject> root;
+};
+
+TEST(AdSdk, StepsHandedOverFromManyThreadsAllRunOnceOnTheMainThreadInALaterFrame) {
+  ResetEngineState();
+  const auto main = std::this_thread::get_id();
+  int ran = 0;
+  bool offMain = false;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        AdSdk::RunOnMainThread(&ran, [&] {
+          ++ran;  // plain int: only the main thread touches it
+          offMain = offMain || std::this_thread::get_id() != main;
+        });
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ran, 0) << "nothing runs before the frame";
+  AdSdk::Update();
+  EXPECT_EQ(ran, 4000);
+  EXPECT_FALSE(offMain);
+  AdSdk::Update();
+  EXPECT_EQ(ran, 4000);
+  // A step handed over while the steps run waits for the next frame; a forgotten owner's never runs.
+  AdSdk::RunOnMainThread(&ran, [&] { AdSdk::RunOnMainThread(&ran, [&] { ran += 10; }); });
+  AdSdk::RunOnMainThread(&offMain, [&] { ran = -1; });
+  AdSdk::Forget(&offMain);
+  AdSdk::Update();
+  EXPECT_EQ(ran, 4000);
+  AdSdk::Update();
+  EXPECT_EQ(ran, 4010);
+  ResetEngineState();
+}
+
+TEST_F(SimulatedAds, LoadsAnswerOnTheWorkerThreadAndReachTheGameThroughTheExecutor) {
+  Use(Fast());
+  std::atomic<bool> initialised{false};
+  AdSdk::Initialize([&](const InitializationStatus&) { initialised = true; });
+  ASSERT_TRUE(Until([&] { return initialised.load(); }));
+  InterstitialAd ad("unit");
+  std::atomic<bool> onWorker{false};
+  bool loadedOnMain = false;
+  const auto main = std::this_thread::get_id();
+  ad.OnAdLoaded = [&] {
+    onWorker = std::this_thread::get_id() != main;
+    AdSdk::RunOnMainThread(&ad, [&] { loadedOnMain = true; });
+  };
+  const auto asked = Clock::now();
+  ad.LoadAd(AdRequest::Builder().AddKeyword("music").Build());
+  EXPECT_FALSE(ad.IsLoaded());
+  ASSERT_TRUE(Until([&] { return loadedOnMain; }));
+  EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(2));
+  EXPECT_TRUE(onWorker);
+  EXPECT_TRUE(ad.IsLoaded());
+}
+
+// The same seed gives the same outcomes in the same order; the rate is the share that fails.
+TEST_F(SimulatedAds, OutcomesFollowTheSeedAndTheFailRate) {
+  auto outcomes = [&](double failRate) {
+    Use(Fast(failRate));
+    std::vector<std::unique_ptr<RewardedAd>> ads;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 40; ++i) {
+      ads.push_back(std::make_unique<RewardedAd>("unit"));
+      ads.back()->OnAdLoaded = [&] { ++answered; };
+      ads.back()->OnAdFailedToLoad = [&](const AdError&) { ++answered; };
+      ads.back()->LoadAd(AdRequest{});
+    }
+    EXPECT_TRUE(Until([&] { return answered == 40; }));
+    std::string pattern;
+    for (const auto& ad : ads) pattern += ad->IsLoaded() ? 'L' : 'F';
+    return pattern;
+  };
+  const std::string a = outcomes(0.3), b = outcomes(0.3);
+  EXPECT_EQ(a, b);
+  const auto failed = std::count(a.begin(), a.end(), 'F');
+  EXPECT_GT(failed, 3);
+  EXPECT_LT(failed, 25);
+  EXPECT_EQ(outcomes(0), std::string(40, 'L'));
+  EXPECT_EQ(outcomes(1), std::string(40, 'F'));
+}
+
+// A network whose thread is not there answers every ask at once with a failure: nothing waits.
+TEST_F(SimulatedAds, WithoutItsThreadEveryAskFailsAtOnce) {
+  auto settings = Fast();
+  settings.startWorker = false;
+  Use(settings);
+  RewardedAd ad("unit");
+  std::string failure;
+  ad.OnAdFailedToLoad = [&](const AdError& e) { failure = e.message; };
+  ad.LoadAd(AdRequest{});
+  EXPECT_EQ(failure, "the ad network's thread is not running");
+  bool showFailed = false;
+  ad.OnAdFailedToShow = [&](const AdError&) { showFailed = true; };
+  ad.Show();
+  EXPECT_TRUE(showFailed);
+}
+
+TEST_F(SimulatedAds, NoEventOfADestroyedAdRuns) {
+  Use(Fast());
+  std::atomic<int> events{0};
+  for (int i = 0; i < 20; ++i) {
+    auto ad = std::make_unique<InterstitialAd>("unit");
+    ad->OnAdLoaded = [&] { ++events; };
+    ad->OnAdFailedToLoad = [&](const AdError&) { ++events; };
+    ad->LoadAd(AdRequest{});
+    ad.reset();  // while its load is on the worker
+  }
+  std::atomic<int> completions{0};
+  AppOpenAd::Load("unit", ScreenOrientation::Portrait, AdRequest{},
+                  [&](std::shared_ptr<AppOpenAd>, const AdError*) { ++completions; });
+  ASSERT_TRUE(Until([&] { return completions == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Frames(2);
+  EXPECT_EQ(events, 0);
+}
+
+// The full-screen ad holds the input: a tap meant for the game goes nowhere; the close button
+// shows after a few seconds; a rewarded ad closed before its end earns nothing.
+TEST_F(SimulatedAds, AFullScreenAdHoldsTheInputAndEarnsOnlyWhenWatchedToTheEnd) {
+  SimulatedAdNetwork& network = Use(Fast());
+  for (bool watch : {false, true}) {
+    RewardedAd ad("unit");
+    std::atomic<bool> loaded{false}, presented{false}, earned{false}, closed{false};
+    ad.OnAdLoaded = [&] { loaded = true; };
+    ad.OnAdPresented = [&] { presented = true; };
+    ad.OnUserEarnedReward = [&](const AdReward&) { earned = true; };
+    ad.OnAdClosed = [&] { closed = true; };
+    ad.LoadAd(AdRequest{});
+    ASSERT_TRUE(Until([&] { return loaded.load(); }));
+    ad.Show();
+    ASSERT_TRUE(Until([&] { return presented.load(); }));
+    EXPECT_TRUE(AdSdk::IsShowingFullScreen());
+    EXPECT_TRUE(Input::IsCaptured());
+    Input::QueueMouseButton(true, {360, 640});
+    Frame();
+    EXPECT_FALSE(Input::GetMouseButton(0)) << "the game sees no press";
+    Input::QueueMouseButton(false, {360, 640});
+    Frame();
+    Vec2 close;
+    EXPECT_FALSE(AdSdk::CloseTarget(close));
+    const double opened = Time::time();
+    while (Time::time() - opened < (watch ? 8.1 : 3.1)) Frame();
+    ASSERT_TRUE(network.overlay().IsOpen());
+    network.CloseFullScreen();
+    ASSERT_TRUE(Until([&] { return closed.load(); }));
+    EXPECT_EQ(earned.load(), watch);
+    EXPECT_FALSE(AdSdk::IsShowingFullScreen());
+    EXPECT_FALSE(Input::IsCaptured());
+  }
+}
+
+TEST_F(SimulatedAds, TheCloseButtonClosesTheAdWhenTapped) {
+  Use(Fast());
+  InterstitialAd ad("unit");
+  std::atomic<bool> loaded{false}, closed{false};
+  ad.OnAdLoaded = [&] { loaded = true; };
+  ad.OnAdClosed = [&] { closed = true; };
+  ad.LoadAd(AdRequest{});
+  ASSERT_TRUE(Until([&] { return loaded.load(); }));
+  ad.Show();
+  Frames(60);
+  Tap({700, 1260});  // where the close button will be, before it shows: nothing
+  const double shown = Time::time();
+  Vec2 close;
+  while (!AdSdk::CloseTarget(close) && Time::time() - shown < 4) Frame();
+  ASSERT_TRUE(AdSdk::CloseTarget(close));
+  EXPECT_GT(Time::time() - shown, 1.5);
+  EXPECT_FALSE(closed);
+  Tap(close);
+  ASSERT_TRUE(Until([&] { return closed.load(); }));
+}
+
+// Headless frames of the drawn ads: the rewarded page with its countdown, and the banner at
+// the bottom of the safe area of the cut-out phone.
+TEST_F(SimulatedAds, TheDrawnAdsLookLikeAdSlots) {
+  Screen::SetDevice("phone-cutout");
+  std::string error;
+  ASSERT_TRUE(Fonts::Init(std::string(TILES_BINARY_DIR) + "/data/fonts", error)) << error;
+  ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
+  FrameLoop::SetStage(FrameLoop::Stage::Render, [this] { Renderer::DrawFrame(*root, AdSdk::Overlay()); });
+  Use(Fast());
+  BannerView banner("unit", AdSize::FullWidth, AdPosition::Bottom);
+  std::atomic<bool> bannerLoaded{false};
+  banner.OnAdLoaded = [&] { bannerLoaded = true; };
+  banner.LoadAd(AdRequest{});
+  banner.Hide();
+  ASSERT_TRUE(Until([&] { return bannerLoaded.load(); }));
+  Frames(2);
+  PixelImage frame;
+  ASSERT_TRUE(Renderer::ReadPixels(frame));
+  const int strip = frame.height - 1 - 80;  // inside the banner's strip, at the bottom
+  const Color clear = frame.ColorAt(540, strip);
+  banner.Show();
+  Frames(2);
+  ASSERT_TRUE(Screenshot::Save(std::string(TILES_BINARY_DIR) + "/ad_banner.png"));
+  ASSERT_TRUE(Renderer::ReadPixels(frame));
+  EXPECT_NE(frame.ColorAt(540, strip), clear) << "the shown banner's strip";
+  EXPECT_GT(frame.ColorAt(540, strip).r, 0.9f);
+  EXPECT_EQ(frame.ColorAt(540, 600), clear) << "the banner covers only the bottom";
+
+  RewardedAd ad("unit");
+  std::atomic<bool> loaded{false};
+  ad.OnAdLoaded = [&] { loaded = true; };
+  ad.LoadAd(AdRequest{});
+  ASSERT_TRUE(Until([&] { return loaded.load(); }));
+  ad.Show();
+  Frames(120);
+  const std::string page = std::string(TILES_BINARY_DIR) + "/ad_rewarded.png";
+  ASSERT_TRUE(Screenshot::Save(page));
+  ASSERT_TRUE(Renderer::ReadPixels(frame));
+  EXPECT_GT(frame.ColorAt(540, 1170).r, 0.95f) << "the white card in the middle";
+  EXPECT_LT(frame.ColorAt(20, 1170).r, 0.1f) << "the dark page around it";
+  banner.Destroy();
+  Renderer::Shutdown();
+  Fonts::Shutdown();
+}
+
+}  // namespace
+}  // namespace tiles::testing
