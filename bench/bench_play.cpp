@@ -4,6 +4,9 @@
 //                        headless on the virtual audio backend: the game's update per frame
 //                        without drawing (median and 99th percentile; target p99 < 0.2 ms) and
 //                        the heap allocations per frame in steady play (target 0)
+//   BM_DenseFrameAdsLoading  the same play while the simulated ad network's worker thread
+//                        holds loads in flight and answers retries: heap allocations per frame
+//                        (target 0; an ad's answer itself allocates, in the frames it lands)
 //   BM_SpawnLevel2000    setting a level up from a 2,000-entry chart (target < 5 ms)
 //   BM_SongSyncRealTime  level 1 played in real time on OpenAL Soft's null driver at pitch 1.0
 //                        and 1.3, through a suspend and a continue: the field's song position
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -32,6 +36,9 @@
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/audio/AudioClip.h"
+#include "ads/AdsManager.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/audio/AudioSource.h"
@@ -163,7 +170,9 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
-void BM_DenseFrame(benchmark::State& state) {
+// The dense play measured from 5 s in to 5 s before its end; `ads`, when given, changes the
+// ads once the world is up.
+void DenseFrame(benchmark::State& state, const std::function<void()>& ads) {
   for (auto _ : state) {
     PlayWorld world("virtual");
     if (!world.ok()) {
@@ -175,6 +184,7 @@ void BM_DenseFrame(benchmark::State& state) {
     MusicManager::instance->isFirts = false;
     MusicManager::instance->LoadMusic(AudioLibrary::Get("song_1"));
     SpawnNode::instance->SpawnLevel(id, 1, DenseChart(8 * kSeconds));
+    if (ads) ads();
     Autoplayer::Install(Autoplayer::Style::Perfect);
     // Steady play: from 5 s in to 5 s before the end of the song.
     while (Time::time() < 5) world.Frame(kFrame);
@@ -204,7 +214,29 @@ void BM_DenseFrame(benchmark::State& state) {
     state.counters["presses"] = Autoplayer::stats().presses;
   }
 }
+void BM_DenseFrame(benchmark::State& state) { DenseFrame(state, nullptr); }
 BENCHMARK(BM_DenseFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The start-up ran on no network; then the simulated one takes over and four formats load on
+// it, 1 to 40 ms of wall time a load (the headless play runs many frames a millisecond) and half
+// of them failing: the play runs with loads in flight on the worker and answers and retries
+// landing in some frames.
+void BM_DenseFrameAdsLoading(benchmark::State& state) {
+  DenseFrame(state, [] {
+    SimulatedAdNetwork::Settings settings;
+    settings.minLatencyMs = 1;
+    settings.maxLatencyMs = 40;
+    settings.failRate = 0.5;
+    settings.seed = 3;
+    AdSdk::Use(std::make_unique<SimulatedAdNetwork>(settings));
+    AdsManager& ads = *AdsManager::instance;
+    ads.Request_Banner();
+    ads.Request_Inter();
+    ads.Request_Reward();
+    ads.Request_RewardInter();
+  });
+}
+BENCHMARK(BM_DenseFrameAdsLoading)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SpawnLevel2000(benchmark::State& state) {
   PlayWorld world("virtual");

@@ -163,6 +163,7 @@ void AdsManager::Request_Inter() {
   interstitialAd->OnAdLoaded = [this] { OnMain([this] { EVInter_Loaded(); }); };
   interstitialAd->OnAdFailedToLoad = [this](const AdError& e) { OnMain([this, m = e.message] { EVInter_LoadFail(m); }); };
   interstitialAd->OnAdClosed = [this] { EVInter_AdClose(); };
+  interstitialAd->OnAdPresented = [this] { OnMain([this] { Event(kInter, "presented"); }); };
   interstitialAd->LoadAd(CreateAdRequest());
 }
 

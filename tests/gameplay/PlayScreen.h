@@ -76,10 +76,14 @@ class PlayScreen : public ::testing::Test {
     ASSERT_TRUE(LayoutLoader::LoadScreenSet("GamePlay", *root, error)) << error;
   }
 
-  // The ads: with no script, the developer switch (every ask pays on the next frame and no ad
+  // The ads: a network of the test's own; with no script, the developer switch (every ask pays on the next frame and no ad
   // shows); with one, a scripted network answering as it says (ScriptedAdNetwork.h).
   void UseAdNetwork() {
     std::string error;
+    if (adNetwork) {
+      AdSdk::Use(std::move(adNetwork));
+      return;
+    }
     if (adScript.empty()) {
       ASSERT_TRUE(AdSdk::Select("bypass", 1, error)) << error;
       return;
@@ -155,7 +159,8 @@ class PlayScreen : public ::testing::Test {
   }
 
   TempDir storage;
-  std::string adScript;  // read by the next Load
+  std::string adScript;                   // read by the next Load
+  std::unique_ptr<AdNetwork> adNetwork;   // taken by the next Load, before adScript
   std::unique_ptr<GameObject> root;
 };
 

@@ -1,0 +1,79 @@
+// A whole run on the simulated ad network with its real worker thread, on the game's screens:
+// the start-up's app-open ad, the menu's free gold, a lost play continued with a watched ad
+// and then won, and the interstitial before the end. The built-in player closes each ad once
+// it has watched it, as a player would. Every reward is paid exactly once. Run under
+// ThreadSanitizer too (make test-tsan).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "endofplay/EndOfPlayScreen.h"
+#include "platform/ads/SimulatedAdNetwork.h"
+
+namespace tiles::testing {
+namespace {
+
+class AdsRun : public EndOfPlayScreen {
+ protected:
+  void SetUp() override {
+    SimulatedAdNetwork::Settings settings;
+    settings.minLatencyMs = 2;
+    settings.maxLatencyMs = 15;
+    settings.failRate = 0;
+    settings.seed = 11;
+    adNetwork = std::make_unique<SimulatedAdNetwork>(settings);
+    Load("desktop");
+  }
+  // Frames with a little wall time between them, so the network's answers keep up with a
+  // fixed-step run going as fast as the machine allows.
+  template <class Done>
+  bool Wait(Done done, double seconds) {
+    return RunUntil(
+        [&] {
+          std::this_thread::sleep_for(std::chrono::microseconds(300));
+          return done();
+        },
+        seconds);
+  }
+  int Ads(const std::string& format, const std::string& op, int kind = -1) const {
+    int n = 0;
+    for (const auto& e : Events("ad")) {
+      n += e.value("format", "") == format && e.value("op", "") == op && (kind < 0 || e.value("kind", -1) == kind);
+    }
+    return n;
+  }
+};
+
+TEST_F(AdsRun, AWholeRunPaysEveryRewardOnceOnTheSimulatedNetwork) {
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  ASSERT_TRUE(Wait([&] { return ScreenShown("menu") && Ads("app_open", "closed") == 1; }, 20));
+  EXPECT_EQ(Ads("app_open", "presented"), 1);
+  EXPECT_EQ(Ads("app_open", "closed"), 1);
+  EXPECT_FALSE(AdsManager::instance->isFirts);
+
+  // The menu's free gold: the rewarded ad watched to the end pays once.
+  ASSERT_TRUE(Wait([&] { return AdsManager::instance->rewardedAd && AdsManager::instance->rewardedAd->IsLoaded(); }, 5));
+  Click("Canvas/GAMEMENU/Header/Top/ButtonFreeGold");
+  ASSERT_TRUE(Wait([&] { return Ads("rewarded", "closed", 1) == 1; }, 15));
+  Run(0.2);
+  EXPECT_EQ(Ads("rewarded", "earned", 1), 1);
+
+  // A lost play, continued after a watched ad, then won: the interstitial, then the end.
+  LoseToTheOffer();
+  ASSERT_TRUE(Wait([&] { return AdsManager::instance->rewardedAd->IsLoaded(); }, 5));
+  Click(kContinueNow);
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  ASSERT_TRUE(Wait([&] { return Count("continue", "op", "paid") == 1; }, 15));
+  ASSERT_TRUE(Wait([&] { return PlayLauncher::isRunOver(); }, 150));
+  EXPECT_EQ(Events("win").size(), 1u);
+  EXPECT_EQ(Ads("rewarded", "earned", 4), 1);
+  EXPECT_EQ(Count("continue", "op", "paid"), 1);
+  EXPECT_EQ(Ads("interstitial", "presented"), 1);
+  EXPECT_EQ(Ads("interstitial", "closed"), 1);
+  EXPECT_EQ(Ads("rewarded", "earned"), 2) << "two asks, two payments";
+  EXPECT_FALSE(Log::Contains("not paid"));
+}
+
+}  // namespace
+}  // namespace tiles::testing
