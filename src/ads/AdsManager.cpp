@@ -1,6 +1,7 @@
 #include "ads/AdsManager.h"
 
 #include "ads/AdSettings.h"
+#include "audio/MusicManager.h"
 #include "content/GameMenuManager.h"
 #include "content/LoaderManager.h"
 #include "endofplay/GamePlayManager.h"
@@ -9,6 +10,7 @@
 #include "services/GameManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/ads/AdSdk.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -293,6 +295,7 @@ void AdsManager::OpenAdInspector() {
 
 void AdsManager::Update(float) {
   if (instance != this) return;
+  HoldMusicForAd();
   if (isRewardDone.exchange(false)) {
     PayReward();
     return;
@@ -316,6 +319,24 @@ void AdsManager::Update(float) {
     rewardInterAsked_ = false;
     Event(kRewardInter, "earned");
     ContinuePaid();
+  }
+}
+
+// A full-screen ad interrupts the music, as a phone's ad does, and the music resumes when it
+// goes, unless the game has stopped it meanwhile. A running play's song is left alone: it keeps
+// step with the scroll.
+void AdsManager::HoldMusicForAd() {
+  AudioSource* music = MusicManager::instance ? MusicManager::instance->aSource : nullptr;
+  if (!music) return;
+  if (AdSdk::IsShowingFullScreen()) {
+    const bool playing = SpawnNode::instance && SpawnNode::instance->isGameRuning;
+    if (!playing && music->IsPlaying()) {
+      music->Pause();
+      musicHeld_ = true;
+    }
+  } else if (musicHeld_) {
+    musicHeld_ = false;
+    if (music->IsPaused()) music->Play();
   }
 }
 

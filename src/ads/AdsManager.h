@@ -135,11 +135,13 @@ class AdsManager : public ComponentOf<AdsManager> {
   void SetTextLoad(const char* text);
   void Event(const char* format, const char* op, bool withKind = false) const;
   bool ContinueOfferOpen() const;
+  void HoldMusicForAd();
 
   std::shared_ptr<char> alive_;  // its weak copies tell the SDK's steps whether this still lives
   int focusListener_ = 0;
   bool rewardAsked_ = false;       // a rewarded ask is waiting for its reward
   bool rewardInterAsked_ = false;  // a rewarded interstitial is waiting for its reward
+  bool musicHeld_ = false;         // the music was paused for the full-screen ad on screen
 };
 
 }  // namespace tiles

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "endofplay/EndOfPlayScreen.h"
+#include "audio/MusicManager.h"
 #include "platform/ads/SimulatedAdNetwork.h"
+#include "platform/audio/AudioSource.h"
 
 namespace tiles::testing {
 namespace {
@@ -54,10 +56,16 @@ TEST_F(AdsRun, AWholeRunPaysEveryRewardOnceOnTheSimulatedNetwork) {
 
   // The menu's free gold: the rewarded ad watched to the end pays once.
   ASSERT_TRUE(Wait([&] { return AdsManager::instance->rewardedAd && AdsManager::instance->rewardedAd->IsLoaded(); }, 5));
+  AudioSource& music = *MusicManager::instance->aSource;
+  ASSERT_TRUE(music.IsPlaying()) << "the menu music";
   Click("Canvas/GAMEMENU/Header/Top/ButtonFreeGold");
+  ASSERT_TRUE(Wait([&] { return Ads("rewarded", "presented", 1) == 1; }, 2));
+  Run(0.1);
+  EXPECT_TRUE(music.IsPaused()) << "the ad interrupts the music";
   ASSERT_TRUE(Wait([&] { return Ads("rewarded", "closed", 1) == 1; }, 15));
   Run(0.2);
   EXPECT_EQ(Ads("rewarded", "earned", 1), 1);
+  EXPECT_TRUE(music.IsPlaying()) << "and it plays on after";
 
   // A lost play, continued after a watched ad, then won: the interstitial, then the end.
   LoseToTheOffer();
