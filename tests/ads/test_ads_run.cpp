@@ -1,8 +1,8 @@
 // A whole run on the simulated ad network with its real worker thread, on the game's screens:
-// the start-up's app-open ad, the menu's free gold, a lost play continued with a watched ad
-// and then won, and the interstitial before the end. The built-in player closes each ad once
-// it has watched it, as a player would. Every reward is paid exactly once. Run under
-// ThreadSanitizer too (make test-tsan).
+// the start-up's app-open ad, the menu's free gold, a lost play continued with a watched ad and
+// then won, the interstitial before the end screen and the gift box opened there. The built-in
+// player closes each ad once it has watched it, as a player would. Every reward is paid exactly
+// once. Run under ThreadSanitizer too (make test-tsan).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,13 +73,26 @@ TEST_F(AdsRun, AWholeRunPaysEveryRewardOnceOnTheSimulatedNetwork) {
   Click(kContinueNow);
   Autoplayer::Install(Autoplayer::Style::Perfect);
   ASSERT_TRUE(Wait([&] { return Count("continue", "op", "paid") == 1; }, 15));
-  ASSERT_TRUE(Wait([&] { return PlayLauncher::isRunOver(); }, 150));
+  ASSERT_TRUE(Wait([&] { return ScreenShown("endgame"); }, 150));
   EXPECT_EQ(Events("win").size(), 1u);
+  EXPECT_EQ(Ads("interstitial", "closed"), 1) << "the interstitial came before the end screen";
+
+  // The gift box, once the end screen's gold has landed: opened after a watched ad.
+  ASSERT_TRUE(Wait([&] { return Count("gift", "op", "offer") == 1; }, 20));
+  Run(0.5);
+  ASSERT_TRUE(Wait([&] { return AdsManager::instance->rewardedAd->IsLoaded(); }, 5));
+  Click("Canvas/GAMEPLAY/ENDGAME/Card/ButtonBox");
+  ASSERT_TRUE(Wait([&] { return Ads("rewarded", "closed", 3) == 1; }, 15));
+  Run(3);
+  EXPECT_EQ(Ads("rewarded", "earned", 3), 1);
+  EXPECT_EQ(Count("gift", "op", "open"), 1);
+  Click("Canvas/GAMEPLAY/ENDGAME/MenuEndGame/Home");
+  ASSERT_TRUE(Wait([&] { return PlayLauncher::isRunOver(); }, 5));
   EXPECT_EQ(Ads("rewarded", "earned", 4), 1);
   EXPECT_EQ(Count("continue", "op", "paid"), 1);
   EXPECT_EQ(Ads("interstitial", "presented"), 1);
   EXPECT_EQ(Ads("interstitial", "closed"), 1);
-  EXPECT_EQ(Ads("rewarded", "earned"), 2) << "two asks, two payments";
+  EXPECT_EQ(Ads("rewarded", "earned"), 3) << "three asks, three payments";
   EXPECT_FALSE(Log::Contains("not paid"));
 }
 
