@@ -147,6 +147,22 @@ TEST_F(ContinueOffer, ContinueNowAfterTheBarEmptiedResumesNothing) {
   EXPECT_EQ(SpawnNode::instance->_iHeart, 1);
 }
 
+// A continue's reward that comes after the offer has closed (declined while the network still
+// had the reward to report) is dropped: the declined play never comes back behind the end screen.
+TEST_F(ContinueOffer, AContinueEarnedAfterTheDeclineIsDropped) {
+  LoadWithAds("show rewarded * +1 presented +60 earned +61 closed\n");
+  LoseToTheOffer();
+  Manager().Button_ContinuesNow();
+  ASSERT_TRUE(RunUntil([&] { return AdOnScreen(); }, 0.2));
+  Manager().Button_X();
+  Run(3);
+  EXPECT_EQ(Count("continue", "op", "declined"), 1);
+  EXPECT_EQ(Count("continue", "op", "paid"), 0);
+  EXPECT_TRUE(Log::Contains("ads: a continue earned after its offer closed is dropped"));
+  EXPECT_FALSE(Manager().CONTINUES->activeSelf());
+  EXPECT_FALSE(SpawnNode::instance->isGameRuning);
+}
+
 // The pause of the offer must not shift the rest of the song: after the continue every node
 // still leaves through the bottom line, the song is won and its lap pays.
 TEST_F(ContinueOffer, APlayLostContinuedAndWonEarnsItsLap) {
