@@ -87,7 +87,7 @@ TEST_F(AdsRun, AWholeRunPaysEveryRewardOnceOnTheSimulatedNetwork) {
   EXPECT_EQ(Ads("rewarded", "earned", 3), 1);
   EXPECT_EQ(Count("gift", "op", "open"), 1);
   Click("Canvas/GAMEPLAY/ENDGAME/MenuEndGame/Home");
-  ASSERT_TRUE(Wait([&] { return PlayLauncher::isRunOver(); }, 5));
+  ASSERT_TRUE(Wait([&] { return Count("screen", "name", "menu") == 2; }, 5)) << "home to the menu";
   EXPECT_EQ(Ads("rewarded", "earned", 4), 1);
   EXPECT_EQ(Count("continue", "op", "paid"), 1);
   EXPECT_EQ(Ads("interstitial", "presented"), 1);
