@@ -220,6 +220,10 @@ TEST_F(SimulatedAds, AFullScreenAdHoldsTheInputAndEarnsOnlyWhenWatchedToTheEnd) 
     Input::QueueMouseButton(true, {360, 640});
     Frame();
     EXPECT_FALSE(Input::GetMouseButton(0)) << "the game sees no press";
+    Input::QueueKey('d', true);
+    Frame();
+    EXPECT_FALSE(Input::GetKey('d')) << "nor a key";
+    Input::QueueKey('d', false);
     Input::QueueMouseButton(false, {360, 640});
     Frame();
     Vec2 close;

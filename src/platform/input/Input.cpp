@@ -122,7 +122,8 @@ bool ApplyKey(const Event& e) {
   return true;
 }
 
-// A captured press or release goes to the handler; moves are dropped.
+// A captured press or release goes to the handler; moves and keys are dropped (the ad holds the
+// keyboard too).
 bool Capture(const Event& e) {
   State& s = S();
   if (e.kind == Event::Kind::MouseButton) {
@@ -137,7 +138,7 @@ bool Capture(const Event& e) {
 
 bool Apply(const Event& e) {
   State& s = S();
-  if (s.capture && e.kind != Event::Kind::Focus && e.kind != Event::Kind::Key) return Capture(e);
+  if (s.capture && e.kind != Event::Kind::Focus) return Capture(e);
   switch (e.kind) {
     case Event::Kind::Key:
       return ApplyKey(e);
@@ -209,6 +210,9 @@ void Input::SetCapture(std::function<void(Vec2, bool)> handler) {
     if (!IsEnd(s.touches[i].phase)) s.touches[i].phase = TouchPhase::Cancelled;
   }
   s.mouseHeld = s.mouseDown = s.mouseUp = false;
+  s.keyHeld.fill(false);
+  s.keyDown.fill(false);
+  s.keyUp.fill(false);
 }
 
 bool Input::IsCaptured() { return static_cast<bool>(S().capture); }

@@ -70,9 +70,10 @@ class Input {
   static void RemoveFocusListener(int id);
 
   // --- capture: while a handler is set (a full-screen ad is up), every press and release of
-  // a finger or the mouse button goes to it instead of the game, in screen pixels. Setting
-  // one lifts what the game holds: its touches end cancelled, the button is up with no
-  // release edge (so nothing held clicks). nullptr gives the input back.
+  // a finger or the mouse button goes to it instead of the game, in screen pixels, and keys
+  // reach nobody. Setting one lifts what the game holds: its touches end cancelled, the button
+  // and the keys are up with no release edge (so nothing held clicks). nullptr gives the
+  // input back.
   static void SetCapture(std::function<void(Vec2 pixel, bool down)> handler);
   static bool IsCaptured();
 
