@@ -44,6 +44,7 @@ test-tsan: bootstrap
 	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -R '$(TSAN_TESTS)'
 
 bench: build
+	@echo "make bench: about five minutes; the song sync and audio drift benchmarks play in real time"
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b" --benchmark_counters_tabular=true || exit 1; \

@@ -99,6 +99,16 @@ bool ApplyQuitAfter(Options& o, const std::string& v, std::string& error) {
   return true;
 }
 
+bool ApplyAudioOffset(Options& o, const std::string& v, std::string& error) {
+  long long ms = 0;
+  if (!ParseInt(v, ms) || ms < -300 || ms > 300) {
+    error = "--audio-offset needs milliseconds from -300 to 300, not " + v;
+    return false;
+  }
+  o.audioOffset = static_cast<int>(ms);
+  return true;
+}
+
 bool ApplyAds(Options& o, const std::string& v, std::string& error) {
   const bool script = v.rfind("script:", 0) == 0 && v.size() > 7;
   if (!script && !OneOf(v, {"simulated", "none", "bypass"})) {
@@ -130,6 +140,8 @@ const OptionSpec kOptions[] = {
        return Choose(o.audio, v, {"device", "virtual", "none"}, "audio mode", e);
      }},
     {"--ads", Takes::Value, "MODE", "simulated (default) | none | bypass | script:FILE", ApplyAds},
+    {"--audio-offset", Takes::Value, "MS", "shift of the tiles against the song for this run (-300..300)",
+     ApplyAudioOffset},
     {"--play", Takes::Value, "LEVEL:MODE", "start a play of that level and mode", ApplyPlay},
     {"--autoplay", Takes::OptionalValue, "[=perfect|human|keys]", "the built-in player, through the input layer",
      [](Options& o, const std::string& v, std::string& e) {

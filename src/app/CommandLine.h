@@ -24,7 +24,8 @@ struct Options {
   std::string ads = "simulated";   // simulated | none | bypass | script:FILE
   std::optional<int> playLevel;    // --play LEVEL:MODE
   int playMode = 1;
-  std::string autoplay;            // "" (off) | perfect | human
+  std::string autoplay;            // "" (off) | perfect | human | keys
+  std::optional<int> audioOffset;  // --audio-offset MS, for this run
   std::string scriptFile;
   std::string eventsFile;
   std::vector<ScreenshotRequest> screenshots;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/Autoplayer.h"
+#include "audio/AudioOffset.h"
 #include "app/InputScript.h"
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
@@ -26,6 +27,7 @@
 #include "platform/ads/AdSdk.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/SongClock.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/scene/CanvasScaler.h"
 #include "platform/core/EventLog.h"
@@ -243,6 +245,9 @@ bool GameRun::OpenFacilities() {
   // Sprites rasterised as screen sets load, for runs that draw what they play.
   Renderer::SetPrepareSprites(!options_.headless || options_.drawAllFrames);
   AudioDevice::Init(options_.audio);
+  // A fixed step runs as fast as it can: the device's clock says nothing about it.
+  SongClock::SetRealTime(!options_.fixedStep);
+  AudioOffset::SetForRun(options_.audioOffset);
   if (!AdSdk::Select(options_.ads, options_.seed.value_or(1), error)) return StartupFailed(error);
   return true;
 }
@@ -291,8 +296,15 @@ int GameRun::Loop() {
   int exitCode = 0;
   while (!interrupted && !Window::quitRequested()) {
     const auto frameStart = Clock::now();
-    const double delta =
-        options_.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
+    // In the background (the window minimised or hidden) the game stands still, as a phone
+    // suspends the app: frames go on for the system's events, with no time passing and every
+    // sound paused, and the game plays on where it was when it comes back.
+    const bool away = !Input::HasFocus();
+    AudioDevice::Suspend(away);
+    const double delta = away ? 0.0
+                         : options_.fixedStep
+                             ? Time::kFixedStep
+                             : std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
     FrameLoop::RunFrame(root_.get(), delta);
     if (FrameEndsRun(exitCode)) break;

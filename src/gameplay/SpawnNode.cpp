@@ -451,7 +451,7 @@ void SpawnNode::ButtonStart_Click() {
 }
 
 Sequence SpawnNode::NewScroll(float lead) {
-  Sequence scroll = FieldMove(_posSongDone, _timePlay, Time::songTime() + lead, ClockBeforeTweens());
+  Sequence scroll = FieldMove(_posSongDone, _timePlay, Time::time() + lead, ClockBeforeTweens());
   scroll.OnComplete([this] {
     if (_idMode == 4) {
       SpeedUp(_moveEndTime, Time::songTime());
@@ -468,7 +468,9 @@ double SpawnNode::ClockBeforeTweens() { return Time::songTime() - Time::songDelt
 
 // The field's move to `target` as a new scroll sequence, timed on the song clock (the game
 // clock bent to the song as it is heard) so the scroll stays in step with the song: it runs
-// from `start` for `duration` seconds, whatever the frames. The tween counts from `clock`: a start ahead of it waits; a start behind it (the
+// from `start` for `duration` seconds, whatever the frames. A new scroll starts at a moment of
+// the game clock, the moment its song is started; the song clock reaches that moment as late
+// as the sound is heard. A leg after another starts where the last one ends. The tween counts from `clock`: a start ahead of it waits; a start behind it (the
 // leg after one that ended mid-frame) begins where the field would be by now.
 Sequence SpawnNode::FieldMove(float target, float duration, double start, double clock) {
   _moveEndTime = start + duration;
@@ -536,7 +538,7 @@ Task SpawnNode::SpawnNodeEL() {
   co_await Seconds(1.5f);
   // The song starts again now and leads the scroll as it did on the first pass: every song
   // sounds each tile 0.1 s of song after the scroll's start, so the leg starts that much later.
-  SpeedUp(Time::songTime() + kSongLead / (_pitch + SpawnNode::kEndlessPitchStep), ClockBeforeTweens());
+  SpeedUp(Time::time() + kSongLead / (_pitch + SpawnNode::kEndlessPitchStep), ClockBeforeTweens());
   if (MusicManager::instance) MusicManager::instance->PlaySongEL();
   const int32_t count = static_cast<int32_t>(lstInfoDataNode.size());
   for (int32_t k = 0; k < count && k < static_cast<int32_t>(lstInfoNodePool.size()); ++k) {

@@ -12,7 +12,7 @@ TEST(CommandLine, ParsesEveryOption) {
                              "--audio", "virtual", "--ads", "script:ads.txt", "--play", "3:4",
                              "--autoplay=human", "--script", "in.txt", "--events", "-",
                              "--screenshot", "2.5:a.png", "--screenshot", "4:b.png", "--quit-after", "10",
-                             "--stats", "--draw-all-frames"},
+                             "--stats", "--draw-all-frames", "--audio-offset", "-120"},
                             error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -35,10 +35,13 @@ TEST(CommandLine, ParsesEveryOption) {
   EXPECT_EQ(o->quitAfter, 10.0);
   EXPECT_TRUE(o->stats);
   EXPECT_TRUE(o->drawAllFrames);
+  EXPECT_EQ(o->audioOffset, -120);
 
   auto plain = ParseCommandLine({"--autoplay", "--device=tablet"}, error);
   ASSERT_TRUE(plain) << error;
   EXPECT_EQ(plain->autoplay, "perfect");
+  EXPECT_FALSE(plain->audioOffset);
+  EXPECT_EQ(ParseCommandLine({"--autoplay=keys"}, error)->autoplay, "keys");
   EXPECT_EQ(plain->device, "tablet");
   EXPECT_FALSE(plain->stats);
   EXPECT_FALSE(plain->drawAllFrames);
@@ -61,6 +64,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--quit-after", "nan"},
       {"--quit-after"},
       {"--headless=yes"},
+      {"--audio-offset", "301"},
+      {"--audio-offset", "ten"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -73,7 +78,7 @@ TEST(CommandLine, UsageTextNamesEveryOptionItParses) {
   const std::string usage = UsageText();
   for (const char* name : {"--headless", "--device", "--data", "--storage", "--content-url", "--seed",
                            "--fixed-step", "--audio", "--ads", "--play", "--autoplay", "--script",
-                           "--events", "--screenshot", "--quit-after", "--help"}) {
+                           "--events", "--screenshot", "--quit-after", "--audio-offset", "--help"}) {
     EXPECT_NE(usage.find(std::string("  ") + name), std::string::npos) << name;
   }
   std::string error;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "PlayScreen.h"
+#include "audio/AudioOffset.h"
 #include "audio/MusicManager.h"
 #include "gameplay/InfoNode.h"
 #include "platform/audio/AudioSource.h"
@@ -157,6 +158,48 @@ TEST_F(WholePlay, AContinuedPlayStaysInStepAndIsWon) {
   EXPECT_LT(sync.worst, 0.002);
   // One frame's move at the song's speed, never more.
   EXPECT_LT(biggestStep, 1.01 * SpawnNode::instance->_speedLevel * kFrame);
+}
+
+// The player's audio offset shows the tiles later against the song: a tap at the same moment
+// of the song finds its tile higher by the offset's distance.
+TEST_F(WholePlay, TheAudioOffsetMovesTheJudgedDistance) {
+  auto judgedAt = [&](int offsetMs) {
+    AudioOffset::SetForRun(offsetMs);
+    std::string error;
+    EXPECT_TRUE(PlayLauncher::Begin(1, 1, error)) << error;
+    Autoplayer::Install(Autoplayer::Style::Perfect);  // plays the first tiles
+    while (!SpawnNode::instance->isGameRuning && Time::time() < 60) Frame();
+    const double tapAt = Time::time() + 3.0;
+    while (Time::time() < tapAt) Frame();
+    Autoplayer::Reset();
+    const size_t before = Events("judge").size();
+    // The lowest tile still above the tap line, clicked at its middle.
+    const SpawnNode& field = *SpawnNode::instance;
+    InfoNode* target = nullptr;
+    for (InfoNode* n : field.lstInfoNodePool) {
+      if (!n->gameObject()->activeSelf() || n->isTouchDown || n->LowerEdge() < field._posLineTap) continue;
+      if (!target || n->LowerEdge() < target->LowerEdge()) target = n;
+    }
+    EXPECT_NE(target, nullptr);
+    if (!target) return 0.0;
+    const Vec3 w = target->transform()->WorldPosition();
+    const Vec2 pixel = Screen::WorldToScreen({w.x, w.y + 0.5f * target->sizeNodeY * target->scaleX});
+    Input::QueueMouseButton(true, pixel);
+    Frame();
+    Input::QueueMouseButton(false, pixel);
+    Frame();
+    const auto judged = Events("judge");
+    EXPECT_EQ(judged.size(), before + 1);
+    const double d = judged.empty() ? 0.0 : judged.back().value("d", 0.0);
+    AudioOffset::SetForRun(std::nullopt);
+    return d;
+  };
+  const double onTime = judgedAt(0);
+  const float speed = SpawnNode::instance->_speedLevel;
+  TearDown();
+  Load("desktop");
+  const double later = judgedAt(100);
+  EXPECT_NEAR(later - onTime, 0.1 * speed, 1.0);
 }
 
 // The human style: noisy timing (some taps cool), now and then a node left alone; the same

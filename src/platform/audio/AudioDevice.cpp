@@ -4,7 +4,6 @@
 #include <AL/alc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
@@ -22,7 +21,6 @@ struct DeviceState {
   ALCcontext* context = nullptr;
   double period = 0;
   bool suspended = false;
-  std::chrono::steady_clock::time_point suspendedAt;
   std::vector<AudioSource*> sources;
 };
 DeviceState& D() {
@@ -111,10 +109,8 @@ void AudioDevice::Suspend(bool suspend) {
   if (D().suspended == suspend) return;
   D().suspended = suspend;
   for (AudioSource* s : D().sources) s->DeviceSuspend(suspend);
-  const auto now = std::chrono::steady_clock::now();
   // The device clock ran on meanwhile; the game clock stood still.
-  if (!suspend) SongClock::DeviceRanAhead(std::chrono::duration<double>(now - D().suspendedAt).count());
-  D().suspendedAt = now;
+  if (!suspend) SongClock::ClocksParted();
 }
 
 bool AudioDevice::IsSuspended() { return D().suspended; }

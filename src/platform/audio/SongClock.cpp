@@ -1,7 +1,9 @@
 #include "platform/audio/SongClock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
@@ -12,7 +14,7 @@ namespace {
 constexpr double kShare = 0.3;         // of the gap closed each frame
 constexpr double kSlowest = 0.25;      // of the game's step, at the least
 constexpr double kFastest = 1.75;      // of the game's step, at the most
-constexpr double kLeadRise = 0.0005;   // seconds a second the lead may rise by without a fresher read
+constexpr int kLeadSeconds = 4;        // the lead is the least of the last few seconds' reads
 constexpr double kSettled = 1e-5;      // a gap this small is closed at once
 constexpr double kMostTrail = 1.0;     // a larger gap is no song being followed (a loop's wrap)
 
@@ -22,8 +24,26 @@ struct State {
   bool realTime = true;
   double trail = 0;
   bool haveLead = false;
-  double lead = 0;  // game clock less device clock
+  // The least lead of the game clock over the device clock read in each of the last seconds
+  // (by whole game second), so a device clock that drifts is followed within a few seconds.
+  std::array<double, kLeadSeconds> leastBySecond{};
+  int64_t second = 0;
 };
+
+double LeadOf(State& s, double now, double read) {
+  const auto second = static_cast<int64_t>(std::floor(now));
+  if (!s.haveLead) {
+    s.leastBySecond.fill(read);
+    s.second = second;
+    s.haveLead = true;
+  }
+  for (; s.second < second; ++s.second) {
+    s.leastBySecond[static_cast<size_t>((s.second + 1) % kLeadSeconds)] = read;
+  }
+  double& slot = s.leastBySecond[static_cast<size_t>(second % kLeadSeconds)];
+  slot = std::min(slot, read);
+  return *std::min_element(s.leastBySecond.begin(), s.leastBySecond.end());
+}
 State& S() {
   static State state;
   return state;
@@ -39,11 +59,9 @@ bool MeasureTrail(double& trail) {
   }
   if (!S().realTime || h.pace <= 0) return false;
   const double now = Time::time();
-  const double lead = now - h.clock;
-  S().lead = S().haveLead ? std::min(S().lead + kLeadRise * Time::deltaTime(), lead) : lead;
-  S().haveLead = true;
+  const double lead = LeadOf(S(), now, now - h.clock);
   // Not yet mixed since it started: it starts at the next mix at the earliest.
-  const double sinceMix = h.mixed ? std::max(0.0, now - S().lead - h.clock) : 0.0;
+  const double sinceMix = h.mixed ? std::max(0.0, now - lead - h.clock) : 0.0;
   const double heard = h.position + h.pace * (sinceMix - h.latency);
   const double measured = (h.expected - heard) / h.pace;
   if (!std::isfinite(measured) || std::fabs(measured) > kMostTrail) return false;
@@ -83,7 +101,7 @@ void SongClock::Update() {
 
 void SongClock::DeviceGone() { S().haveLead = false; }
 
-void SongClock::DeviceRanAhead(double seconds) { S().lead -= seconds; }
+void SongClock::ClocksParted() { S().haveLead = false; }
 
 void SongClock::Reset() { S() = State{}; }
 

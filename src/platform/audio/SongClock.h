@@ -3,7 +3,7 @@
 // Once a frame (AudioDevice::Update) it reads the followed source: the clip position the
 // device mixed, the device-clock time of that mix and the latency to the ear. The game clock
 // runs ahead of the device clock by a lead that the freshest reads show (a read just after a
-// mix); the least lead seen lately, let rise slowly so it follows a device clock that drifts,
+// mix); the least lead of the last four seconds (so a device clock that drifts is followed)
 // carries the mix on to the frame's time. So the position heard now is known, and set against
 // where the game clock expects the song, it says how far the sound trails the game clock.
 // The song clock closes that gap, plus the listener's own offset, a share each frame, with
@@ -38,9 +38,9 @@ class SongClock {
 
   static void Update();  // AudioDevice::Update's side, once a frame before the tweens
   static void DeviceGone();  // AudioDevice's side: the device clock is no more
-  // AudioDevice's side: the device clock ran `seconds` while the game clock stood still
-  // (the app was in the background).
-  static void DeviceRanAhead(double seconds);
+  // AudioDevice's side: the device clock ran on while the game clock stood still (the app
+  // was in the background): the lead is measured afresh.
+  static void ClocksParted();
   static void Reset();   // follows nothing, no gap, no offset
 };
 

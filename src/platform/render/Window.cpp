@@ -93,6 +93,14 @@ bool Window::Open(const std::string& title, std::string& error) {
     error = std::string("cannot open a window (no display?): ") + SDL_GetError() + "; use --headless";
     return false;
   }
+  // Without a display SDL falls back to a driver that shows nothing: a run that asked for a
+  // window must not go on unseen (one that names its driver itself knows what it asked for).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    error = "no display to show a window on; run with --headless to play without one";
+    return false;
+  }
   // Portrait at the device's size, shrunk to fit the desktop with the same aspect.
   int w = Screen::width(), h = Screen::height();
   SDL_Rect usable{0, 0, w, h};

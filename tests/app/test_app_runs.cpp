@@ -1,0 +1,79 @@
+// Runs of the built game as a player starts them: with no display and no --headless it says
+// so in one line and stops; in the background (the window minimised or hidden: the script's
+// "focus off") it stands still as a suspended phone app does: no game time passes, the field
+// does not move, and the play goes on where it was when the app comes back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "content/TempDir.h"
+#include "platform/render/Screenshot.h"
+
+namespace tiles {
+namespace {
+
+TEST(AppRun, APlayStandsStillWhileTheAppIsAwayAndGoesOnAfter) {
+  testing::TempDir dir;
+  const std::string script = dir / "script.txt", events = dir / "events.jsonl";
+  const std::string a = dir / "a.png", b = dir / "b.png";
+  {
+    std::ofstream out(script);
+    out << "wait 6\nfocus off\nframes 2\nscreenshot " << a << "\nframes 90\nscreenshot " << b
+        << "\nfocus on\n";
+  }
+  std::string command = TILES_BINARY_DIR "/tiles";
+  for (const std::string arg : {"--headless", "--fixed-step", "--audio", "virtual", "--ads", "none", "--seed", "4",
+                                "--storage", (dir / "store").c_str(), "--play", "1:1", "--autoplay", "--script",
+                                script.c_str(), "--events", events.c_str(), "--quit-after", "12"}) {
+    command += " '" + arg + "'";
+  }
+  command += " 2>" + std::string(dir / "stderr.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::vector<double> shots, judged;
+  std::ifstream in(events);
+  for (std::string line; std::getline(in, line);) {
+    const auto e = nlohmann::json::parse(line);
+    if (e.value("ev", "") == "screenshot") shots.push_back(e.value("t", -1.0));
+    if (e.value("ev", "") == "judge") judged.push_back(e.value("t", -1.0));
+  }
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0], shots[1]);  // 90 frames apart, no time between them
+  PixelImage before, after;
+  ASSERT_TRUE(Screenshot::Load(a, before));
+  ASSERT_TRUE(Screenshot::Load(b, after));
+  ASSERT_EQ(before.width, after.width);
+  int differing = 0;
+  for (int y = 0; y < before.height; ++y) {
+    for (int x = 0; x < before.width; ++x) differing += !(before.At(x, y) == after.At(x, y));
+  }
+  EXPECT_EQ(differing, 0) << "the field moved in the background";
+  // Back in the foreground the play goes on: tiles are judged after the return.
+  ASSERT_FALSE(judged.empty());
+  EXPECT_GT(judged.back(), shots[1] + 1.0);
+}
+
+TEST(AppRun, WithNoDisplayAndNoHeadlessItSaysSoInOneLineAndStops) {
+  testing::TempDir dir;
+  const std::string err = dir / "stderr.txt";
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " TILES_BINARY_DIR
+                        "/tiles --audio none --ads none --quit-after 1 --storage '" +
+                        std::string(dir / "store") + "' 2>'" + err + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_NE(status, 0);
+  std::ifstream in(err);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("--headless"), std::string::npos) << lines.back();
+  int errors = 0;
+  for (const auto& l : lines) errors += l.find("no display") != std::string::npos;
+  EXPECT_EQ(errors, 1);
+}
+
+}  // namespace
+}  // namespace tiles
