@@ -5,6 +5,7 @@
 
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
+#include "content/LevelCheck.h"
 #include "content/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/SpawnNode.h"
@@ -61,7 +62,7 @@ Task AssetBundles::ieLoadAB() {
   idLevel = DataManager::instance ? DataManager::instance->GetLevel_Selected() : 1;
   AudioClip* song = Song_1;
   Level saved;
-  if (idLevel != 1 && Files::Exists(FileName(idLevel)) && OpenSaved(saved)) song = saved.song;
+  if (idLevel != 1 && Files::Exists(FileName(idLevel)) && OpenSaved(saved, false)) song = saved.song;
   if (MusicManager::instance) MusicManager::instance->LoadMusic(song);
   isLoadDone = true;
   co_return;
@@ -79,10 +80,9 @@ void AssetBundles::DownLoadLevel(int level, int mode) {
     return;
   }
   Level builtIn{Level_1 ? Level_1->text : std::string(), Song_1};
-  std::vector<InfoDataNode> entries;
   std::string why;
-  if (!SpawnNode::ReadChart(builtIn.chart, 1, entries, why)) {
-    Scheduler::Start(this, Fail("level 1: the built-in chart cannot be played: " + why));
+  if (!LevelCheck::CheckForPlay(1, builtIn.chart, builtIn.song, why)) {
+    Scheduler::Start(this, Fail(why + " (the built-in level)"));
     return;
   }
   if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
@@ -93,7 +93,7 @@ Task AssetBundles::DownloadLevelBundle() {
   const std::string name = FileName(idLevel);
   Log::Line("level %d: bundle %s", idLevel, Files::PathOf(name).c_str());
   Level level;
-  if (Files::Exists(name) && OpenSaved(level)) {
+  if (Files::Exists(name) && OpenSaved(level, true)) {
     if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
     HandOver(std::move(level));
     co_return;
@@ -125,7 +125,8 @@ Task AssetBundles::DownloadLevelBundle() {
   request.Release();
   ContentPackage package;
   std::string why;
-  if (!package.OpenBytes(body, name) || !ReadLevel(package, idLevel, level, why, nameLevel, nameSong)) {
+  if (!package.OpenBytes(body, name) || !ReadLevel(package, idLevel, level, why, nameLevel, nameSong) ||
+      !LevelCheck::CheckForPlay(idLevel, level.chart, level.song, why)) {
     if (why.empty()) why = "level " + std::to_string(idLevel) + ": " + package.error();
     Scheduler::Start(this, Fail(why + " (downloaded, not saved)"));
     co_return;
@@ -138,11 +139,14 @@ Task AssetBundles::DownloadLevelBundle() {
   Report(idLevel, "done", 100);
 }
 
-bool AssetBundles::OpenSaved(Level& out) {
+bool AssetBundles::OpenSaved(Level& out, bool forPlay) {
   const std::string name = FileName(idLevel);
   ContentPackage package;
   std::string why;
-  if (package.Open(Files::PathOf(name)) && ReadLevel(package, idLevel, out, why, nameLevel, nameSong)) return true;
+  if (package.Open(Files::PathOf(name)) && ReadLevel(package, idLevel, out, why, nameLevel, nameSong) &&
+      (!forPlay || LevelCheck::CheckForPlay(idLevel, out.chart, out.song, why))) {
+    return true;
+  }
   if (why.empty()) why = "level " + std::to_string(idLevel) + ": " + package.error();
   Log::Line("%s; the saved bundle is deleted and will be downloaded again", why.c_str());
   package.Close();

@@ -6,8 +6,8 @@
 // the download panel, checked, saved atomically and opened. A saved bundle is never fetched
 // again while it is good.
 //
-// The check: the bundle opens, both assets are there, the chart can be played and the song
-// decodes. A downloaded body that fails it is never saved; a saved file that fails it is
+// The check: the bundle opens, both assets are there, the song decodes and the level passes
+// the level check (LevelCheck: a chart the play can deal, a sane song time and speed). A downloaded body that fails it is never saved; a saved file that fails it is
 // deleted with a log line and downloaded again once. A level that still cannot be had (a
 // server fault, a bad copy, an unplayable built-in level) shows the failure notice, whose
 // button takes the player home; one log line names the level and the cause.
@@ -73,8 +73,9 @@ class AssetBundles : public ComponentOf<AssetBundles> {
  private:
   Task ieLoadAB();
   Task DownloadLevelBundle();
-  // The saved bundle of the current level, checked; a bad one is deleted (logged).
-  bool OpenSaved(Level& out);
+  // The saved bundle of the current level, checked (for a play, with the level check too,
+  // which needs the play field built); a bad one is deleted (logged).
+  bool OpenSaved(Level& out, bool forPlay);
   // Logs the fault, then shows the failure notice half a second later.
   Task Fail(std::string why);
   void HandOver(Level level);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "menus/RoadWorld.h"
+#include "platform/io/ContentPackage.h"
 #include "platform/io/ZipWriter.h"
 
 namespace tiles::testing {
@@ -231,6 +232,32 @@ TEST_F(LevelDownloads, AnUnplayableLevelShowsTheNoticeAndGoesHome) {
   Click("LOADER/ABError/Card/ButtonHome");
   Run(0.4);
   EXPECT_TRUE(At("GAMEMENU")->activeSelf());
+}
+
+// A bundle that opens whole but fails the level check (its tiles go back): the notice, the
+// level check's line, nothing saved.
+TEST_F(LevelDownloads, ABundleThatFailsTheLevelCheckIsNotSaved) {
+  ContentPackage shipped;
+  ASSERT_TRUE(shipped.Open(ContentDir() + "/datalevel_8"));
+  std::vector<uint8_t> song;
+  ASSERT_TRUE(shipped.LoadAudio("song_8", song));
+  const std::string chart = R"({"ListNote": [{"typenode": 0, "startpos": 6, "longnode": 0},
+                                             {"typenode": 0, "startpos": 2, "longnode": 0},
+                                             {"typenode": 0, "startpos": 9, "longnode": 0}]})";
+  TempDir content;
+  std::string error;
+  ASSERT_TRUE(ZipWriter::WriteFile(content / "datalevel_8",
+                                   {{"level_8", std::vector<uint8_t>(chart.begin(), chart.end()), true},
+                                    {"song_8", song, false}},
+                                   error))
+      << error;
+  GameManager::urlABN = "file://" + content.path() + "/";
+  UntilMenu();
+  StartLevel(8);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_FALSE(Saved(8));
+  EXPECT_TRUE(Log::Contains("level 8 is refused"));
 }
 
 }  // namespace
