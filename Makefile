@@ -5,7 +5,7 @@ ASAN  ?= build-asan
 TSAN  ?= build-tsan
 ARGS  ?=
 
-.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench serve clean
+.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench serve package clean
 
 all: build
 
@@ -54,6 +54,18 @@ bench: build
 #   make serve, then make play ARGS='--content-url http://127.0.0.1:8000/'
 serve: build
 	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/content
+
+# The game to hand to a player: the stripped binary, its data (the level bundles stay on the
+# content server) and a launcher pointing the binary at that data, as one tarball.
+PACKAGE ?= $(BUILD)/tiles-linux.tar.gz
+package: build
+	@rm -rf $(BUILD)/package && mkdir -p $(BUILD)/package/tiles/bin
+	@strip -o $(BUILD)/package/tiles/bin/tiles $(BUILD)/tiles
+	@cp -r $(BUILD)/data $(BUILD)/package/tiles/data
+	@printf '#!/bin/sh\n# Plays the game with the data beside it; options as for tiles itself.\nhere=$$(dirname "$$0")\nexec "$$here/bin/tiles" --data "$$here/data" "$$@"\n' > $(BUILD)/package/tiles/tiles
+	@chmod +x $(BUILD)/package/tiles/tiles
+	@tar -C $(BUILD)/package -czf $(PACKAGE) tiles
+	@echo "package: $(PACKAGE), $$(stat -c %s $(PACKAGE)) bytes ($$(du -k $(PACKAGE) | cut -f1) KiB)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN)

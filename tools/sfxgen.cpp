@@ -198,21 +198,27 @@ std::vector<Effect> Effects() {
 
 }  // namespace
 
+// sfxgen OUTPUT_DIR [WAV_NAME...]: every effect as Ogg Vorbis, except those named, kept as
+// WAV (the ones a touch plays at once). The other format's file of an effect is removed.
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: sfxgen OUTPUT_DIR\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: sfxgen OUTPUT_DIR [WAV_NAME...]\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
+  const std::vector<std::string> wav(argv + 2, argv + argc);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  tiles::AudioWriter::Options options;
-  options.sampleRate = kRate;
-  options.channels = 1;
-  options.format = tiles::AudioWriter::Format::Wav;
   for (const Effect& e : Effects()) {
+    tiles::AudioWriter::Options options;
+    options.sampleRate = kRate;
+    options.channels = 1;
+    const bool asWav = std::find(wav.begin(), wav.end(), e.name) != wav.end();
+    options.format = asWav ? tiles::AudioWriter::Format::Wav : tiles::AudioWriter::Format::OggVorbis;
+    const std::string name = e.name;
+    std::filesystem::remove(dir / (name + (asWav ? ".ogg" : ".wav")), ec);
     std::string error;
-    if (!tiles::AudioWriter::WriteFile((dir / (std::string(e.name) + ".wav")).string(), e.make(), options, error)) {
+    if (!tiles::AudioWriter::WriteFile((dir / (name + (asWav ? ".wav" : ".ogg"))).string(), e.make(), options, error)) {
       std::fprintf(stderr, "sfxgen: %s\n", error.c_str());
       return 1;
     }

@@ -182,6 +182,7 @@ class GameRun {
 };
 
 bool GameRun::Startup() {
+  FrameStats::Enable(options_.stats);  // the start-up is measured too
   Time::Reset();
   if (!options_.eventsFile.empty() && !EventLog::Open(options_.eventsFile)) return false;
   if (options_.seed) Random::Seed(*options_.seed);
@@ -210,7 +211,6 @@ bool GameRun::Startup() {
   });
   if (!LoadFirstScreen() || !StartScript()) return false;
   if (options_.headless && !options_.drawAllFrames) DrawOnlyCapturedFrames();
-  FrameStats::Enable(options_.stats);
   return true;
 }
 

@@ -16,7 +16,8 @@ using Clock = std::chrono::steady_clock;
 struct State {
   bool on = false;
   std::vector<float> frameMs;  // reserved once, so measuring allocates nothing for a long run
-  Clock::time_point frameStart, drawStart;
+  Clock::time_point enabled, frameStart, drawStart;
+  double startupMs = 0;  // 0 until the first frame is drawn
   bool started = false;
   double updateMs = 0, drawMs = 0;
   int64_t drawn = 0, skipped = 0;
@@ -44,6 +45,7 @@ void FrameStats::Enable(bool on) {
   State& s = S();
   s = State{};
   s.on = on;
+  s.enabled = Clock::now();
   if (on) s.frameMs.reserve(60 * 60 * 30);  // half an hour at 60 fps
 }
 
@@ -69,6 +71,7 @@ void FrameStats::EndFrame(bool drawn) {
   s.updateMs += Ms(s.drawStart - s.frameStart);
   s.drawMs += Ms(now - s.drawStart);
   ++(drawn ? s.drawn : s.skipped);
+  if (drawn && s.drawn == 1) s.startupMs = Ms(now - s.enabled);
 }
 
 FrameStats::Summary FrameStats::Summarise(double periodSeconds) {
@@ -77,6 +80,7 @@ FrameStats::Summary FrameStats::Summarise(double periodSeconds) {
   out.periodMs = periodSeconds * 1000;
   out.drawn = s.drawn;
   out.skipped = s.skipped;
+  out.startupMs = s.startupMs;
   const int64_t frames = s.drawn + s.skipped;
   if (frames > 0) {
     out.updateMs = s.updateMs / static_cast<double>(frames);
@@ -96,10 +100,11 @@ void FrameStats::Report(double periodSeconds) {
   const Summary m = Summarise(periodSeconds);
   std::fprintf(stderr,
                "tiles: stats: %lld frame times, p50 %.2f ms, p99 %.2f ms, max %.2f ms, %lld over two periods "
-               "(%.1f ms); a frame's work: update %.3f ms, draw %.3f ms (%lld frames drawn, %lld skipped)\n",
+               "(%.1f ms); a frame's work: update %.3f ms, draw %.3f ms (%lld frames drawn, %lld skipped); "
+               "start-up to the first frame drawn %.1f ms\n",
                static_cast<long long>(m.frames), m.p50Ms, m.p99Ms, m.maxMs, static_cast<long long>(m.overTwoPeriods),
                2 * m.periodMs, m.updateMs, m.drawMs, static_cast<long long>(m.drawn),
-               static_cast<long long>(m.skipped));
+               static_cast<long long>(m.skipped), m.startupMs);
   EventLog::Write("stats", {{"frames", m.frames},
                             {"p50_ms", Round2(m.p50Ms)},
                             {"p99_ms", Round2(m.p99Ms)},
@@ -109,7 +114,8 @@ void FrameStats::Report(double periodSeconds) {
                             {"update_ms", Round2(m.updateMs)},
                             {"draw_ms", Round2(m.drawMs)},
                             {"drawn", m.drawn},
-                            {"skipped", m.skipped}});
+                            {"skipped", m.skipped},
+                            {"startup_ms", Round2(m.startupMs)}});
 }
 
 }  // namespace tiles

@@ -20,9 +20,11 @@ class FrameStats {
     double periodMs = 0;
     double updateMs = 0, drawMs = 0;  // mean work a frame
     int64_t drawn = 0, skipped = 0;   // frames whose render stage ran or was skipped
+    double startupMs = 0;             // from Enable to the end of the first frame drawn
   };
 
-  // Starts (or restarts) measuring from the next frame on; off forgets what was measured.
+  // Starts (or restarts) measuring, the start-up from now and frame times from the next frame
+  // on; off forgets what was measured.
   static void Enable(bool on);
   static bool enabled();
 

@@ -90,6 +90,8 @@ TEST_F(FrameLoopTest, StatsCountEveryFrameAndTheLongOnesAndSplitUpdateFromDraw) 
   EXPECT_GE(s.drawMs * 10, 40) << "the sleep is drawing time";
   EXPECT_LT(s.updateMs * 10, 40);
   EXPECT_NEAR(s.periodMs, 1000.0 / 60, 1e-9);
+  EXPECT_GT(s.startupMs, 0) << "from Enable to the end of the first frame drawn";
+  EXPECT_LT(s.startupMs, s.maxMs + 1000);
 
   FrameStats::Enable(false);
   Run(3);
