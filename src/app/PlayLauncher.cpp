@@ -45,7 +45,12 @@ Task Shortcut(int level, int mode) {
   }
   if (!GameMenuManager::instance || !GameMenuManager::instance->PlayShortcut(level, mode)) {
     PlayLauncher::Fail("the menu has no row for level " + std::to_string(level));
+    co_return;
   }
+  // A level the road cannot load, or refuses, shows the failure notice: the shortcut's run
+  // ends there, with its reason.
+  co_await Until([] { return AssetBundles::instance && !AssetBundles::instance->failure.empty(); });
+  PlayLauncher::Fail(AssetBundles::instance->failure);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ Task AssetBundles::ieLoadAB() {
 void AssetBundles::DownLoadLevel(int level, int mode) {
   idLevel = level;
   idMode = mode;
+  failure.clear();
   SetPercent("");
   if (BGManager::instance && BGManager::instance->EffectBGMain) BGManager::instance->EffectBGMain->SetActive(false);
   if (idLevel != 1) {
@@ -157,6 +158,7 @@ bool AssetBundles::OpenSaved(Level& out, bool forPlay) {
 // The notice comes half a second after the fault, over whatever the panel showed last.
 Task AssetBundles::Fail(std::string why) {
   Log::Line("%s", why.c_str());
+  failure = why;
   Report(idLevel, "fail", -1, why);
   co_await Seconds(0.5f);
   if (LoaderManager::instance) LoaderManager::instance->LoadABFail();

@@ -42,6 +42,7 @@ class AssetBundles : public ComponentOf<AssetBundles> {
   int idLevel = 0;  // the level of the current load
   int idMode = 0;   // its mode
   static inline bool isLoadDone = false;  // the menu song has been given to the music player
+  std::string failure;  // why the last level load failed; "" while it has not
 
   AssetBundles() = default;
   AssetBundles(const AssetBundles&) = default;
