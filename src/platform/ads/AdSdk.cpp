@@ -1,6 +1,8 @@
 #include "platform/ads/AdSdk.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -63,11 +65,13 @@ void AdSdk::Use(std::unique_ptr<AdNetwork> network) {
 void AdSdk::Shutdown() {
   SdkState& s = S();
   s.network.reset();  // joins its thread: nothing is handed over after this
+  std::vector<Step> dropped;  // freed outside the lock: a step may hold an ad, whose slot locks
   {
     std::lock_guard<std::mutex> lock(s.stepsMutex);
-    s.handedOver.clear();
+    dropped.swap(s.handedOver);
     s.handedOverCount = 0;
   }
+  dropped.clear();
   s.running.clear();
   s.bypass = false;
   s.initializeAsked = false;
@@ -116,9 +120,18 @@ void AdSdk::RunOnMainThread(const void* owner, std::function<void()> step) {
 
 void AdSdk::Forget(const void* owner) {
   SdkState& s = S();
-  std::lock_guard<std::mutex> lock(s.stepsMutex);
-  std::erase_if(s.handedOver, [owner](const Step& step) { return step.owner == owner; });
-  s.handedOverCount = static_cast<int>(s.handedOver.size());
+  // The forgotten steps are freed outside the lock: one may hold an ad, and an ad's slot lock is
+  // taken before this lock when the network raises an event.
+  std::vector<Step> dropped;
+  {
+    std::lock_guard<std::mutex> lock(s.stepsMutex);
+    auto mine = std::stable_partition(s.handedOver.begin(), s.handedOver.end(),
+                                      [owner](const Step& step) { return step.owner != owner; });
+    std::move(mine, s.handedOver.end(), std::back_inserter(dropped));
+    s.handedOver.erase(mine, s.handedOver.end());
+    s.handedOverCount = static_cast<int>(s.handedOver.size());
+  }
+  dropped.clear();
   // A step running now may forget the steps after it in the same batch.
   for (Step& step : s.running) {
     if (step.owner == owner) step.run = nullptr;
