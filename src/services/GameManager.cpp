@@ -55,7 +55,7 @@ void GameManager::ShowConnectFail(int idReward) {
   TweenEngine::KillTarget(cgErrorConnect);
   ErrorConnect->SetActive(true);
   cgGAME->blocksRaycasts = false;
-  EventLog::Write("screen", {{"name", ErrorConnect->name}});
+  EventLog::Write("screen", {{"name", "connect_fail"}});
   cgErrorConnect->alpha = 1;
   tween::Alpha(cgErrorConnect, 0, kNoticeFade)
       .SetDelay(kNoticeHold)

@@ -110,7 +110,7 @@ TEST_F(ConnectFail, NoticeHoldsThenFadesAndNoTouchReachesTheGameMeanwhile) {
   const double shown = Time::time();
   const auto since = [&] { return Time::time() - shown; };
   EXPECT_TRUE(gm->ErrorConnect->activeSelf());
-  EXPECT_EQ(Events("screen").back()["name"], "ErrorConnect");
+  EXPECT_EQ(Events("screen").back()["name"], "connect_fail");
   // Held fully shown for 1.5 s, clicks all the while and none taken.
   while (since() < 1.45) {
     Click("Probe");
