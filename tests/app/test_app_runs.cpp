@@ -19,7 +19,7 @@ namespace {
 TEST(AppRun, APlayStandsStillWhileTheAppIsAwayAndGoesOnAfter) {
   testing::TempDir dir;
   const std::string script = dir / "script.txt", events = dir / "events.jsonl";
-  const std::string a = dir / "a.png", b = dir / "b.png";
+  const std::string a = dir / "a.png", b = dir / "b.png", store = dir / "store";
   {
     std::ofstream out(script);
     out << "wait 6\nfocus off\nframes 2\nscreenshot " << a << "\nframes 90\nscreenshot " << b
@@ -27,7 +27,7 @@ TEST(AppRun, APlayStandsStillWhileTheAppIsAwayAndGoesOnAfter) {
   }
   std::string command = TILES_BINARY_DIR "/tiles";
   for (const std::string arg : {"--headless", "--fixed-step", "--audio", "virtual", "--ads", "none", "--seed", "4",
-                                "--storage", (dir / "store").c_str(), "--play", "1:1", "--autoplay", "--script",
+                                "--storage", store.c_str(), "--play", "1:1", "--autoplay", "--script",
                                 script.c_str(), "--events", events.c_str(), "--quit-after", "12"}) {
     command += " '" + arg + "'";
   }

@@ -61,7 +61,9 @@ void SimulatedAdNetwork::WorkerLoop() {
       return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
     if (next->due > Clock::now()) {
-      wake_.wait_until(lock, next->due);
+      // A copy: a job posted during the wait may move the list, and the element with it.
+      const Clock::time_point due = next->due;
+      wake_.wait_until(lock, due);
       continue;
     }
     Job job = std::move(*next);
