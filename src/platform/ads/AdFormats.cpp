@@ -62,16 +62,7 @@ RewardedInterstitialAd::RewardedInterstitialAd(const std::string& unitId)
     : AdHandle(AdFormat::RewardedInterstitial, unitId) {}
 
 void RewardedInterstitialAd::Load(const std::string& unitId, const AdRequest&, Completion completion) {
-  auto ad = std::make_shared<RewardedInterstitialAd>(unitId);
-  // The slot keeps the ad alive until the load answers, then lets go of it.
-  ad->slot_->SetCompletion([ad, completion = std::move(completion)](const AdError* error) {
-    if (error) {
-      completion(nullptr, error);
-    } else {
-      completion(ad, nullptr);
-    }
-  });
-  ad->StartLoad();
+  StartStaticLoad(std::make_shared<RewardedInterstitialAd>(unitId), std::move(completion));
 }
 
 void RewardedInterstitialAd::Show(std::function<void(const AdReward&)> earned) {
@@ -82,15 +73,7 @@ void RewardedInterstitialAd::Show(std::function<void(const AdReward&)> earned) {
 AppOpenAd::AppOpenAd(const std::string& unitId) : AdHandle(AdFormat::AppOpen, unitId) {}
 
 void AppOpenAd::Load(const std::string& unitId, ScreenOrientation, const AdRequest&, Completion completion) {
-  auto ad = std::make_shared<AppOpenAd>(unitId);
-  ad->slot_->SetCompletion([ad, completion = std::move(completion)](const AdError* error) {
-    if (error) {
-      completion(nullptr, error);
-    } else {
-      completion(ad, nullptr);
-    }
-  });
-  ad->StartLoad();
+  StartStaticLoad(std::make_shared<AppOpenAd>(unitId), std::move(completion));
 }
 
 void AppOpenAd::Show() { StartShow(); }

@@ -45,6 +45,15 @@ class AdHandle : public AdEvents {
   AdHandle(AdFormat format, const std::string& unitId);
   void StartLoad();
   void StartShow();
+  // A static load: the slot keeps the ad alive until the load answers, hands it to
+  // `completion` once (or nullptr with the error), then lets go of it.
+  template <class Ad, class Completion>
+  static void StartStaticLoad(std::shared_ptr<Ad> ad, Completion completion) {
+    ad->slot_->SetCompletion([ad, completion = std::move(completion)](const AdError* error) {
+      completion(error ? nullptr : ad, error);
+    });
+    ad->StartLoad();
+  }
 
   std::shared_ptr<AdSlot> slot_;
   bool destroyed_ = false;
