@@ -12,6 +12,7 @@
 #include "platform/anim/Tween.h"
 #include "platform/core/EventLog.h"
 #include "platform/input/PanelGroup.h"
+#include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
@@ -90,6 +91,9 @@ void LoaderManager::LoadToGamePlay(int idLevel, int idMode) {
   NoteScreen("loading");
   if (cgLoader) cgLoader->alpha = 0;
   tween::Alpha(cgLoader, 1, 0.25f).SetEase(Ease::Linear).OnComplete([this, idLevel, idMode] {
+    // Behind the covering overlay, the pictures still rasterised in the background are
+    // finished: no frame of the play waits for one.
+    Renderer::FinishPreparing();
     Show(PLAY, true);
     if (ModeController::instance) ModeController::instance->HideMode();
     Show(GAMEMENU, false);

@@ -186,9 +186,12 @@ TEST_F(SpriteTest, ALoadedTreeShowsItsHiddenAndSwappedPicturesWithoutRasterising
   Image* badge = AddBox(popup, "Badge", {0, 50}, {120, 120})->AddComponent<Image>();
   badge->sprite = disc;
   popup->SetActive(false);
+  const int64_t before = SpriteTextures::rasterCount();
   Renderer::PrepareSprites(root_, {sky, disc, ring});
+  EXPECT_EQ(SpriteTextures::rasterCount(), before + 1) << "the sky shows at once; the rest comes behind it";
+  Renderer::FinishPreparing();
   const int64_t prepared = SpriteTextures::rasterCount();
-  EXPECT_GE(prepared, 3) << "the sky, the hidden disc, and the ring where a picture of its shape is";
+  EXPECT_GE(prepared, before + 3) << "the sky, the hidden disc, and the ring where a picture of its shape is";
 
   Draw();
   popup->SetActive(true);
@@ -196,6 +199,35 @@ TEST_F(SpriteTest, ALoadedTreeShowsItsHiddenAndSwappedPicturesWithoutRasterising
   badge->sprite = ring;  // the swap a game makes
   Draw();
   EXPECT_EQ(SpriteTextures::rasterCount(), prepared) << "nothing rasterised while playing";
+}
+
+// A frame that shows a picture the workers have not finished waits for it: the same pixels
+// as a picture rasterised at once, and each picture rasterised once, not once more for the frame.
+TEST_F(SpriteTest, APictureStillRasterisedBehindTheFrameIsWaitedForAndMadeOnce) {
+  const Sprite* sky = MakeSprite("sky", 600, 900, kSky);
+  const Sprite* ring = MakeSprite("ring", 10, 10, R"(<circle cx="5" cy="5" r="4" fill="none" stroke="#f00"/>)");
+  ASSERT_TRUE(sky && ring);
+  GameObject* back = AddBox(&root_, "Sky", {0, 0}, {600, 900});
+  back->AddComponent<Image>()->sprite = sky;
+  GameObject* popup = AddBox(&root_, "Popup", {0, 0}, {300, 300});
+  AddBox(popup, "Badge", {0, 50}, {120, 120})->AddComponent<Image>()->sprite = ring;
+  const PixelImage atOnce = Draw();
+
+  SpriteTextures::Clear();  // a fresh start: nothing rasterised
+  popup->SetActive(false);
+  back->SetActive(false);  // both come in the background
+  const int64_t before = SpriteTextures::rasterCount();
+  Renderer::PrepareSprites(root_, {});
+  EXPECT_EQ(SpriteTextures::rasterCount(), before) << "nothing shows: nothing waited for";
+  back->SetActive(true);
+  popup->SetActive(true);
+  const PixelImage waited = Draw();
+  Renderer::FinishPreparing();
+  for (int i = 0; i < 3; ++i) Draw();
+  EXPECT_EQ(SpriteTextures::rasterCount(), before + 2) << "each picture once";
+  EXPECT_EQ(SpriteTextures::preparingCount(), 0);
+  ASSERT_EQ(waited.pixels.size(), atOnce.pixels.size());
+  EXPECT_TRUE(waited.pixels == atOnce.pixels) << "the frame drew the finished pictures";
 }
 
 }  // namespace

@@ -557,7 +557,7 @@ bool InsideFrame(const Affine2& m, const Box& r) {
 }
 
 // The picture `img` draws with sprite `sp` (its own, or one of the same shape it may take).
-void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, const Affine2& m,
+void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, const Affine2& m, bool shown,
                std::vector<PreparedSprite>& out) {
   const Vec2 size = rt.Size(), min = rt.RectMin();
   if (!(size.x > 0) || !(size.y > 0)) return;
@@ -566,10 +566,10 @@ void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, cons
   const SpriteBorder& br = sp.border;
   const bool hasBorder = br.left > 0 || br.right > 0 || br.top > 0 || br.bottom > 0;
   if (img.type == ImageType::Sliced && hasBorder) {
-    out.push_back({&sp, Side(sp.size.x * scale.x), Side(sp.size.y * scale.y), {}});
+    out.push_back({&sp, Side(sp.size.x * scale.x), Side(sp.size.y * scale.y), {}, shown});
   } else if (img.type == ImageType::Filled) {
     const Vec2 px = PixelSize(m, b.x0, b.y0, b.x1, b.y1);
-    out.push_back({&sp, Side(px.x), Side(px.y), {}});
+    out.push_back({&sp, Side(px.x), Side(px.y), {}, shown});
   } else if (img.type != ImageType::Tiled) {
     const Box r = SimpleBox(img, sp, b);
     const Vec2 px = PixelSize(m, r.x0, r.y0, r.x1, r.y1);
@@ -584,30 +584,32 @@ void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, cons
     } else if (!InsideFrame(m, r) || px.x * px.y > screen) {
       return;
     }
-    out.push_back({&sp, Side(px.x), Side(px.y), part});
+    out.push_back({&sp, Side(px.x), Side(px.y), part, shown});
   }
 }
 
 
-void WantNode(const GameObject& node, const Affine2& parent, const std::vector<const Sprite*>& named,
+// `shown`: the node is active with its ancestors, so the coming frame draws its own sprites.
+void WantNode(const GameObject& node, const Affine2& parent, const std::vector<const Sprite*>& named, bool shown,
               std::vector<PreparedSprite>& out) {
   if (node.IsDestroyed()) return;
+  shown = shown && node.activeSelf();
   const RectTransform& rt = node.rect();
   const Affine2 m = parent * rt.LocalMatrix();
   for (const auto& c : node.components()) {
     if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite) {
-      WantImage(*img, *img->sprite, rt, m, out);
+      WantImage(*img, *img->sprite, rt, m, shown && img->enabled, out);
       // A sprite the screens hold for a swap is drawn where one of its shape is.
       for (const Sprite* other : named) {
-        if (other != img->sprite && other->size == img->sprite->size) WantImage(*img, *other, rt, m, out);
+        if (other != img->sprite && other->size == img->sprite->size) WantImage(*img, *other, rt, m, false, out);
       }
     } else if (const auto* pe = dynamic_cast<const ParticleEffect*>(c.get()); pe && pe->sprite) {
       const Vec2 scale = (pe->worldSpace ? S().worldToPixels : m).AxisScale();
       out.push_back({pe->sprite, Side(pe->startSize.x * scale.x * (1 + pe->randomness)),
-                     Side(pe->startSize.y * scale.y * (1 + pe->randomness)), {}});
+                     Side(pe->startSize.y * scale.y * (1 + pe->randomness)), {}, false});
     }
   }
-  for (const auto& child : node.children()) WantNode(*child, m, named, out);
+  for (const auto& child : node.children()) WantNode(*child, m, named, shown, out);
 }
 
 // ---------------------------------------------------------------- frame and targets
@@ -791,14 +793,18 @@ void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sp
   std::vector<const Sprite*> held = named;
   OnImages(root, held);
   std::vector<PreparedSprite> wanted;
-  WantNode(root, s.worldToPixels, held, wanted);
+  WantNode(root, s.worldToPixels, held, true, wanted);
   // The first pictures in tree order, up to a few screens' worth of pixels: the rest is small
   // or rare, rasterised when first seen.
   const double budget = 4.0 * s.width * s.height;
   double pixels = 0;
   std::vector<PreparedSprite> kept;
   for (const PreparedSprite& p : wanted) {
-    if (std::find(kept.begin(), kept.end(), p) != kept.end()) continue;
+    const auto same = [&p](const PreparedSprite& k) { return k.sprite == p.sprite && k.width == p.width && k.height == p.height && k.part == p.part; };
+    if (const auto it = std::find_if(kept.begin(), kept.end(), same); it != kept.end()) {
+      it->shown = it->shown || p.shown;
+      continue;
+    }
     const double area = double(p.part.w > 0 ? p.part.w : p.width) * (p.part.h > 0 ? p.part.h : p.height);
     if (pixels + area > budget) continue;
     pixels += area;
@@ -808,6 +814,8 @@ void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sp
 }
 
 void Renderer::SetPrepareSprites(bool on) { S().prepare = on; }
+
+void Renderer::FinishPreparing() { SpriteTextures::FinishPrepared(); }
 
 void Renderer::SkipFrame() {
   if (S().renderer) EndFrame();

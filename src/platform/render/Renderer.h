@@ -62,8 +62,12 @@ class Renderer {
   // Rasterises, ahead of their first showing, the sprites the tree under `root` can show, its
   // hidden objects included, at the sizes they are drawn at (backgrounds only where they show
   // on the screen), and `named` sprites at the sizes of the images of their shape (the ones the
-  // screens swap in). Called when a screen set loads, so a play starts without a hitch.
+  // screens swap in). Called when a screen set loads, so a play starts without a hitch. What
+  // the tree shows now is ready on return; the rest is rasterised in the background.
   static void PrepareSprites(const GameObject& root, const std::vector<const Sprite*>& named);
+  // Waits for the pictures still rasterised in the background: a play calls it before it
+  // moves, so none of its frames waits for one.
+  static void FinishPreparing();
   // On by default; a run no one watches draws too few frames to gain from it.
   static void SetPrepareSprites(bool on);
   // A frame that is not drawn (nothing will read it): the caches age by one frame all the

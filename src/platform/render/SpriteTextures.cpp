@@ -11,10 +11,16 @@
 #include <string>
 #include <thread>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/render/SvgAttributes.h"
@@ -86,14 +92,14 @@ State& S() {
 // The SVG with its root asking for the part `part` (whole when empty) of the picture at
 // exactly w x h pixels, stretched over the view box: the part's own view box, so its pixels
 // are those of the whole picture.
-std::string SizedSvg(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h, SpritePart part) {
+std::string SizedSvg(const std::vector<unsigned char>& bytes, Vec2 size, int w, int h, SpritePart part) {
   std::string text(bytes.begin(), bytes.end());
   const size_t open = FindSvgRoot(text);
   const size_t close = open == std::string::npos ? open : text.find('>', open);
   if (close == std::string::npos) return text;
   const bool selfClosing = close > open && text[close - 1] == '/';
   std::string tag = text.substr(open + 4, close - open - 4 - (selfClosing ? 1 : 0));
-  double box[4] = {0, 0, sprite.size.x, sprite.size.y};
+  double box[4] = {0, 0, size.x, size.y};
   if (const std::string v = AttributeValue(tag, "viewBox"); !v.empty()) {
     std::string numbers = v;
     std::replace(numbers.begin(), numbers.end(), ',', ' ');
@@ -113,9 +119,8 @@ std::string SizedSvg(const std::vector<unsigned char>& bytes, const Sprite& spri
 
 // One SVG rasterisation of a part, as a surface in the frame's pixel format (so copies of
 // it never convert), or nullptr.
-SDL_Surface* RasteriseSvgPart(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h,
-                              SpritePart part) {
-  const std::string svg = SizedSvg(bytes, sprite, w, h, part);
+SDL_Surface* RasteriseSvgPart(const std::vector<unsigned char>& bytes, Vec2 size, int w, int h, SpritePart part) {
+  const std::string svg = SizedSvg(bytes, size, w, h, part);
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   if (!rw) return nullptr;
   SDL_Surface* raw = IMG_LoadSizedSVG_RW(rw, part.w, part.h);  // leaves the stream open
@@ -126,42 +131,54 @@ SDL_Surface* RasteriseSvgPart(const std::vector<unsigned char>& bytes, const Spr
   return converted;
 }
 
-// A large part rasterised in bands of rows, each on a thread of its own, then joined: the
-// rows of a band are the same pixels as in one pass.
-SDL_Surface* RasteriseSvgBanded(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h,
-                                SpritePart part) {
+// The bands of rows a part (whole when empty) is rasterised in: one when it is small.
+std::vector<SpritePart> Bands(int w, int h, SpritePart part) {
   if (part.w <= 0 || part.h <= 0) part = {0, 0, w, h};
   const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int bands = std::clamp(part.h / kBandRows, 1, std::min(hardware, 8));
-  if (bands == 1 || int64_t(part.w) * part.h < kBandedPixels) return RasteriseSvgPart(bytes, sprite, w, h, part);
-  std::vector<SDL_Surface*> pieces(bands, nullptr);
-  std::vector<std::thread> workers;
+  const int bands = int64_t(part.w) * part.h < kBandedPixels ? 1 : std::clamp(part.h / kBandRows, 1, std::min(hardware, 8));
+  std::vector<SpritePart> out;
   for (int i = 0; i < bands; ++i) {
     const int y0 = part.y + part.h * i / bands, y1 = part.y + part.h * (i + 1) / bands;
-    workers.emplace_back([&, i, y0, y1] {
-      pieces[i] = RasteriseSvgPart(bytes, sprite, w, h, {part.x, y0, part.w, y1 - y0});
-    });
+    out.push_back({part.x, y0, part.w, y1 - y0});
   }
-  for (auto& t : workers) t.join();
-  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, part.w, part.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  return out;
+}
+
+// The bands' pieces joined top to bottom (the rows of a band are the same pixels as in one
+// pass), freeing them; nullptr when one is missing.
+SDL_Surface* JoinBands(std::vector<SDL_Surface*>& pieces) {
+  if (pieces.size() == 1) return std::exchange(pieces[0], nullptr);
+  const bool complete = std::all_of(pieces.begin(), pieces.end(), [](SDL_Surface* p) { return p != nullptr; });
+  int height = 0;
+  for (SDL_Surface* piece : pieces) height += piece ? piece->h : 0;
+  SDL_Surface* whole = complete ? SDL_CreateRGBSurfaceWithFormat(0, pieces[0]->w, height, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
   int row = 0;
-  for (SDL_Surface* piece : pieces) {
-    if (whole && piece) {
+  for (SDL_Surface*& piece : pieces) {
+    if (whole) {
       for (int y = 0; y < piece->h; ++y) {
         std::memcpy(static_cast<Uint8*>(whole->pixels) + (row + y) * whole->pitch,
-                    static_cast<const Uint8*>(piece->pixels) + y * piece->pitch, size_t(part.w) * 4);
+                    static_cast<const Uint8*>(piece->pixels) + y * piece->pitch, size_t(piece->w) * 4);
       }
-    }
-    if (!piece && whole) {
-      SDL_FreeSurface(whole);
-      whole = nullptr;
-    }
-    if (piece) {
       row += piece->h;
-      SDL_FreeSurface(piece);
     }
+    if (piece) SDL_FreeSurface(piece);
+    piece = nullptr;
   }
   return whole;
+}
+
+// A large part rasterised in bands of rows, each on a thread of its own, then joined.
+SDL_Surface* RasteriseSvgBanded(const std::vector<unsigned char>& bytes, const Sprite& sprite, int w, int h,
+                                SpritePart part) {
+  const std::vector<SpritePart> bands = Bands(w, h, part);
+  if (bands.size() == 1) return RasteriseSvgPart(bytes, sprite.size, w, h, bands[0]);
+  std::vector<SDL_Surface*> pieces(bands.size(), nullptr);
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < bands.size(); ++i) {
+    workers.emplace_back([&, i] { pieces[i] = RasteriseSvgPart(bytes, sprite.size, w, h, bands[i]); });
+  }
+  for (auto& t : workers) t.join();
+  return JoinBands(pieces);
 }
 
 void Drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
@@ -218,7 +235,7 @@ bool Opaque(SDL_Surface* surface) {
 
 // Caches a rasterised picture as the key's texture (taking the surface); nullptr, with one
 // line, when it cannot be drawn.
-SDL_Texture* Store(const Key& key, SDL_Surface* surface) {
+SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   State& s = S();
   const Sprite& sprite = *key.sprite;
   SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(s.renderer, surface) : nullptr;
@@ -231,14 +248,17 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface) {
   }
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  if (Opaque(surface)) SDL_SetTextureUserData(texture, &opaqueTag);
+  if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
+  TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
   s.cache.emplace(key, Entry{texture, bytes, s.frame});
   s.bytes += bytes;
   EvictOverBudget();
   return texture;
 }
+
+SDL_Texture* Store(const Key& key, SDL_Surface* surface) { return Store(key, surface, surface && Opaque(surface)); }
 
 SDL_Surface* RasteriseKey(const Key& key) {
   const Sprite& sprite = *key.sprite;
@@ -247,8 +267,201 @@ SDL_Surface* RasteriseKey(const Key& key) {
   return bytes.empty() ? nullptr : RasteriseSvgBanded(bytes, sprite, key.w, key.h, key.part);
 }
 
-// Rasterises and caches the sprite at exactly the key's size.
-SDL_Texture* Make(const Key& key) { return Store(key, RasteriseKey(key)); }
+// ---------------------------------------------------------------- rasterised in the background
+//
+// Prepared pictures the coming frame does not show are rasterised by worker threads, band by
+// band, while frames go on; a frame's end turns the finished ones into textures (on the main
+// thread, which owns the renderer). A frame that needs one not finished yet waits for it,
+// rasterising its bands not yet started itself, so a frame never depends on how far the
+// workers got. Workers see only their job: the SVG text is copied, the cache is not touched.
+
+struct Job {
+  Key key;
+  std::vector<unsigned char> bytes;
+  Vec2 size;
+  std::vector<SpritePart> bands;
+  std::vector<SDL_Surface*> pieces;
+  size_t done = 0;                 // bands finished
+  SDL_Surface* whole = nullptr;    // joined by the worker finishing the last band
+  bool opaque = false;
+  bool kept = true;                // the latest Prepare still wants it
+};
+
+struct Band {
+  Job* job;
+  size_t index;
+};
+
+constexpr int kMaxWorkers = 8;
+// Textures a frame's end makes from finished jobs, in pixels: about a screen's worth, so
+// the copies never make a long frame of their own.
+constexpr int64_t kStorePixelsPerFrame = 1080 * 1920;
+
+struct Background {
+  std::mutex lock;
+  std::condition_variable bandDone;
+  std::deque<Band> queue;                  // bands not started, in the order asked
+  std::vector<std::unique_ptr<Job>> jobs;  // not yet stored; the main thread's alone
+  std::vector<std::thread> workers;
+  int live = 0;                            // workers not yet returned
+  bool stop = false;
+};
+
+Background& B() {
+  static Background background;
+  return background;
+}
+
+// Rasterises one band (the lock not held), then records it; the last band joins the picture.
+void RunBand(Band band) {
+  Job& job = *band.job;
+  SDL_Surface* piece = RasteriseSvgPart(job.bytes, job.size, job.key.w, job.key.h, job.bands[band.index]);
+  std::unique_lock<std::mutex> hold(B().lock);
+  job.pieces[band.index] = piece;
+  if (++job.done < job.bands.size()) {
+    B().bandDone.notify_all();
+    return;
+  }
+  hold.unlock();
+  SDL_Surface* whole = JoinBands(job.pieces);
+  const bool opaque = whole && Opaque(whole);
+  hold.lock();
+  job.whole = whole;
+  job.opaque = opaque;
+  job.done = job.bands.size() + 1;  // joined
+  B().bandDone.notify_all();
+}
+
+bool Joined(const Job& job) { return job.done > job.bands.size(); }
+
+void Work() {
+  Background& b = B();
+  for (;;) {
+    std::unique_lock<std::mutex> hold(b.lock);
+    if (b.stop || b.queue.empty()) {
+      --b.live;
+      return;
+    }
+    const Band band = b.queue.front();
+    b.queue.pop_front();
+    hold.unlock();
+    RunBand(band);
+  }
+}
+
+// Threads that have all returned are joined, so none outlives its work.
+void JoinIdleWorkers() {
+  Background& b = B();
+  {
+    std::lock_guard<std::mutex> hold(b.lock);
+    if (b.live > 0) return;
+  }
+  for (auto& t : b.workers) t.join();
+  b.workers.clear();
+}
+
+void Enqueue(const Key& key, bool kept) {
+  Background& b = B();
+  auto job = std::make_unique<Job>();
+  job->key = key;
+  job->bytes = SpriteCache::Bytes(*key.sprite);
+  job->size = key.sprite->size;
+  job->bands = Bands(key.w, key.h, key.part);
+  job->pieces.assign(job->bands.size(), nullptr);
+  job->kept = kept;
+  JoinIdleWorkers();
+  std::lock_guard<std::mutex> hold(b.lock);
+  for (size_t i = 0; i < job->bands.size(); ++i) b.queue.push_back({job.get(), i});
+  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int wanted = std::min({kMaxWorkers, hardware, static_cast<int>(b.queue.size())});
+  for (; b.live < wanted; ++b.live) b.workers.emplace_back(Work);
+  b.jobs.push_back(std::move(job));
+}
+
+Job* Pending(const Key& key) {
+  for (const auto& job : B().jobs) {
+    if (job->key == key) return job.get();
+  }
+  return nullptr;
+}
+
+// Makes the finished job's texture and forgets the job.
+SDL_Texture* StoreJob(Job& job) {
+  Background& b = B();
+  SDL_Texture* texture = job.whole ? Store(job.key, std::exchange(job.whole, nullptr), job.opaque)
+                                   : Store(job.key, nullptr, false);
+  if (texture && job.kept) S().cache.find(job.key)->second.kept = true;
+  std::erase_if(b.jobs, [&job](const std::unique_ptr<Job>& j) { return j.get() == &job; });
+  return texture;
+}
+
+// Waits for the job, rasterising its bands no worker has started, and stores it.
+SDL_Texture* Finish(Job& job) {
+  Background& b = B();
+  std::unique_lock<std::mutex> hold(b.lock);
+  while (!Joined(job)) {
+    const auto mine = std::find_if(b.queue.begin(), b.queue.end(), [&job](const Band& band) { return band.job == &job; });
+    if (mine == b.queue.end()) {
+      b.bandDone.wait(hold);
+      continue;
+    }
+    const Band band = *mine;
+    b.queue.erase(mine);
+    hold.unlock();
+    RunBand(band);
+    hold.lock();
+  }
+  hold.unlock();
+  return StoreJob(job);
+}
+
+// A frame's end: textures of finished jobs, about a screen of pixels at most.
+void StoreFinished() {
+  Background& b = B();
+  if (b.jobs.empty()) return;
+  int64_t pixels = 0;
+  for (size_t i = 0; i < b.jobs.size() && pixels < kStorePixelsPerFrame;) {
+    Job& job = *b.jobs[i];
+    bool joined;
+    {
+      std::lock_guard<std::mutex> hold(b.lock);
+      joined = Joined(job);
+    }
+    if (!joined) {
+      ++i;
+      continue;
+    }
+    pixels += job.whole ? int64_t(job.whole->w) * job.whole->h : 0;
+    StoreJob(job);  // removes it: the next job moves to i
+  }
+  if (b.jobs.empty()) JoinIdleWorkers();
+}
+
+// Stops the workers and drops every job (the sprites may be about to go).
+void DropBackground() {
+  Background& b = B();
+  {
+    std::lock_guard<std::mutex> hold(b.lock);
+    b.stop = true;
+    b.queue.clear();
+  }
+  for (auto& t : b.workers) t.join();
+  b.workers.clear();
+  for (auto& job : b.jobs) {
+    for (SDL_Surface* piece : job->pieces) SDL_FreeSurface(piece);
+    SDL_FreeSurface(job->whole);
+  }
+  b.jobs.clear();
+  std::lock_guard<std::mutex> hold(b.lock);
+  b.stop = false;
+}
+
+// Rasterises and caches the sprite at exactly the key's size, or finishes the background
+// job making it.
+SDL_Texture* Make(const Key& key) {
+  if (Job* job = Pending(key)) return Finish(*job);
+  return Store(key, RasteriseKey(key));
+}
 
 }  // namespace
 
@@ -339,34 +552,38 @@ void SpriteTextures::Prepare(const std::vector<PreparedSprite>& wanted) {
   State& s = S();
   if (!s.renderer) return;
   for (auto& [key, e] : s.cache) e.kept = false;
-  std::vector<Key> missing;
-  for (const PreparedSprite& p : wanted) {
-    if (!p.sprite || s.failed.count(p.sprite) || !SpriteCache::IsSvg(*p.sprite)) continue;
-    const auto side = [](int v) { return std::clamp(v, 1, kMaxSide); };
-    const Key key{p.sprite, side(p.width), side(p.height), p.part};
-    if (auto it = s.cache.find(key); it != s.cache.end()) {
-      it->second.kept = true;
-      it->second.lastUsed = s.frame;
-    } else if (std::find(missing.begin(), missing.end(), key) == missing.end()) {
-      missing.push_back(key);
+  for (auto& job : B().jobs) job->kept = false;
+  // What the coming frame shows is asked first and waited for; the rest goes on behind it.
+  std::vector<Job*> shownNow;
+  for (const bool shown : {true, false}) {
+    for (const PreparedSprite& p : wanted) {
+      if (p.shown != shown || !p.sprite || s.failed.count(p.sprite) || !SpriteCache::IsSvg(*p.sprite)) continue;
+      const auto side = [](int v) { return std::clamp(v, 1, kMaxSide); };
+      const Key key{p.sprite, side(p.width), side(p.height), p.part};
+      if (auto it = s.cache.find(key); it != s.cache.end()) {
+        it->second.kept = true;
+        it->second.lastUsed = s.frame;
+        continue;
+      }
+      Job* job = Pending(key);
+      if (job) {
+        job->kept = true;
+      } else {
+        Enqueue(key, true);
+        job = B().jobs.back().get();
+      }
+      if (shown && std::find(shownNow.begin(), shownNow.end(), job) == shownNow.end()) shownNow.push_back(job);
     }
   }
-  // Every picture on a thread of its own (the large ones in bands), then stored in order.
-  std::vector<SDL_Surface*> surfaces(missing.size(), nullptr);
-  std::atomic<size_t> next{0};
-  const size_t threads = std::min<size_t>(missing.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-  std::vector<std::thread> workers;
-  for (size_t t = 0; t < threads; ++t) {
-    workers.emplace_back([&] {
-      for (size_t i = next++; i < missing.size(); i = next++) surfaces[i] = RasteriseKey(missing[i]);
-    });
-  }
-  for (auto& t : workers) t.join();
-  for (size_t i = 0; i < missing.size(); ++i) {
-    if (!Store(missing[i], surfaces[i])) continue;
-    s.cache.find(missing[i])->second.kept = true;
-  }
+  for (Job* job : shownNow) Finish(*job);
 }
+
+void SpriteTextures::FinishPrepared() {
+  while (!B().jobs.empty()) Finish(*B().jobs.front());
+  JoinIdleWorkers();
+}
+
+int SpriteTextures::preparingCount() { return static_cast<int>(B().jobs.size()); }
 
 bool SpriteTextures::IsOpaque(SDL_Texture* texture) {
   return texture && SDL_GetTextureUserData(texture) == &opaqueTag;
@@ -374,12 +591,14 @@ bool SpriteTextures::IsOpaque(SDL_Texture* texture) {
 
 void SpriteTextures::EndFrame() {
   State& s = S();
+  StoreFinished();
   ++s.frame;
   if (s.frame % 60 == 0) EvictStale();
 }
 
 void SpriteTextures::Clear() {
   State& s = S();
+  DropBackground();
   for (auto& [key, e] : s.cache) SDL_DestroyTexture(e.texture);
   s.cache.clear();
   s.streaks.clear();

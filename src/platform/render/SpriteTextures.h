@@ -27,11 +27,13 @@ struct SpritePart {
   bool operator==(const SpritePart&) const = default;
 };
 
-// A picture the loaded screens may show: the sprite at width x height pixels (or a part).
+// A picture the loaded screens may show: the sprite at width x height pixels (or a part);
+// `shown` when the coming frame shows it.
 struct PreparedSprite {
   const Sprite* sprite = nullptr;
   int width = 0, height = 0;
   SpritePart part;
+  bool shown = true;
   bool operator==(const PreparedSprite&) const = default;
 };
 
@@ -46,10 +48,16 @@ class SpriteTextures {
   // (logged once per sprite).
   static SDL_Texture* Get(const Sprite& sprite, float width, float height, SpritePart part = {});
 
-  // Rasterises what is not cached yet (on several threads) and keeps these textures while
-  // they go unused, until the next Prepare: the screens just loaded draw them at once when
-  // they come into view, without a hitch.
+  // Rasterises what is not cached yet and keeps these textures while they go unused, until
+  // the next Prepare: the screens just loaded draw them at once when they come into view,
+  // without a hitch. The shown pictures are ready on return; the others are rasterised by
+  // worker threads while frames go on and become textures at frames' ends (a frame that
+  // draws one sooner waits for it).
   static void Prepare(const std::vector<PreparedSprite>& wanted);
+  // Waits for every picture still rasterised in the background and makes its texture: a
+  // play calls it before it starts moving, so none of its frames waits.
+  static void FinishPrepared();
+  static int preparingCount();  // pictures still rasterised in the background
 
   // A new surface of the sprite at exactly w x h pixels (caller frees), or nullptr.
   static SDL_Surface* Rasterise(const Sprite& sprite, int width, int height);
