@@ -33,6 +33,7 @@
 #include "platform/core/EventLog.h"
 #include "platform/io/Files.h"
 #include "platform/render/Fonts.h"
+#include "platform/EngineReset.h"
 #include "platform/FrameLoop.h"
 #include "platform/FrameStats.h"
 #include "platform/scene/GameObject.h"
@@ -183,7 +184,9 @@ class GameRun {
 
 bool GameRun::Startup() {
   FrameStats::Enable(options_.stats);  // the start-up is measured too
-  Time::Reset();
+  // A run starts from nothing, a second one in the same process too: the clock (the event
+  // log's with it) at 0, no steps, tweens or input left from the run before.
+  ResetEngineState();
   if (!options_.eventsFile.empty() && !EventLog::Open(options_.eventsFile)) return false;
   if (options_.seed) Random::Seed(*options_.seed);
   std::signal(SIGINT, OnInterrupt);

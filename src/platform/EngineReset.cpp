@@ -7,6 +7,7 @@
 #include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
 #include "platform/audio/SongClock.h"
+#include "platform/core/EventLog.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyFocus.h"
@@ -37,6 +38,7 @@ void ResetEngineState() {
   UiInput::Reset();
   KeyFocus::Reset();
   Time::Reset();
+  EventLog::SetTime(0);  // what is written before the first frame happens at time 0
   SongClock::Reset();
   for (auto reset : WorldResets()) reset();
 }

@@ -1,8 +1,8 @@
 // EngineReset: forgets the engine's global state between worlds.
 //
 // The ad SDK (its network thread and handed-over steps), running steps and delayed calls, tweens, trigger overlaps, queued input, UI presses and the
-// clock all live in engine-wide state. Tests and benchmarks that build a fresh world, and the
-// game when it replaces one, call this first.
+// clock (the event log's time with it) all live in engine-wide state. Tests and benchmarks that build a fresh world, and the
+// game at the start of every run, call this first.
 #pragma once
 
 namespace tiles {

@@ -80,6 +80,30 @@ int RunWith(std::vector<std::string> args) {
   return options ? RunGame(*options) : -1;
 }
 
+// Two runs in one process: the second starts its clock at 0, its first event too, however
+// long the first one ran.
+TEST(GameRun, ASecondRunInTheSameProcessStartsItsClockAtZero) {
+  Log::SetEcho(false);
+  testing::TempDir dir;
+  const auto firstEvent = [&dir](const std::string& name, const char* quitAfter) {
+    const std::string events = dir.path() + "/" + name;
+    EXPECT_EQ(RunWith({"--headless", "--fixed-step", "--audio", "none", "--ads", "none", "--storage", dir.path(),
+                       "--events", events, "--quit-after", quitAfter}),
+              0);
+    std::ifstream in(events);
+    std::string line;
+    std::getline(in, line);
+    return line.empty() ? nlohmann::json() : nlohmann::json::parse(line);
+  };
+  const nlohmann::json first = firstEvent("first.jsonl", "3");
+  EXPECT_GT(Time::time(), 2.9);
+  const nlohmann::json second = firstEvent("second.jsonl", "0.5");
+  ASSERT_TRUE(first.contains("t") && second.contains("t"));
+  EXPECT_EQ(second["ev"], first["ev"]);
+  EXPECT_EQ(second["t"].get<double>(), 0.0) << second.dump();
+  EXPECT_LT(Time::time(), 0.6) << "the second run's own time";
+}
+
 // The game's data with one change to the play screen's layout.
 void CopyDataWithPlayField(const std::filesystem::path& to, const std::string& from, const std::string& with) {
   std::filesystem::copy(TILES_BINARY_DIR "/data", to, std::filesystem::copy_options::recursive);
