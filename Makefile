@@ -58,16 +58,19 @@ serve: build
 	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/content
 
 # The game to hand to a player: the stripped binary, its data (the level bundles stay on the
-# content server) and a launcher pointing the binary at that data, as one tarball.
+# content server) and a launcher pointing the binary at that data and at the content server,
+# as one tarball. CONTENT_URL is the server the launcher uses unless the player sets
+# TILES_CONTENT_URL; by default the address `make serve` serves on.
 PACKAGE ?= $(BUILD)/tiles-linux.tar.gz
+CONTENT_URL ?= http://127.0.0.1:8000/
 package: build
 	@rm -rf $(BUILD)/package && mkdir -p $(BUILD)/package/tiles/bin
 	@strip -o $(BUILD)/package/tiles/bin/tiles $(BUILD)/tiles
 	@cp -r $(BUILD)/data $(BUILD)/package/tiles/data
-	@printf '#!/bin/sh\n# Plays the game with the data beside it; options as for tiles itself.\nhere=$$(dirname "$$0")\nexec "$$here/bin/tiles" --data "$$here/data" "$$@"\n' > $(BUILD)/package/tiles/tiles
+	@sed 's|@CONTENT_URL@|$(CONTENT_URL)|' scripts/package-launcher > $(BUILD)/package/tiles/tiles
 	@chmod +x $(BUILD)/package/tiles/tiles
 	@tar -C $(BUILD)/package -czf $(PACKAGE) tiles
-	@echo "package: $(PACKAGE), $$(stat -c %s $(PACKAGE)) bytes ($$(du -k $(PACKAGE) | cut -f1) KiB)"
+	@echo "package: $(PACKAGE), $$(stat -c %s $(PACKAGE)) bytes ($$(du -k $(PACKAGE) | cut -f1) KiB); levels from $(CONTENT_URL)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN)
