@@ -32,10 +32,13 @@ struct Options {
   std::optional<double> quitAfter;
   bool stats = false;          // frame-time statistics at exit
   bool drawAllFrames = false;  // headless: draw every frame, even those nothing captures
+  bool verbose = false;        // debug log lines on the terminal too
   bool help = false;
+  std::vector<std::string> warnings;  // one line each (an option given twice...), said as the run starts
 };
 
-// Parses argv. On a bad command line returns nullopt and sets `error` to a one-line reason.
+// Parses argv. On a bad command line returns nullopt and sets `error` to a one-line reason,
+// with a hint where one helps (the option meant, the form it takes).
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
 const char* UsageText();

@@ -50,6 +50,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Screenshot.h"
+#include "platform/render/SdlLog.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/scene/Text.h"
 #include "platform/core/Time.h"
@@ -66,9 +67,9 @@ void OnInterrupt(int) { interrupted = true; }
 // Game times are sums of frame steps; a hair of rounding must not push a moment a frame late.
 constexpr double kTimeSlack = 1e-9;
 
-// The log line reaches standard error and the event log alike.
+// The log line reaches standard error and the event log alike: the run's last word.
 int StartupError(const std::string& what) {
-  Log::Line("start-up error: %s", what.c_str());
+  Log::Error("start-up error: %s", what.c_str());
   return 1;
 }
 
@@ -119,16 +120,6 @@ void BuildBuiltInDemo(GameObject& root) {
   fx->loop = true;
   fx->gravity = 400;
   fx->playOnAwake = true;
-}
-
-// --content-url replaces the built-in content server for this run; the bundle's name is
-// appended to it, so it must end in "/".
-void UseContentServer(std::string url) {
-  if (url.back() != '/') {
-    Log::Line("--content-url %s does not end in \"/\"; using %s/", url.c_str(), url.c_str());
-    url += '/';
-  }
-  GameManager::urlABN = url;
 }
 
 // Where the input script's canvas units live: the object carrying the canvas scaler.
@@ -188,6 +179,7 @@ bool GameRun::Startup() {
   // log's with it) at 0, no steps, tweens or input left from the run before.
   ResetEngineState();
   if (!options_.eventsFile.empty() && !EventLog::Open(options_.eventsFile)) return false;
+  for (const std::string& warning : options_.warnings) Log::Line("%s", warning.c_str());
   if (options_.seed) Random::Seed(*options_.seed);
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
@@ -198,7 +190,9 @@ bool GameRun::Startup() {
   LayoutLoader::SetDataDirectory(dataDir_);
   AudioLibrary::SetDirectory(dataDir_);
   Files::SetPrivateDir(options_.storageDir);  // the progress store and saved bundles; "" = per user
-  if (!options_.contentUrl.empty()) UseContentServer(options_.contentUrl);
+  // --content-url (ending in "/": the bundle's name is appended) replaces the built-in server.
+  if (!options_.contentUrl.empty()) GameManager::urlABN = options_.contentUrl;
+  Files::PrivateDir();  // a --storage that cannot be a dir is said first, and once
 
   if (!OpenFacilities()) return false;
   RegisterAllTypes();
@@ -234,6 +228,7 @@ void GameRun::DrawOnlyCapturedFrames() {
 
 bool GameRun::OpenFacilities() {
   std::string error;
+  SdlLog::Capture();
   if (!Fonts::Init(dataDir_ + "/fonts", error)) return StartupFailed(error);
   if (options_.headless) {
     if (!Renderer::InitHeadless(error)) return StartupFailed(error);
@@ -315,7 +310,7 @@ int GameRun::Loop() {
     if (quitAfter_ && Time::time() + kTimeSlack >= *quitAfter_) break;
     if (!options_.fixedStep) Pace(deadline);
   }
-  Log::Line("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
+  Log::Debug("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
   if (options_.stats) FrameStats::Report(1.0 / Time::targetFrameRate());
   return exitCode;
 }
@@ -359,12 +354,14 @@ void GameRun::Shutdown() {
   Fonts::Shutdown();
   Haptics::Shutdown();
   Window::Close();
+  Log::Flush();  // the libraries' lines from other threads
   EventLog::Close();
 }
 
 }  // namespace
 
 int RunGame(const Options& options) {
+  Log::SetVerbose(options.verbose);
   GameRun run(options);
   const int exitCode = run.Startup() ? run.Loop() : 1;
   run.Shutdown();

@@ -96,7 +96,7 @@ bool PlayLauncher::Begin(int level, int mode, std::string& error) {
 }
 
 void PlayLauncher::Fail(const std::string& why) {
-  Log::Line("the play cannot start: %s", why.c_str());
+  Log::Debug("the play cannot start: %s", why.c_str());
   if (gOutcome != Outcome::Running) return;
   gFailure = why;
   gOutcome = Outcome::Failed;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = tiles::ParseCommandLine(args, error);
   if (!options) {
-    std::fprintf(stderr, "tiles: %s\n%s", error.c_str(), tiles::UsageText());
+    std::fprintf(stderr, "tiles: %s; tiles --help lists the options\n", error.c_str());
     return 2;
   }
   if (options->help) {

@@ -92,7 +92,7 @@ void AssetBundles::DownLoadLevel(int level, int mode) {
 
 Task AssetBundles::DownloadLevelBundle() {
   const std::string name = FileName(idLevel);
-  Log::Line("level %d: bundle %s", idLevel, Files::PathOf(name).c_str());
+  Log::Debug("level %d: bundle %s", idLevel, Files::PathOf(name).c_str());
   Level level;
   if (Files::Exists(name) && OpenSaved(level, true)) {
     if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);

@@ -325,7 +325,7 @@ void SpawnNode::SpawnNodeNext(int32_t idPool) {
   if (_idMode == 4) return;  // the endless restart deals the chart again
   Show(node, false);
   ++_idNodeShowed;
-  Log::Line("%d--%d%d", _idNodeShowed, count, numPool);
+  Log::Debug("%d--%d%d", _idNodeShowed, count, numPool);
   if (_idNodeShowed == count + DealtMainNodes()) {
     EventLog::Write("win");
     if (OnGameEffect::_instance) OnGameEffect::_instance->ShowStarWin();

@@ -485,7 +485,7 @@ bool LayoutLoader::LoadScreenSet(const std::string& name, GameObject& root, std:
   S().currentSet = name;
   S().lastError.clear();
   error.clear();
-  Log::Line("layout: screen set %s loaded", name.c_str());
+  Log::Debug("layout: screen set %s loaded", name.c_str());
   return true;
 }
 

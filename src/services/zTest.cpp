@@ -37,7 +37,7 @@ void zTest::Update(float dt) {
     }
     return;
   }
-  Log::Line("audio start-up: %.4f s", fCount);
+  Log::Debug("audio start-up: %.4f s", fCount);
   --numberCount;
   aSource->Stop();
   isCount = false;

@@ -172,6 +172,6 @@ void AdSdk::OpenAdInspector(std::function<void(const AdError*)> closed) {
   });
 }
 
-void AdSdk::DebugLog(const std::string& line) { Log::Write(line); }
+void AdSdk::DebugLog(const std::string& line) { Log::Write(line, Log::Level::Debug); }
 
 }  // namespace tiles

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/DeviceLog.h"
 #include "platform/core/Log.h"
 #include "platform/audio/OpenAlVoice.h"
 #include "platform/audio/SongClock.h"
@@ -35,24 +36,31 @@ double MixPeriod(ALCdevice* device) {
   return refresh > 0 ? 1.0 / refresh : 0.0;
 }
 
+// On a machine without sound the libraries' own lines are caught (DeviceLog) and the game says
+// it in one line of its own, with their cause.
 bool OpenDevice() {
+  DeviceLog::Catch();
   ALCdevice* device = alcOpenDevice(nullptr);
+  const std::string cause = DeviceLog::Collect();
+  const char* because = cause.empty() ? "none could be opened" : cause.c_str();
   if (!device) {
-    Log::Line("audio: no sound device could be opened; playing silently");
+    Log::Line("audio: no sound device (%s); playing silent", because);
     return false;
   }
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
-    Log::Line("audio: the sound device refused a context; playing silently");
+    const std::string refusal = DeviceLog::Collect();
+    Log::Line("audio: the sound device refused a context (%s); playing silent",
+              refusal.empty() ? "no reason given" : refusal.c_str());
     return false;
   }
   D().device = device;
   D().context = context;
   D().period = MixPeriod(device);
   const char* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
-  Log::Line("audio: playing on %s (mix period %.1f ms)", name ? name : "the default device", D().period * 1000.0);
+  Log::Debug("audio: playing on %s (mix period %.1f ms)", name ? name : "the default device", D().period * 1000.0);
   return true;
 }
 
@@ -81,6 +89,7 @@ void AudioDevice::Shutdown() {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(D().context);
     alcCloseDevice(D().device);
+    DeviceLog::Collect();  // what the libraries said while the device played
   }
   D().context = nullptr;
   D().device = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -20,6 +21,22 @@ namespace {
 std::string& ChosenDir() {
   static std::string dir;
   return dir;
+}
+
+// The dir that could not be made, said once: every write after it is skipped quietly.
+std::optional<std::string>& RefusedDir() {
+  static std::optional<std::string> dir;
+  return dir;
+}
+
+// "/a//b/" is "/a/b": names join to the dir without doubled slashes.
+std::string Tidy(const std::string& dir) {
+  std::string tidy;
+  for (const char c : dir) {
+    if (c != '/' || tidy.empty() || tidy.back() != '/') tidy += c;
+  }
+  if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+  return tidy;
 }
 
 // $XDG_DATA_HOME/tiles, else ~/.local/share/tiles.
@@ -56,18 +73,25 @@ void SyncDir(const std::string& dir) {
 
 }  // namespace
 
-void Files::SetPrivateDir(const std::string& dir) { ChosenDir() = dir; }
+void Files::SetPrivateDir(const std::string& dir) {
+  ChosenDir() = Tidy(dir);
+  RefusedDir().reset();
+}
 
 std::string Files::PrivateDir() {
-  const std::string dir = ChosenDir().empty() ? DefaultDir() : ChosenDir();
+  const std::string dir = ChosenDir().empty() ? Tidy(DefaultDir()) : ChosenDir();
+  if (RefusedDir() == dir) return "";
   if (dir.empty()) {
-    Log::Line("files: no private data dir (set --storage or HOME)");
+    Log::Line("storage: no private data dir (set --storage or HOME); playing without saving");
+    RefusedDir() = dir;
     return "";
   }
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir, ec)) {
-    Log::Line("files: cannot make the private data dir %s", dir.c_str());
+  std::error_code made, isDir;
+  std::filesystem::create_directories(dir, made);
+  if (!std::filesystem::is_directory(dir, isDir)) {
+    const std::string why = made ? made.message() : "not a directory";
+    Log::Line("storage: %s cannot be a directory (%s); playing without saving", dir.c_str(), why.c_str());
+    RefusedDir() = dir;
     return "";
   }
   return dir;
@@ -87,7 +111,8 @@ std::string Files::PathOf(const std::string& name) {
     return "";
   }
   const std::string dir = PrivateDir();
-  return dir.empty() ? "" : dir + "/" + name;
+  if (dir.empty()) return "";
+  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 bool Files::Exists(const std::string& name) {

@@ -3,7 +3,9 @@
 // Files are named relative to the private data dir; a name is one plain file name (no
 // path separators, not "." or "..", no NUL), so nothing is ever written outside it. The dir
 // is the one given to SetPrivateDir (--storage), else the per-user app data dir
-// ($XDG_DATA_HOME/tiles, else ~/.local/share/tiles); it is created on first use.
+// ($XDG_DATA_HOME/tiles, else ~/.local/share/tiles); it is created on first use. A dir that
+// cannot be made (a file in the way, no permission) is said in one log line; the run then
+// plays without saving: writes are skipped and reads find nothing.
 //
 // ReadTextFile and ReadBinaryFile take a full path instead: they read game data and scripts
 // wherever they are, and write nothing.
@@ -24,7 +26,7 @@ class Files {
  public:
   // "" returns to the per-user default.
   static void SetPrivateDir(const std::string& dir);
-  // The dir in use (created when missing); "" when no dir can be found or made (logged).
+  // The dir in use (created when missing); "" when no dir can be found or made (logged once).
   static std::string PrivateDir();
 
   static bool IsValidName(const std::string& name);

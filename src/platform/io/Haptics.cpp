@@ -23,21 +23,21 @@ State& S() {
 void Haptics::Init() {
   if (S().device) return;
   if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
-    Log::Line("haptics: not available (%s)", SDL_GetError());
+    Log::Debug("haptics: not available (%s)", SDL_GetError());
     return;
   }
   if (SDL_NumHaptics() < 1) {
-    Log::Line("haptics: no vibration device; pulses are logged only");
+    Log::Debug("haptics: no vibration device; pulses are logged only");
     return;
   }
   SDL_Haptic* device = SDL_HapticOpen(0);
   if (!device || SDL_HapticRumbleInit(device) != 0) {
-    Log::Line("haptics: device 0 cannot rumble (%s); pulses are logged only", SDL_GetError());
+    Log::Debug("haptics: device 0 cannot rumble (%s); pulses are logged only", SDL_GetError());
     if (device) SDL_HapticClose(device);
     return;
   }
   S().device = device;
-  Log::Line("haptics: using %s", SDL_HapticName(0) ? SDL_HapticName(0) : "device 0");
+  Log::Debug("haptics: using %s", SDL_HapticName(0) ? SDL_HapticName(0) : "device 0");
 }
 
 void Haptics::Shutdown() {

@@ -56,7 +56,7 @@ void HttpClient::Release() {
 void HttpClient::Finish(Result result, const std::string& error) {
   result_ = result;
   error_ = error;
-  if (!error.empty()) Log::Line("http: %s: %s", url_.c_str(), error.c_str());
+  if (!error.empty()) Log::Debug("http: %s: %s", url_.c_str(), error.c_str());
   // The connection is dropped at once; the body stays until Release().
   if (easy_ && multi_) curl_multi_remove_handle(Multi(multi_), Easy(easy_));
 }

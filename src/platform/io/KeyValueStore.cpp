@@ -231,7 +231,12 @@ KeyValueStore& KeyValueStore::Default() {
   if (!store.IsOpen()) {
     // A store that failed to open is not tried again at the same place on every read.
     const std::string path = Files::PathOf(kDefaultName);
-    if (!path.empty() && !(store.failed_ && store.path_ == path)) store.Open(path);
+    if (path.empty()) {
+      store.failed_ = true;  // no private dir: Files said once that nothing is kept
+      store.path_.clear();
+    } else if (!(store.failed_ && store.path_ == path)) {
+      store.Open(path);
+    }
   }
   return store;
 }

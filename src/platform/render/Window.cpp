@@ -120,7 +120,7 @@ bool Window::Open(const std::string& title, std::string& error) {
   SDL_SetWindowMinimumSize(window, 90, 160);
   S().window = window;
   S().quit = false;
-  Log::Line("window: %dx%d showing a %s screen of %dx%d", w, h, Screen::device().name.c_str(), Screen::width(),
+  Log::Debug("window: %dx%d showing a %s screen of %dx%d", w, h, Screen::device().name.c_str(), Screen::width(),
             Screen::height());
   return true;
 }
