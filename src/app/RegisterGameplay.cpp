@@ -37,6 +37,7 @@ void RegisterPlayField(TypeRegistry& types) {
       .Field("Heart1", &SpawnNode::Heart1)
       .Field("Heart2", &SpawnNode::Heart2)
       .Field("Heart3", &SpawnNode::Heart3)
+      .Field("KeyHint", &SpawnNode::KeyHint)
       .Field("parEndless", &SpawnNode::parEndless)
       .Field("ParTapLong", &SpawnNode::ParTapLong)
       .Field("ParTapLong_Multi", &SpawnNode::ParTapLong_Multi)

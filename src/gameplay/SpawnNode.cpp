@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/core/Random.h"
+#include "platform/core/Screen.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/core/Time.h"
 #include "scoring/NodeGoldController.h"
@@ -423,6 +424,13 @@ void SpawnNode::ActiveButtonStart(bool isCheckShowEDM) {
   ButtonStart->gameObject()->rect().SetLocalPosition(
       Vec3{static_cast<float>(lstXPos[1]), _posLineTap - 0.5f * _sizeNode, 0});
   if (imgButtonStart) imgButtonStart->sprite = SpriteAt(SkinList(isCheckShowEDM), 0);
+  ShowKeyHint(true);
+}
+
+// A desktop player learns the lane keys where the play waits for its start; a touch screen
+// has no keys to show.
+void SpawnNode::ShowKeyHint(bool on) {
+  if (KeyHint) KeyHint->SetActive(on && !Screen::IsTouchDevice());
 }
 
 void SpawnNode::ButtonStart_Click() {
@@ -491,6 +499,7 @@ Sequence SpawnNode::FieldMove(float target, float duration, double start, double
 
 void SpawnNode::ButtonStartMove() {
   isGameRuning = true;
+  ShowKeyHint(false);
   if (!ButtonStart) return;
   ButtonStart->interactable = false;
   moveButton_ = tween::LocalMoveY(&ButtonStart->gameObject()->rect(), -4 * _sizeNode, timeMoveBtnStart)

@@ -106,6 +106,7 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   Image* Heart1 = nullptr;
   Image* Heart2 = nullptr;
   Image* Heart3 = nullptr;
+  GameObject* KeyHint = nullptr;  // the lane keys under the lanes, shown with the start tile without touch
   ParticleEffect* parEndless = nullptr;
   ParticleEffect* ParTapLong = nullptr;
   ParticleEffect* ParTapLong_Multi = nullptr;
@@ -172,6 +173,7 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   void LoadPitchMode();
   void ActiveButtonStart(bool isCheckShowEDM);
   void ButtonStartMove();
+  void ShowKeyHint(bool on);
   void MoveEnd();
   void SpeedUp(double start, double clock);
   Sequence NewScroll(float lead);

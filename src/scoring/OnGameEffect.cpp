@@ -122,6 +122,11 @@ void OnGameEffect::ShakeScore(int plusScore) {
       .Append(tween::Scale(rect, 1.0f, 0.15f).SetEase(Ease::Linear));
 }
 
+// The score reads 0 before the first hit: an empty plate looks like a score gone missing.
+void OnGameEffect::ShowNoScore() {
+  if (txtScore) txtScore->text = "0";
+}
+
 void OnGameEffect::ShakeComboPer() {
   if (_countComboPer < 2 || !txtComboPer) return;  // a single perfect shows no combo
   txtComboPer->text = "x" + std::to_string(_countComboPer);
@@ -192,7 +197,7 @@ void OnGameEffect::LoadDataOnGame(int idMode, float timeSong, float timePlusEnd)
   _countComboPer = 0;
   _iStar = 0;
   _iScore = 0;
-  if (txtScore) txtScore->text.clear();
+  ShowNoScore();
   if (txtComboPer) txtComboPer->text.clear();
   SetPlayInput(true);
   ResetStar();
@@ -289,7 +294,7 @@ void OnGameEffect::SetPlayInput(bool on) {
 void OnGameEffect::ResetOnGame() {
   _iStar = 0;
   _iScore = 0;
-  if (txtScore) txtScore->text.clear();
+  ShowNoScore();
   if (txtComboPer) txtComboPer->text.clear();
   HideStar(Star1, tfStar1);
   HideStar(Star2, tfStar2);

@@ -106,6 +106,7 @@ class OnGameEffect : public ComponentOf<OnGameEffect> {
  private:
   void ShakeComboPer();
   void ShakeScore(int plusScore);
+  void ShowNoScore();
   void Pause_ProgressStar();
   void ShowStar(Image* imgStar, RectTransform* tfStar);
   void HideStar(Image* imgStar, RectTransform* tfStar);

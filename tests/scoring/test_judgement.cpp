@@ -59,7 +59,7 @@ TEST_F(Judgement, ScoreCountsThreeAPerfectAndOneACool) {
   Tap(5);
   EXPECT_EQ(game->txtScore->text, "1");
   game->LoadDataOnGame(1, 90, 2);
-  EXPECT_EQ(game->txtScore->text, "");
+  EXPECT_EQ(game->txtScore->text, "0");  // the new play reads 0 before its first hit
   for (int i = 0; i < 30; ++i) Tap(-50);
   EXPECT_EQ(game->_iScore, 90);
   EXPECT_EQ(game->txtComboPer->text, "x30");

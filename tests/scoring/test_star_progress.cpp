@@ -41,7 +41,7 @@ TEST_F(StarProgress, LevelLoadClearsThePlayAndSwitchesInputOn) {
   EXPECT_EQ(game->_iScore, 0);
   EXPECT_EQ(game->_iStar, 0);
   EXPECT_EQ(game->_countComboPer, 0);
-  EXPECT_EQ(game->txtScore->text, "");
+  EXPECT_EQ(game->txtScore->text, "0");
   EXPECT_TRUE(play->enabled);
   EXPECT_FALSE(game->FXEndless->activeSelf());
   for (Image* star : {game->Star1, game->Star2, game->Star3}) {
@@ -165,7 +165,7 @@ TEST_F(StarProgress, ResetForTheEndScreenHidesTheStarsAndEmptiesTheBar) {
   game->ResetOnGame();
   EXPECT_EQ(game->_iStar, 0);
   EXPECT_EQ(game->_iScore, 0);
-  EXPECT_EQ(game->txtScore->text, "");
+  EXPECT_EQ(game->txtScore->text, "0");
   EXPECT_EQ(game->txtComboPer->text, "");
   EXPECT_EQ(game->_countComboPer, 2);  // cleared by the next level load
   EXPECT_FLOAT_EQ(game->ProgressStarOn->fillAmount, 0);
