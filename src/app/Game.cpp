@@ -34,6 +34,7 @@
 #include "platform/io/Files.h"
 #include "platform/render/Fonts.h"
 #include "platform/EngineReset.h"
+#include "platform/AppPause.h"
 #include "platform/FrameLoop.h"
 #include "platform/FrameStats.h"
 #include "platform/scene/GameObject.h"
@@ -294,20 +295,18 @@ int GameRun::Loop() {
   int exitCode = 0;
   while (!interrupted && !Window::quitRequested()) {
     const auto frameStart = Clock::now();
-    // In the background (the window minimised or hidden) the game stands still, as a phone
-    // suspends the app: frames go on for the system's events, with no time passing and every
-    // sound paused, and the game plays on where it was when it comes back.
-    const bool away = !Input::HasFocus();
-    AudioDevice::Suspend(away);
-    const double delta = away ? 0.0
-                         : options_.fixedStep
-                             ? Time::kFixedStep
-                             : std::chrono::duration<double>(frameStart - last).count();
+    const double step =
+        options_.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
     last = frameStart;
-    FrameLoop::RunFrame(root_.get(), delta);
+    // In the background (the window minimised or hidden), and under a full-screen ad while the
+    // ad SDK's pause option is on, the game stands still, as a phone suspends the app: frames
+    // go on for the system's events (and the ad), with no game time passing and every sound
+    // paused, and the game plays on where it was when it comes back.
+    AppPause::RunFrame(root_.get(), step);
     if (FrameEndsRun(exitCode)) break;
     shots_.TakeDue();
-    if (quitAfter_ && Time::time() + kTimeSlack >= *quitAfter_) break;
+    // The time an ad held the game counts towards the end: a run under an ad no one closes ends.
+    if (quitAfter_ && Time::time() + AppPause::heldSeconds() + kTimeSlack >= *quitAfter_) break;
     if (!options_.fixedStep) Pace(deadline);
   }
   Log::Debug("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/AppPause.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
@@ -39,6 +40,7 @@ void ResetEngineState() {
   KeyFocus::Reset();
   Time::Reset();
   EventLog::SetTime(0);  // what is written before the first frame happens at time 0
+  AppPause::Reset();
   SongClock::Reset();
   for (auto reset : WorldResets()) reset();
 }

@@ -88,9 +88,11 @@ void FrameLoop::UpdateTree(GameObject* root, float dt) {
   GameObject::FlushDestroyed();
 }
 
-void FrameLoop::RunFrame(GameObject* root, double delta) {
+void FrameLoop::RunFrame(GameObject* root, double delta) { RunFrame(root, delta, delta); }
+
+void FrameLoop::RunFrame(GameObject* root, double delta, double step) {
   FrameStats::BeginFrame();
-  Time::BeginFrame(delta);
+  Time::BeginFrame(delta, step);
   EventLog::SetTime(Time::time());
   // What the ad SDK's threads (and last frame) handed over, before anything else of the frame.
   AdSdk::Update();

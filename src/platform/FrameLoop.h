@@ -48,6 +48,9 @@ class FrameLoop {
 
   // Advances the clock by `delta` seconds and runs one frame over the tree under `root`.
   static void RunFrame(GameObject* root, double delta);
+  // The same, for a frame that lasted `step` seconds (Time::frameStep) of which the game's
+  // clock takes `delta`: none while the app stands still under a full-screen ad (AppPause.h).
+  static void RunFrame(GameObject* root, double delta, double step);
 
   // Step 4 alone, for tests that drive the tree without the rest of the frame.
   static void UpdateTree(GameObject* root, float dt);

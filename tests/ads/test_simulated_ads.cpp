@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AppPause.h"
 #include "platform/EngineReset.h"
 #include "platform/FrameLoop.h"
 #include "platform/InputStages.h"
@@ -258,6 +259,37 @@ TEST_F(SimulatedAds, TheCloseButtonClosesTheAdWhenTapped) {
   EXPECT_FALSE(closed);
   Tap(close);
   ASSERT_TRUE(Until([&] { return closed.load(); }));
+}
+
+// With the SDK's pause option on, the game's clock stands still under the ad (AppPause), and
+// the ad counts down, earns and offers its close on the frames' own time all the same.
+TEST_F(SimulatedAds, AnAdThatHoldsTheAppRunsOnTheFramesOwnTime) {
+  Use(Fast());
+  AdSdk::SetPauseAppWhileFullScreen(true);
+  RewardedAd ad("unit");
+  std::atomic<bool> loaded{false}, presented{false}, earned{false}, closed{false};
+  ad.OnAdLoaded = [&] { loaded = true; };
+  ad.OnAdPresented = [&] { presented = true; };
+  ad.OnUserEarnedReward = [&](const AdReward&) { earned = true; };
+  ad.OnAdClosed = [&] { closed = true; };
+  ad.LoadAd(AdRequest{});
+  ASSERT_TRUE(Until([&] { return loaded.load(); }));
+  ad.Show();
+  ASSERT_TRUE(Until([&] { return presented.load(); }));
+  const double clock = Time::time();
+  Vec2 close;
+  int frames = 0;
+  for (; frames < 600 && !AdSdk::CloseTarget(close); ++frames) AppPause::RunFrame(root.get(), Time::kFixedStep);
+  ASSERT_TRUE(AdSdk::CloseTarget(close)) << "the rewarded ad is watched to its end";
+  EXPECT_NEAR(frames * Time::kFixedStep, 8.0, 0.1);
+  EXPECT_EQ(Time::time(), clock) << "no game time passed under the ad";
+  EXPECT_NEAR(AppPause::heldSeconds(), frames * Time::kFixedStep, 1e-6);
+  Input::QueueMouseButton(true, close);
+  Input::QueueMouseButton(false, close);
+  for (int i = 0; i < 3; ++i) AppPause::RunFrame(root.get(), Time::kFixedStep);
+  ASSERT_TRUE(Until([&] { return closed.load(); }));
+  EXPECT_TRUE(earned.load());
+  EXPECT_FALSE(AppPause::IsHeldByAd());
 }
 
 // Headless frames of the drawn ads: the rewarded page with its countdown, and the banner at

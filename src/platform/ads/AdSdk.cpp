@@ -77,6 +77,7 @@ void AdSdk::Shutdown() {
   s.initializeAsked = false;
   s.initialized = false;
   s.configuration = {};
+  s.pauseApp = false;
 }
 
 AdNetwork& AdSdk::network() {

@@ -36,7 +36,8 @@ class AdSdk {
   // True with the bypass network: the game's developer switch is on and no ad is shown.
   static bool IsBypass();
 
-  // iOS: the app pauses while a full-screen ad is up (kept for the phone builds).
+  // On: the app stands still while a full-screen ad is up, as in the background (AppPause.h
+  // acts on it); off: the game plays on under the ad. Off until set, and again after Shutdown.
   static void SetPauseAppWhileFullScreen(bool on);
   static bool pauseAppWhileFullScreen();
   static void SetRequestConfiguration(const RequestConfiguration& configuration);

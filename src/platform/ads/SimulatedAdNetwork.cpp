@@ -134,7 +134,8 @@ void SimulatedAdNetwork::Update() {
   if (bannerOn != overlay_.IsBannerVisible()) overlay_.SetBannerVisible(bannerOn);
 
   if (!showing_) return;
-  const AdOverlay::Frame frame = overlay_.Update(static_cast<float>(Time::deltaTime()));
+  // The ad runs on while the game stands still under it.
+  const AdOverlay::Frame frame = overlay_.Update(Time::frameStep());
   AdSlot* raw = showing_.get();
   if (frame.earned) Post(0, showing_, [raw] { raw->RaiseEarned(AdReward{"reward", 10}); });
   if (frame.closed) {

@@ -21,6 +21,9 @@ class Time {
 
   static double time() { return time_; }          // game seconds since start
   static float deltaTime() { return deltaTime_; }  // seconds of this frame
+  // Seconds this frame lasted, whether the game's time stood still or not: what runs while the
+  // game stands still under a full-screen ad (the ad itself) goes by it.
+  static float frameStep() { return frameStep_; }
   static int64_t frameCount() { return frame_; }
   static double songTime() { return songTime_; }
   static float songDeltaTime() { return songDeltaTime_; }
@@ -34,7 +37,9 @@ class Time {
   }
 
   // The frame loop's side.
-  static void BeginFrame(double delta) {
+  static void BeginFrame(double delta) { BeginFrame(delta, delta); }
+  static void BeginFrame(double delta, double step) {
+    frameStep_ = static_cast<float>(step);
     deltaTime_ = static_cast<float>(delta);
     time_ += delta;
     songStep_ = delta;
@@ -52,6 +57,7 @@ class Time {
   static void Reset() {
     time_ = 0;
     deltaTime_ = 0;
+    frameStep_ = 0;
     songTime_ = 0;
     songStep_ = 0;
     songDeltaTime_ = 0;
@@ -61,6 +67,7 @@ class Time {
  private:
   static inline double time_ = 0;
   static inline float deltaTime_ = 0;
+  static inline float frameStep_ = 0;
   static inline int64_t frame_ = 0;
   static inline double songTime_ = 0;
   static inline double songStep_ = 0;
