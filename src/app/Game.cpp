@@ -129,11 +129,16 @@ GameObject& CanvasRoot(GameObject& root) {
   return root;
 }
 
+// The run's clock: game time and the time full-screen ads held the game. --screenshot and
+// --quit-after count by it, so a run under an ad that no one closes still takes its shots (of
+// the ad over the game) and ends.
+double RunTime() { return Time::time() + AppPause::heldSeconds(); }
+
 struct Screenshots {
-  std::vector<ScreenshotRequest> due;  // by game time
+  std::vector<ScreenshotRequest> due;  // by the run's clock
   void TakeDue() {
     for (auto it = due.begin(); it != due.end();) {
-      if (Time::time() + kTimeSlack >= it->time) {
+      if (RunTime() + kTimeSlack >= it->time) {
         Screenshot::Save(it->file);
         it = due.erase(it);
       } else {
@@ -141,9 +146,11 @@ struct Screenshots {
       }
     }
   }
+  // The next shot's moment in game time, as the frame loop's drawing on demand counts.
   std::optional<double> Next() const {
     std::optional<double> next;
     for (const auto& s : due) next = std::min(next.value_or(s.time), s.time);
+    if (next) *next -= AppPause::heldSeconds();
     return next;
   }
 };
@@ -305,8 +312,7 @@ int GameRun::Loop() {
     AppPause::RunFrame(root_.get(), step);
     if (FrameEndsRun(exitCode)) break;
     shots_.TakeDue();
-    // The time an ad held the game counts towards the end: a run under an ad no one closes ends.
-    if (quitAfter_ && Time::time() + AppPause::heldSeconds() + kTimeSlack >= *quitAfter_) break;
+    if (quitAfter_ && RunTime() + kTimeSlack >= *quitAfter_) break;
     if (!options_.fixedStep) Pace(deadline);
   }
   Log::Debug("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());

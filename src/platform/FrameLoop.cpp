@@ -37,6 +37,9 @@ void Run(FrameLoop::Stage stage) {
 bool DrawThisFrame() {
   const Loop& l = L();
   if (!l.nextCapture) return true;
+  // While the game's clock stands still (in the background, under an ad that holds the app)
+  // its moments of capture do not come nearer: whatever is read meanwhile reads this frame.
+  if (Time::deltaTime() <= 0) return true;
   const std::optional<double> at = l.nextCapture();
   if (!at) return false;
   constexpr double kSlack = 1e-9;

@@ -18,6 +18,7 @@
 // plans, and the skipped-frame hook runs instead on the others, so what ages by frames (the
 // renderer's caches) ages alike. The lead lets caches that settle over a few frames (a size
 // that holds three frames gets its exact texture) reach the state they would have had.
+// While the game's clock stands still (in the background, under an ad) every frame is drawn.
 #pragma once
 
 #include <functional>

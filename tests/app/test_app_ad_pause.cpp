@@ -49,7 +49,7 @@ GameRun RunGame(const testing::TempDir& dir, const std::string& ads, std::vector
 TEST(AppAdPause, APlayStandsStillUnderTheAdThatTheReturnFromTheBackgroundShows) {
   testing::TempDir dir;
   const std::string script = dir / "script.txt", a = dir / "a.png", b = dir / "b.png";
-  std::ofstream(script) << "wait 6\nfocus off\nframes 2\nfocus on\nframes 5\nscreenshot " << a
+  std::ofstream(script) << "wait 6\nfocus off\nframes 2\nfocus on\nframes 10\nscreenshot " << a
                         << "\nframes 60\nscreenshot " << b << "\n";
   const GameRun run = RunGame(dir,
                           "load app_open * +1 loaded\n"

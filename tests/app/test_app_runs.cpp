@@ -21,8 +21,10 @@ TEST(AppRun, APlayStandsStillWhileTheAppIsAwayAndGoesOnAfter) {
   const std::string script = dir / "script.txt", events = dir / "events.jsonl";
   const std::string a = dir / "a.png", b = dir / "b.png", store = dir / "store";
   {
+    // The first shot waits a few frames in the background: the frames drawn meanwhile settle
+    // the renderer's caches (a text held at one size for three frames gets its exact texture).
     std::ofstream out(script);
-    out << "wait 6\nfocus off\nframes 2\nscreenshot " << a << "\nframes 90\nscreenshot " << b
+    out << "wait 6\nfocus off\nframes 6\nscreenshot " << a << "\nframes 90\nscreenshot " << b
         << "\nfocus on\n";
   }
   std::string command = TILES_BINARY_DIR "/tiles";

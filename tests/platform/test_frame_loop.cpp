@@ -73,6 +73,23 @@ TEST_F(FrameLoopTest, OnDemandDrawsOnlyTheFramesLeadingUpToEachCaptureAndTheGame
   EXPECT_TRUE(FrameLoop::lastFrameDrawn());
 }
 
+TEST_F(FrameLoopTest, WhileTheGameClockStandsStillEveryFrameIsDrawnAndTheFrameStepRunsOn) {
+  // A capture a second away: the running frames before it skip their drawing.
+  FrameLoop::SetDrawOnDemand([]() -> std::optional<double> { return 1.0; }, [] {});
+  Run(3);
+  EXPECT_TRUE(drawn.empty());
+  // Frames of no game time (the app in the background or held by an ad) bring no capture
+  // nearer, and whatever is read meanwhile reads them: each is drawn.
+  for (int i = 0; i < 3; ++i) FrameLoop::RunFrame(&root, 0.0, Time::kFixedStep);
+  EXPECT_EQ(drawn, (std::vector<int64_t>{4, 5, 6}));
+  EXPECT_EQ(Time::time(), 3 * Time::kFixedStep);
+  EXPECT_FLOAT_EQ(Time::frameStep(), static_cast<float>(Time::kFixedStep));
+  EXPECT_EQ(Time::deltaTime(), 0.0f);
+  EXPECT_EQ(updates, 6);
+  Run(1);
+  EXPECT_EQ(drawn.size(), 3u);
+}
+
 TEST_F(FrameLoopTest, StatsCountEveryFrameAndTheLongOnesAndSplitUpdateFromDraw) {
   FrameStats::Enable(true);
   FrameLoop::SetStage(FrameLoop::Stage::Render, [] {
