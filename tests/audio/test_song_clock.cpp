@@ -1,8 +1,13 @@
 // The song clock: the game clock bent to follow the music as it is heard. On the virtual
 // backend (heard as it plays) it is the game clock to the bit; a listener's offset puts it
 // behind or ahead without a step backwards or a standstill; tweens on it run by it; and the
-// app going to the background pauses what plays and lets it play on.
+// app going to the background pauses what plays and lets it play on. On a sound device
+// (played out by hand here, so no test waits on the machine's clock) it keeps to the song as
+// heard, and comes back to it at once after the background, a pause and a continue.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AudioSource.h"
@@ -104,6 +109,130 @@ TEST_F(SongClockTest, TheBackgroundPausesWhatPlaysAndItPlaysOnWhereItWas) {
   Run(0.5);
   EXPECT_NEAR(source->time(), 1.5, 1e-4);
 }
+
+// A sound device played out by hand, on a steady clock the test keeps. It mixes every
+// `period` of its own clock, which runs `behind` the steady clock; what is mixed at device
+// time x is heard at x + latency. A frame's read comes a little after the frame began, by a
+// different share of a millisecond each frame. The steady clock runs on in the background
+// (`away`), where the game clock stands still.
+class HandDevice {
+ public:
+  static constexpr double kPeriod = 1024.0 / 44100.0;
+  static constexpr double kLatency = 0.047;
+  static constexpr double kBehind = 0.3;
+  double pace = 1.0;
+  double away = 0;
+
+  // Play and pause as OpenAL Soft does them: at the next mix.
+  void Play() {
+    playing_ = true;
+    startClock_ = LastMix(Device()) + kPeriod;
+    expectedFrom_ = Time::time();
+  }
+  void Pause() {
+    position_ = PositionAt(LastMix(Device()));
+    expected_ = Expected();
+    playing_ = false;
+  }
+  bool Read(AudioVoice::Heard& h) {
+    if (!playing_) return false;
+    ++reads_;
+    h = AudioVoice::Heard{};
+    h.readAt = Steady() + 0.0002 * static_cast<double>(1 + reads_ % 7);
+    h.clock = LastMix(h.readAt - kBehind);
+    h.position = PositionAt(h.clock);
+    h.latency = kLatency;
+    h.pace = pace;
+    h.expected = Expected();
+    h.mixed = h.clock > startClock_;
+    return true;
+  }
+  // The song is heard moving at this frame's moment: its first mix has reached the ear.
+  bool HeardMoving() const { return playing_ && Device() - kLatency > startClock_; }
+  // Seconds the song clock is off the sound heard at this frame's moment.
+  double Error() const {
+    const double heard = PositionAt(Device() - kLatency);
+    return Time::songTime() - Time::time() - (heard - Expected()) / pace;
+  }
+
+ private:
+  double Steady() const { return 100.0 + Time::time() + away; }
+  double Device() const { return Steady() - kBehind; }
+  static double LastMix(double x) { return std::floor(x / kPeriod) * kPeriod; }
+  double PositionAt(double x) const { return playing_ ? position_ + pace * std::max(0.0, x - startClock_) : position_; }
+  double Expected() const { return playing_ ? expected_ + pace * (Time::time() - expectedFrom_) : expected_; }
+
+  bool playing_ = false;
+  double startClock_ = 0;
+  double position_ = 0;
+  double expected_ = 0;
+  double expectedFrom_ = 0;
+  int reads_ = 0;
+};
+
+class SongClockOnADeviceTest : public audiotest::AudioWorld, public ::testing::WithParamInterface<float> {
+ protected:
+  void SetUp() override {
+    AudioWorld::SetUp();
+    SongClock::Reset();
+    device.pace = GetParam();
+    SongClock::FollowReader([this](AudioVoice::Heard& h) { return device.Read(h); });
+  }
+  void TearDown() override {
+    SongClock::Reset();
+    AudioWorld::TearDown();
+  }
+  // Frames of 1/60 s: every song step forward and no more than 1.75 game steps. The largest
+  // error of the frames where the song is heard moving.
+  double Worst(int frames) {
+    double worst = 0;
+    for (int i = 0; i < frames; ++i) {
+      const double before = Time::songTime();
+      Frames(1);
+      const double step = Time::songTime() - before;
+      EXPECT_GT(step, 0.2 * Time::kFixedStep) << "frame " << Time::frameCount();
+      EXPECT_LT(step, 1.8 * Time::kFixedStep) << "frame " << Time::frameCount();
+      if (device.HeardMoving()) worst = std::max(worst, std::fabs(device.Error()));
+    }
+    return worst;
+  }
+  HandDevice device;
+};
+
+TEST_P(SongClockOnADeviceTest, ItKeepsToTheSongAsHeard) {
+  device.Play();
+  Worst(120);  // the device's clock is learnt from its first reads
+  EXPECT_LT(Worst(240), 0.001);
+}
+
+TEST_P(SongClockOnADeviceTest, TheBackgroundAPauseAndAContinueComeBackToTheSongAtOnce) {
+  device.Play();
+  Worst(240);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // The background: no game time passes while the steady and the device clocks run on.
+    device.Pause();
+    AudioDevice::Suspend(true);
+    for (int i = 0; i < 20; ++i) {
+      device.away += 0.0687;
+      FrameLoop::RunFrame(root.get(), 0.0);
+    }
+    device.Play();
+    AudioDevice::Suspend(false);
+    // From the first frame the song is heard again, as close as before.
+    EXPECT_LT(Worst(30), 0.001);
+    // A pause with the game clock running on, and its continue.
+    device.Pause();
+    Worst(45);
+    device.Play();
+    EXPECT_LT(Worst(30), 0.001);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, SongClockOnADeviceTest, ::testing::Values(1.0f, 1.3f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                           return info.param == 1.0f ? std::string("Pitch1") : std::string("Pitch1_3");
+                         });
 
 }  // namespace
 }  // namespace tiles

@@ -17,11 +17,13 @@ class AudioVoice {
 
   // What the listener hears, for keeping pictures with the sound. The clip `position` was
   // mixed at `clock` seconds of the device's clock and reaches the ear `latency` device
-  // seconds later; while playing it moves `pace` clip seconds per device second. `expected`
-  // is the clip position the game clock gives the voice now.
+  // seconds later; while playing it moves `pace` clip seconds per device second. It was read
+  // at `readAt` seconds of the machine's steady clock, which runs on while the game clock
+  // stands still. `expected` is the clip position the game clock gives the voice now.
   struct Heard {
     double position = 0;
     double clock = 0;
+    double readAt = 0;
     double latency = 0;
     double pace = 0;
     double expected = 0;

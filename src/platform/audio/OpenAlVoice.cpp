@@ -5,6 +5,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 #include "platform/audio/AudioClip.h"
@@ -317,6 +318,8 @@ bool OpenAlVoice::ReadHeard(Heard& out) {
   if (!source_ || !read || state() != State::Playing) return false;
   ALint64SOFT offsetClock[2] = {0, 0}, offsetLatency[2] = {0, 0};
   read(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, offsetClock);
+  // Read after the offset: a read that waited for a mix to end is stamped after that mix.
+  out.readAt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   read(source_, AL_SAMPLE_OFFSET_LATENCY_SOFT, offsetLatency);
   const int64_t whole = offsetClock[0] >> 32;
   const double part = static_cast<double>(offsetClock[0] & 0xffffffff) / 4294967296.0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
@@ -14,54 +15,80 @@ namespace {
 constexpr double kShare = 0.3;         // of the gap closed each frame
 constexpr double kSlowest = 0.25;      // of the game's step, at the least
 constexpr double kFastest = 1.75;      // of the game's step, at the most
-constexpr int kLeadSeconds = 4;        // the lead is the least of the last few seconds' reads
+constexpr int kLeadSeconds = 4;        // a lead is the least of the last few seconds' reads
 constexpr double kSettled = 1e-5;      // a gap this small is closed at once
 constexpr double kMostTrail = 1.0;     // a larger gap is no song being followed (a loop's wrap)
 
+// The least of a value read over the last few seconds (by whole second of the steady
+// clock), so a clock that drifts is followed within a few seconds.
+class Least {
+ public:
+  double Add(double at, double value) {
+    const auto second = static_cast<int64_t>(std::floor(at));
+    if (!any_ || second < second_ || second - second_ >= kLeadSeconds) {
+      bySecond_.fill(value);
+      second_ = second;
+      any_ = true;
+    }
+    for (; second_ < second; ++second_) bySecond_[Slot(second_ + 1)] = value;
+    double& slot = bySecond_[Slot(second)];
+    slot = std::min(slot, value);
+    return *std::min_element(bySecond_.begin(), bySecond_.end());
+  }
+  void Clear() { any_ = false; }
+
+ private:
+  static size_t Slot(int64_t second) { return static_cast<size_t>(((second % kLeadSeconds) + kLeadSeconds) % kLeadSeconds); }
+  std::array<double, kLeadSeconds> bySecond_{};
+  int64_t second_ = 0;
+  bool any_ = false;
+};
+
 struct State {
   AudioSource* source = nullptr;
+  SongClock::Reader reader;
   double offset = 0;
   bool realTime = true;
   double trail = 0;
-  bool haveLead = false;
-  // The least lead of the game clock over the device clock read in each of the last seconds
-  // (by whole game second), so a device clock that drifts is followed within a few seconds.
-  std::array<double, kLeadSeconds> leastBySecond{};
-  int64_t second = 0;
+  bool moving = false;    // the last frame heard the sound moving
+  bool catchUp = false;   // heard moving again: the gap closes as fast as the steps allow
+  // A mix at `clock` on the device's clock was done by `clock + deviceLead` on the steady
+  // clock: the least of (read moment - clock), seen in reads just after a mix. Both clocks
+  // run on while the app is in the background, so this holds across it.
+  Least deviceLead;
+  // A frame's read comes a little after the frame's moment on the game clock; the least of
+  // (read moment - game clock) is that of a read made as the frame began. The game clock
+  // stands still in the background, so this is measured afresh after it.
+  Least readLag;
 };
 
-double LeadOf(State& s, double now, double read) {
-  const auto second = static_cast<int64_t>(std::floor(now));
-  if (!s.haveLead) {
-    s.leastBySecond.fill(read);
-    s.second = second;
-    s.haveLead = true;
-  }
-  for (; s.second < second; ++s.second) {
-    s.leastBySecond[static_cast<size_t>((s.second + 1) % kLeadSeconds)] = read;
-  }
-  double& slot = s.leastBySecond[static_cast<size_t>(second % kLeadSeconds)];
-  slot = std::min(slot, read);
-  return *std::min_element(s.leastBySecond.begin(), s.leastBySecond.end());
-}
 State& S() {
   static State state;
   return state;
 }
 
+bool Read(AudioVoice::Heard& h) {
+  if (S().reader) return S().reader(h);
+  return S().source && S().source->ReadHeard(h);
+}
+
 // Seconds of game time the sound trails the game clock by now; false when it cannot be told.
-bool MeasureTrail(double& trail) {
+// `moving`: the device has mixed the sound since it last started.
+bool MeasureTrail(double& trail, bool& moving) {
   AudioVoice::Heard h;
-  if (!S().source || !S().source->ReadHeard(h)) return false;
+  if (!Read(h)) return false;
+  moving = h.mixed;
   if (h.exact) {
     trail = 0;
     return true;
   }
   if (!S().realTime || h.pace <= 0) return false;
   const double now = Time::time();
-  const double lead = LeadOf(S(), now, now - h.clock);
+  // The game-clock moment of the mix the read shows.
+  const double mixedAt =
+      h.clock + S().deviceLead.Add(h.readAt, h.readAt - h.clock) - S().readLag.Add(h.readAt, h.readAt - now);
   // Not yet mixed since it started: it starts at the next mix at the earliest.
-  const double sinceMix = h.mixed ? std::max(0.0, now - lead - h.clock) : 0.0;
+  const double sinceMix = h.mixed ? std::max(0.0, now - mixedAt) : 0.0;
   const double heard = h.position + h.pace * (sinceMix - h.latency);
   const double measured = (h.expected - heard) / h.pace;
   if (!std::isfinite(measured) || std::fabs(measured) > kMostTrail) return false;
@@ -71,7 +98,15 @@ bool MeasureTrail(double& trail) {
 
 }  // namespace
 
-void SongClock::Follow(AudioSource* source) { S().source = source; }
+void SongClock::Follow(AudioSource* source) {
+  S().source = source;
+  S().reader = nullptr;
+}
+
+void SongClock::FollowReader(Reader reader) {
+  S().source = nullptr;
+  S().reader = std::move(reader);
+}
 
 const AudioSource* SongClock::followed() { return S().source; }
 
@@ -91,17 +126,31 @@ void SongClock::Update() {
   const double step = Time::deltaTime();
   if (step <= 0) return;
   double measured = 0;
-  if (MeasureTrail(measured)) S().trail = measured;
+  bool moving = false;
+  const bool heard = MeasureTrail(measured, moving);
+  moving = heard && moving;
+  // Heard moving again after a spell (a start, a pause, the background): the sound may have
+  // moved by up to a mix against the pictures, and is caught up with in a frame or two.
+  if (moving && !S().moving) S().catchUp = true;
+  S().moving = moving;
+  if (heard) S().trail = measured;
   const double gap = -S().trail - S().offset - (Time::songTime() - Time::time());
-  if (gap == 0) return;
-  const double share = std::fabs(gap) < kSettled ? gap : gap * kShare;
+  if (gap == 0) {
+    S().catchUp = false;
+    return;
+  }
+  const double share = S().catchUp || std::fabs(gap) < kSettled ? gap : gap * kShare;
   const double change = std::clamp(share, (kSlowest - 1) * step, (kFastest - 1) * step);
+  if (change == share) S().catchUp = false;
   Time::BendSongStep(step + change);
 }
 
-void SongClock::DeviceGone() { S().haveLead = false; }
+void SongClock::DeviceGone() {
+  S().deviceLead.Clear();
+  S().readLag.Clear();
+}
 
-void SongClock::ClocksParted() { S().haveLead = false; }
+void SongClock::ClocksParted() { S().readLag.Clear(); }
 
 void SongClock::Reset() { S() = State{}; }
 

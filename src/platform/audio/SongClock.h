@@ -1,17 +1,27 @@
 // SongClock: bends the song clock (Time::songTime) to follow one source as it is heard.
 //
 // Once a frame (AudioDevice::Update) it reads the followed source: the clip position the
-// device mixed, the device-clock time of that mix and the latency to the ear. The game clock
-// runs ahead of the device clock by a lead that the freshest reads show (a read just after a
-// mix); the least lead of the last four seconds (so a device clock that drifts is followed)
-// carries the mix on to the frame's time. So the position heard now is known, and set against
-// where the game clock expects the song, it says how far the sound trails the game clock.
+// device mixed, the device-clock time of that mix, the latency to the ear and the moment of
+// the read on the machine's steady clock. Two leads put the mix on the game clock, each the
+// least of the last four seconds' reads (so a clock that drifts is followed): the steady
+// clock's over the device clock (a read just after a mix shows it), and the read's over the
+// frame's moment on the game clock (a read made as the frame began shows it). The first holds
+// through the background, where the game clock stands still and the device clock runs on;
+// only the second is measured afresh after it, and one frame's read measures it well. So the
+// position heard now is known, and set against where the game clock expects the song, it
+// says how far the sound trails the game clock.
 // The song clock closes that gap, plus the listener's own offset, a share each frame, with
 // every step between a quarter and 1.75 times the game's step: it moves forward every frame
-// and never jumps. While nothing can be read (no source, paused, between songs) the clock
-// keeps the gap it had. A source that keeps the game clock itself (the virtual backend) is
-// heard as it plays: with no offset the song clock stays the game clock to the bit.
+// and never jumps. When the sound is heard again after a spell unheard (a start, a pause, the
+// background) the gap closes as fast as those steps allow. While nothing can be read (no
+// source, paused, between songs) the clock keeps the gap it had. A source that keeps the game
+// clock itself (the virtual backend) is heard as it plays: with no offset the song clock
+// stays the game clock to the bit.
 #pragma once
+
+#include <functional>
+
+#include "platform/audio/AudioVoice.h"
 
 namespace tiles {
 
@@ -22,6 +32,10 @@ class SongClock {
   // The source to follow (nullptr: none). It must stay alive or be forgotten (AudioDevice
   // forgets a source that goes away).
   static void Follow(AudioSource* source);
+  // Readings from elsewhere than a source (a device a test plays out by hand); false while
+  // nothing is heard. Follow or Reset ends it.
+  using Reader = std::function<bool(AudioVoice::Heard&)>;
+  static void FollowReader(Reader reader);
   static const AudioSource* followed();
   static void Forget(const AudioSource* source);
 
