@@ -111,16 +111,17 @@ TEST_F(SongClockTest, TheBackgroundPausesWhatPlaysAndItPlaysOnWhereItWas) {
 }
 
 // A sound device played out by hand, on a steady clock the test keeps. It mixes every
-// `period` of its own clock, which runs `behind` the steady clock; what is mixed at device
-// time x is heard at x + latency. A frame's read comes a little after the frame began, by a
-// different share of a millisecond each frame. The steady clock runs on in the background
-// (`away`), where the game clock stands still.
+// `period` of its own clock, which runs `behind` the steady clock and `rate` times as fast;
+// what is mixed at device time x is heard at x + latency. A frame's read comes a little
+// after the frame began, by a different share of a millisecond each frame. The steady clock
+// runs on in the background (`away`), where the game clock stands still.
 class HandDevice {
  public:
   static constexpr double kPeriod = 1024.0 / 44100.0;
   static constexpr double kLatency = 0.047;
   static constexpr double kBehind = 0.3;
   double pace = 1.0;
+  double rate = 1.0;
   double away = 0;
 
   // Play and pause as OpenAL Soft does them: at the next mix.
@@ -139,7 +140,7 @@ class HandDevice {
     ++reads_;
     h = AudioVoice::Heard{};
     h.readAt = Steady() + 0.0002 * static_cast<double>(1 + reads_ % 7);
-    h.clock = LastMix(h.readAt - kBehind);
+    h.clock = LastMix(DeviceAt(h.readAt));
     h.position = PositionAt(h.clock);
     h.latency = kLatency;
     h.pace = pace;
@@ -157,7 +158,8 @@ class HandDevice {
 
  private:
   double Steady() const { return 100.0 + Time::time() + away; }
-  double Device() const { return Steady() - kBehind; }
+  double DeviceAt(double steady) const { return (steady - kBehind) * rate; }
+  double Device() const { return DeviceAt(Steady()); }
   static double LastMix(double x) { return std::floor(x / kPeriod) * kPeriod; }
   double PositionAt(double x) const { return playing_ ? position_ + pace * std::max(0.0, x - startClock_) : position_; }
   double Expected() const { return playing_ ? expected_ + pace * (Time::time() - expectedFrom_) : expected_; }
@@ -199,10 +201,20 @@ class SongClockOnADeviceTest : public audiotest::AudioWorld, public ::testing::W
   HandDevice device;
 };
 
-TEST_P(SongClockOnADeviceTest, ItKeepsToTheSongAsHeard) {
-  device.Play();
-  Worst(120);  // the device's clock is learnt from its first reads
-  EXPECT_LT(Worst(240), 0.001);
+TEST_P(SongClockOnADeviceTest, ItKeepsToTheSongAsHeardOnADeviceClockThatDrifts) {
+  // A sound card's clock some 50 parts per million off the machine's, either way.
+  for (const double rate : {1.0, 1.00005, 0.99995}) {
+    SCOPED_TRACE(rate);
+    device = HandDevice{};
+    device.pace = GetParam();
+    device.rate = rate;
+    SongClock::DeviceGone();  // another device, another clock
+    device.Play();
+    Worst(120);  // the device's clock is learnt from its first reads
+    EXPECT_LT(Worst(60 * 30), 0.001);
+    device.Pause();
+    Worst(1);
+  }
 }
 
 TEST_P(SongClockOnADeviceTest, TheBackgroundAPauseAndAContinueComeBackToTheSongAtOnce) {

@@ -11,8 +11,8 @@
 // plays, Update compares the frames played with pitch x the device clock since playback
 // settled and trims the source's pitch by at most 0.2% to close the gap, so the song keeps
 // to its pitch exactly over any length.
-// What is heard: the source's offset with the device clock it was mixed at and the device's
-// latency (AL_SOFT_source_latency). Beside the source runs a shadow voice on the game clock,
+// What is heard: the source's offset with the device clock it was mixed at, the device's
+// latency (AL_SOFT_source_latency) and the steady clock's moment of the read. Beside the source runs a shadow voice on the game clock,
 // so a reading also tells where the game clock expects the song to be.
 // Needs a current OpenAL context (AudioDevice makes it); ReleaseAll frees every OpenAL
 // object made here before the context goes.

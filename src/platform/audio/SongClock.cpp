@@ -15,17 +15,22 @@ namespace {
 constexpr double kShare = 0.3;         // of the gap closed each frame
 constexpr double kSlowest = 0.25;      // of the game's step, at the least
 constexpr double kFastest = 1.75;      // of the game's step, at the most
-constexpr int kLeadSeconds = 4;        // a lead is the least of the last few seconds' reads
+// A lead is the least of the last few seconds' reads: the device's over more seconds, as a
+// read just after a mix made on time is rarer (OpenAL Soft's null driver mixes up to half a
+// period late), at most some 0.4 ms off a sound card's clock that drifts by 50 parts per million.
+constexpr int kDeviceLeadSeconds = 8;
+constexpr int kReadLagSeconds = 4;
 constexpr double kSettled = 1e-5;      // a gap this small is closed at once
 constexpr double kMostTrail = 1.0;     // a larger gap is no song being followed (a loop's wrap)
 
-// The least of a value read over the last few seconds (by whole second of the steady
+// The least of a value read over the last `Seconds` seconds (by whole second of the steady
 // clock), so a clock that drifts is followed within a few seconds.
+template <int Seconds>
 class Least {
  public:
   double Add(double at, double value) {
     const auto second = static_cast<int64_t>(std::floor(at));
-    if (!any_ || second < second_ || second - second_ >= kLeadSeconds) {
+    if (!any_ || second < second_ || second - second_ >= Seconds) {
       bySecond_.fill(value);
       second_ = second;
       any_ = true;
@@ -38,8 +43,8 @@ class Least {
   void Clear() { any_ = false; }
 
  private:
-  static size_t Slot(int64_t second) { return static_cast<size_t>(((second % kLeadSeconds) + kLeadSeconds) % kLeadSeconds); }
-  std::array<double, kLeadSeconds> bySecond_{};
+  static size_t Slot(int64_t second) { return static_cast<size_t>(((second % Seconds) + Seconds) % Seconds); }
+  std::array<double, Seconds> bySecond_{};
   int64_t second_ = 0;
   bool any_ = false;
 };
@@ -55,11 +60,11 @@ struct State {
   // A mix at `clock` on the device's clock was done by `clock + deviceLead` on the steady
   // clock: the least of (read moment - clock), seen in reads just after a mix. Both clocks
   // run on while the app is in the background, so this holds across it.
-  Least deviceLead;
+  Least<kDeviceLeadSeconds> deviceLead;
   // A frame's read comes a little after the frame's moment on the game clock; the least of
   // (read moment - game clock) is that of a read made as the frame began. The game clock
   // stands still in the background, so this is measured afresh after it.
-  Least readLag;
+  Least<kReadLagSeconds> readLag;
 };
 
 State& S() {

@@ -3,16 +3,16 @@
 // Once a frame (AudioDevice::Update) it reads the followed source: the clip position the
 // device mixed, the device-clock time of that mix, the latency to the ear and the moment of
 // the read on the machine's steady clock. Two leads put the mix on the game clock, each the
-// least of the last four seconds' reads (so a clock that drifts is followed): the steady
-// clock's over the device clock (a read just after a mix shows it), and the read's over the
-// frame's moment on the game clock (a read made as the frame began shows it). The first holds
-// through the background, where the game clock stands still and the device clock runs on;
-// only the second is measured afresh after it, and one frame's read measures it well. So the
-// position heard now is known, and set against where the game clock expects the song, it
-// says how far the sound trails the game clock.
+// least of the last few seconds' reads (so a clock that drifts is followed): the steady
+// clock's over the device clock (a read just after a mix shows it; eight seconds), and the
+// read's over the frame's moment on the game clock (a read made as the frame began shows
+// it; four seconds). The first holds through the background, where the game clock stands
+// still and the device clock runs on; only the second is measured afresh after it, and one
+// frame's read measures it well. So the position heard now is known, and set against where
+// the game clock expects the song, it says how far the sound trails the game clock.
 // The song clock closes that gap, plus the listener's own offset, a share each frame, with
 // every step between a quarter and 1.75 times the game's step: it moves forward every frame
-// and never jumps. When the sound is heard again after a spell unheard (a start, a pause, the
+// and never jumps. When the sound is heard moving again after a spell (a start, a pause, the
 // background) the gap closes as fast as those steps allow. While nothing can be read (no
 // source, paused, between songs) the clock keeps the gap it had. A source that keeps the game
 // clock itself (the virtual backend) is heard as it plays: with no offset the song clock
