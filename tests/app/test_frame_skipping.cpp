@@ -13,21 +13,12 @@
 #include "content/TempDir.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
+#include "support/Sanitized.h"
 
 namespace tiles {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // Level 1 played whole by the autoplayer (its first seconds in the slow sanitizer build),
 // with screenshots at game times and from a script in the middle.

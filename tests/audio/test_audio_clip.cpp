@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
+#include "support/TestNames.h"
 
 // libsndfile 1.2.0 leaks the Vorbis header state (about 6 KB) when it refuses a damaged Ogg
 // file; the leak is the library's, not ours, so the leak checker is told to pass over it.
@@ -18,6 +19,7 @@ using audiotest::WriteClip;
 using Format = AudioWriter::Format;
 
 struct ClipCase {
+  const char* name;
   const char* file;
   Format format;
   double seconds;
@@ -47,13 +49,16 @@ TEST_P(ClipLoading, DecodesFromFileAndFromMemoryAlike) {
   }
 }
 
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Formats, ClipLoading,
-                         ::testing::Values(ClipCase{"a.wav", Format::Wav, 0.5, 44100, 1},
-                                           ClipCase{"b.ogg", Format::OggVorbis, 0.5, 44100, 2},
-                                           ClipCase{"c.flac", Format::Flac, 0.5, 48000, 1},
-                                           ClipCase{"d.ogg", Format::OggVorbis, 12.0, 44100, 2},
-                                           ClipCase{"e.wav", Format::Wav, 12.0, 22050, 1},
-                                           ClipCase{"f.flac", Format::Flac, 12.0, 44100, 2}));
+                         ::testing::Values(ClipCase{"ShortWav", "a.wav", Format::Wav, 0.5, 44100, 1},
+                                           ClipCase{"ShortOggStereo", "b.ogg", Format::OggVorbis, 0.5, 44100, 2},
+                                           ClipCase{"ShortFlac48kHz", "c.flac", Format::Flac, 0.5, 48000, 1},
+                                           ClipCase{"LongOggStereo", "d.ogg", Format::OggVorbis, 12.0, 44100, 2},
+                                           ClipCase{"LongWav22kHz", "e.wav", Format::Wav, 12.0, 22050, 1},
+                                           ClipCase{"LongFlacStereo", "f.flac", Format::Flac, 12.0, 44100, 2}),
+                         testing::CaseName());
 
 TEST(ClipStream, ADecoderReadsTheWholeSongInChunksAndSeeks) {
   TempDir dir;
@@ -108,6 +113,8 @@ bool Explains(const std::string& error, const std::string& expect) {
   return false;
 }
 
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
 class DamagedClip : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedClip, IsRefusedWithAClearReason) {
@@ -138,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"HeaderOnly", "c.ogg", Format::OggVorbis, 1.0, HeaderOnly, "cannot be decoded"},
                       Damage{"Garbage", "d.wav", Format::Wav, 1.0, Garbage, "cannot be decoded"},
                       Damage{"Empty", "e.wav", Format::Wav, 1.0, Nothing, "cannot be decoded"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 TEST(AudioLibrary, FindsNamedClipsInSoundsAndLogsWhatIsMissing) {
   Log::SetEcho(false);

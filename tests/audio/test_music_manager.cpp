@@ -132,6 +132,8 @@ struct ModePitch {
   float pitch;
 };
 
+void PrintTo(const ModePitch& m, std::ostream* out) { *out << "mode " << m.mode << " at pitch " << m.pitch; }
+
 class MusicPlayTest : public MusicTest, public ::testing::WithParamInterface<ModePitch> {};
 
 TEST_P(MusicPlayTest, TheSongIsPrimedAndStartsWithTheStarBar0_4sAfterTheTap) {
@@ -159,7 +161,8 @@ TEST_P(MusicPlayTest, TheSongIsPrimedAndStartsWithTheStarBar0_4sAfterTheTap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MusicPlayTest,
-                         ::testing::Values(ModePitch{1, 1.0f}, ModePitch{2, 1.15f}, ModePitch{3, 1.3f}));
+                         ::testing::Values(ModePitch{1, 1.0f}, ModePitch{2, 1.15f}, ModePitch{3, 1.3f}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 TEST_F(MusicTest, PauseAndResumeAroundALossKeepThePosition) {
   IntoPlay(1.15f);

@@ -7,6 +7,7 @@
 #include "menus/RoadWorld.h"
 #include "platform/io/ContentPackage.h"
 #include "platform/io/ZipWriter.h"
+#include "support/TestNames.h"
 
 namespace tiles::testing {
 namespace {
@@ -209,45 +210,31 @@ TEST_F(LevelDownloads, TheMenuSongIsTheSelectedLevelsSavedSong) {
   EXPECT_EQ(server.AllRequests(), 1);  // start-up never needs the network
 }
 
-// A bundle whose chart cannot be played: the notice and the way home, one line naming the
-// level and the cause, and the body is not kept.
-TEST_F(LevelDownloads, AnUnplayableLevelShowsTheNoticeAndGoesHome) {
-  const std::string chart = R"({"ListNote": [{"typenode": 0, "startpos": 0, "longnode": 0}]})";
-  std::string error;
-  TempDir content;
-  ASSERT_TRUE(ZipWriter::WriteFile(content / "datalevel_8",
-                                   {{"level_8", std::vector<uint8_t>(chart.begin(), chart.end()), true},
-                                    {"song_8", {'O', 'g', 'g', 'S'}, false}},
-                                   error))
-      << error;
-  GameManager::urlABN = "file://" + content.path() + "/";
-  UntilMenu();
-  StartLevel(8);
-  ASSERT_TRUE(UntilPlayOrNotice());
-  EXPECT_TRUE(NoticeShown());
-  EXPECT_FALSE(Saved(8));
-  int named = 0;
-  for (const auto& line : Log::Recent()) named += line.find("level 8: the chart cannot be played") != std::string::npos;
-  EXPECT_EQ(named, 1);
-  Click("LOADER/ABError/Card/ButtonHome");
-  Run(0.4);
-  EXPECT_TRUE(At("GAMEMENU")->activeSelf());
-}
+// Bundles that open but must not be played, each with the line that names level 8 and the
+// cause: the notice and the way home, the line once, and nothing saved.
+struct BadBundle {
+  const char* name;
+  std::string chart;
+  bool shippedSong;  // else four bytes that only start like an Ogg file
+  const char* says;
+};
 
-// A bundle that opens whole but fails the level check (its tiles go back): the notice, the
-// level check's line, nothing saved.
-TEST_F(LevelDownloads, ABundleThatFailsTheLevelCheckIsNotSaved) {
-  ContentPackage shipped;
-  ASSERT_TRUE(shipped.Open(ContentDir() + "/datalevel_8"));
-  std::vector<uint8_t> song;
-  ASSERT_TRUE(shipped.LoadAudio("song_8", song));
-  const std::string chart = R"({"ListNote": [{"typenode": 0, "startpos": 6, "longnode": 0},
-                                             {"typenode": 0, "startpos": 2, "longnode": 0},
-                                             {"typenode": 0, "startpos": 9, "longnode": 0}]})";
+void PrintTo(const BadBundle& b, std::ostream* out) { *out << b.name; }
+
+class BadBundles : public LevelDownloads, public ::testing::WithParamInterface<BadBundle> {};
+
+TEST_P(BadBundles, ShowTheNoticeAndGoHomeWithNothingSaved) {
+  const BadBundle& bundle = GetParam();
+  std::vector<uint8_t> song = {'O', 'g', 'g', 'S'};
+  if (bundle.shippedSong) {
+    ContentPackage shipped;
+    ASSERT_TRUE(shipped.Open(ContentDir() + "/datalevel_8"));
+    ASSERT_TRUE(shipped.LoadAudio("song_8", song));
+  }
   TempDir content;
   std::string error;
   ASSERT_TRUE(ZipWriter::WriteFile(content / "datalevel_8",
-                                   {{"level_8", std::vector<uint8_t>(chart.begin(), chart.end()), true},
+                                   {{"level_8", std::vector<uint8_t>(bundle.chart.begin(), bundle.chart.end()), true},
                                     {"song_8", song, false}},
                                    error))
       << error;
@@ -257,8 +244,26 @@ TEST_F(LevelDownloads, ABundleThatFailsTheLevelCheckIsNotSaved) {
   ASSERT_TRUE(UntilPlayOrNotice());
   EXPECT_TRUE(NoticeShown());
   EXPECT_FALSE(Saved(8));
-  EXPECT_TRUE(Log::Contains("level 8 is refused"));
+  int named = 0;
+  for (const auto& line : Log::Recent()) named += line.find(bundle.says) != std::string::npos;
+  EXPECT_EQ(named, 1) << bundle.says;
+  Click("LOADER/ABError/Card/ButtonHome");
+  Run(0.4);
+  EXPECT_TRUE(At("GAMEMENU")->activeSelf());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Level8, BadBundles,
+    ::testing::Values(
+        // One tile: the chart cannot be played at all.
+        BadBundle{"UnplayableChart", R"({"ListNote": [{"typenode": 0, "startpos": 0, "longnode": 0}]})", false,
+                  "level 8: the chart cannot be played"},
+        // Whole, with the shipped song, but its tiles go back: the level check refuses it.
+        BadBundle{"FailsTheLevelCheck", R"({"ListNote": [{"typenode": 0, "startpos": 6, "longnode": 0},
+                                                         {"typenode": 0, "startpos": 2, "longnode": 0},
+                                                         {"typenode": 0, "startpos": 9, "longnode": 0}]})",
+                  true, "level 8 is refused"}),
+    CaseName());
 
 }  // namespace
 }  // namespace tiles::testing

@@ -16,6 +16,7 @@
 #include "fuzz/FuzzTargets.h"
 #include "platform/io/Files.h"
 #include "platform/core/Log.h"
+#include "support/TestNames.h"
 
 namespace tiles {
 namespace {
@@ -162,6 +163,8 @@ struct Source {
   std::size_t edge;  // bytes at either end that hold the headers
 };
 
+void PrintTo(const Source& s, std::ostream* out) { *out << s.name << " from " << s.path; }
+
 void ExpectSaysWhyOnRefusal(const fuzz::Outcome& outcome, const std::string& what) {
   if (!outcome.accepted) {
     EXPECT_FALSE(outcome.error.empty()) << what << " was refused without a reason";
@@ -202,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Source{"Bundle", fuzz::FuzzBundle, kBinary + "/content/datalevel_2", false, 300, 4096},
                       Source{"Song", fuzz::FuzzSong, kBinary + "/data/sounds/song_1.ogg", false, 300, 4096},
                       Source{"Layout", fuzz::FuzzLayout, kSource + "/data/layout/Demo/10_canvas.json", true, 300, 256}),
-    [](const ::testing::TestParamInfo<Source>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // Empty inputs, and inputs the fuzzers found that once crashed, hung or leaked: each is now
 // refused with a reason.
@@ -221,6 +224,8 @@ std::string NestedLayout(int depth) {
   }
   return "{\"objects\":[" + open + close + "]}";
 }
+
+void PrintTo(const Found& f, std::ostream* out) { *out << f.name << ", " << f.bytes.size() << " bytes"; }
 
 class FoundByFuzzers : public ::testing::TestWithParam<Found> {};
 
@@ -244,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The loader recursed once a level: 30000 levels overflowed the stack.
                       Found{"LayoutNestedWithoutEnd", fuzz::FuzzLayout, NestedLayout(30000)},
                       Found{"CatalogueHugeSpeed", fuzz::FuzzCatalogue, "{\"Level\":[{\"id\":1,\"speed\":1e999}]}"}),
-    [](const ::testing::TestParamInfo<Found>& info) { return std::string(info.param.name); });
+    testing::CaseName());
 
 // Whole plays: the shipped level 1 as the play fuzzer's seed is played, seeded mutations of it
 // and the hostile levels that once froze, aborted or hung the game play a few seconds or are

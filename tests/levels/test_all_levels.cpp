@@ -9,23 +9,12 @@
 
 #include "gameplay/PlayScreen.h"
 #include "scoring/OnGameEffect.h"
+#include "support/Sanitized.h"
 
 namespace tiles::testing {
 namespace {
 
 // The sanitizer build plays a sample, so the program stays quick there too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 std::vector<int> LevelsToPlay() {
   if (kSanitized) return {1, 10, 17, 20};
   std::vector<int> levels;
@@ -37,6 +26,8 @@ struct LevelMode {
   int level;
   int mode;
 };
+
+void PrintTo(const LevelMode& m, std::ostream* out) { *out << "level " << m.level << " mode " << m.mode; }
 
 class LevelPlay : public PlayScreen {
  protected:

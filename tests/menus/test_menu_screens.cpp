@@ -4,41 +4,18 @@
 // into the build's test output folder, and a few of their pixels are checked.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "menus/RoadWorld.h"
-#include "platform/render/Fonts.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
+#include "support/DeviceScreens.h"
 
 namespace tiles::testing {
 namespace {
 
-class MenuScreens : public RoadWorld, public ::testing::WithParamInterface<const char*> {
+class MenuScreens : public DeviceScreens<RoadWorld> {
  protected:
-  void SetUp() override {
-    RoadWorld::SetUp();
-    std::string error;
-    ASSERT_TRUE(Fonts::Init(DataDir() + "/fonts", error)) << error;
+  void LoadOn(const std::string& device) override {
     root.reset();
-    Load(GetParam());
+    Load(device);
     GameManager::urlABN = "file://" + ContentDir() + "/";
-    ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
-    outDir = std::filesystem::path(TILES_BINARY_DIR) / "test_output";
-    std::filesystem::create_directories(outDir);
-  }
-  void TearDown() override {
-    RoadWorld::TearDown();
-    Renderer::Shutdown();
-    Fonts::Shutdown();
-  }
-  PixelImage Shot(const std::string& what) {
-    Renderer::DrawFrame(*root);
-    Renderer::Present();
-    PixelImage frame;
-    EXPECT_TRUE(Renderer::ReadPixels(frame));
-    EXPECT_TRUE(Screenshot::Save((outDir / ("menu_" + what + "_" + GetParam() + ".png")).string()));
-    return frame;
   }
   // The colour at a point of the object at `path` (0.5, 0.5: its centre).
   Color AtObject(const PixelImage& frame, const std::string& path, Vec2 at = {0.5f, 0.5f}) const {
@@ -46,27 +23,24 @@ class MenuScreens : public RoadWorld, public ::testing::WithParamInterface<const
     const Vec2 p = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + Vec2{r.Size().x * at.x, r.Size().y * at.y}));
     return frame.ColorAt(static_cast<int>(p.x), frame.height - 1 - static_cast<int>(p.y));
   }
-  static float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
   // The top of the header, in screen pixels from the top.
   float HeaderTopFromTop() const {
     const RectTransform& r = At("GAMEMENU/Header/Top/ButtonSetting")->rect();
     const Vec2 top = r.WorldMatrix().Apply({0, r.RectMin().y + r.Size().y});
     return Screen::height() - Screen::WorldToScreen(top).y;
   }
-
-  std::filesystem::path outDir;
 };
 
 TEST_P(MenuScreens, LoadingMenuAndTabs) {
   ASSERT_TRUE(RunUntil([] { return LoaderManager::instance->txtLoading->text == "Loading: LevelManager"; }, 5));
-  const PixelImage loading = Shot("loading");
+  const PixelImage loading = Shot("menu_loading");
   EXPECT_GT(Luma(AtObject(loading, "LOADER/LoadOpen/Title")), 0.8f);  // the white title on the night field
   UntilMenu();
   for (int level : {3, 7, 11}) LevelManager::instance->lstLevel[level - 1]->ButtonFAV_Click();
   for (int tab = 0; tab < 4; ++tab) {
     LevelManager::instance->ButtonMenuTop(tab);
     Run(0.1);
-    const PixelImage menu = Shot("tab" + std::to_string(tab));
+    const PixelImage menu = Shot("menu_tab" + std::to_string(tab));
     // The gold tab highlight under the tab pressed.
     const Color on = AtObject(menu, "GAMEMENU/Header/Tabs/Tab" + std::to_string(tab) + "/FrameOn", {0.5f, 0.12f});
     EXPECT_GT(on.r, 0.9f) << tab;
@@ -81,7 +55,7 @@ TEST_P(MenuScreens, ModePopupOpenAndLocked) {
   UntilMenu();
   DataManager::instance->SetLevel_BestStar_Mode(2, 1, 3);
   OpenPopup(2);
-  const PixelImage popup = Shot("popup");
+  const PixelImage popup = Shot("menu_popup");
   EXPECT_GT(Luma(AtObject(popup, "MODE/Popup", {0.03f, 0.5f})), 0.85f);  // the light card
   const Color play = AtObject(popup, "MODE/Popup/Modes/Mode1/ButtonPlay", {0.9f, 0.5f});
   EXPECT_GT(play.g, 0.6f);  // the green play button of the open mode
@@ -92,7 +66,7 @@ TEST_P(MenuScreens, ModePopupOpenAndLocked) {
   ModeController::instance->Close_Click();
   Run(0.3);
   OpenPopup(2);
-  Shot("popup_unlocked");
+  Shot("menu_popup_unlocked");
   EXPECT_TRUE(ModeController::instance->lstMode[2]->ButtonPlay->activeSelf());
 }
 
@@ -103,7 +77,7 @@ TEST_P(MenuScreens, DownloadPanelAndFailureNotice) {
   OpenPopup(6);
   Click(Entry(1) + "/ButtonPlay");
   ASSERT_TRUE(RunUntil([this] { return Percent().rfind("Downloading: ", 0) == 0 && Percent() != "Downloading: 0%"; }));
-  const PixelImage panel = Shot("download");
+  const PixelImage panel = Shot("menu_download");
   EXPECT_GT(Luma(AtObject(panel, "LOADER/Background")), 0.95f);  // the white overlay
   ASSERT_TRUE(RunUntil([this] { return ScreenShown("play") && !OverlayOn(); }));
 
@@ -115,7 +89,7 @@ TEST_P(MenuScreens, DownloadPanelAndFailureNotice) {
   Click(Entry(1) + "/ButtonPlay");
   ASSERT_TRUE(RunUntil([this] { return At("LOADER/ABError")->activeSelf(); }));
   Run(0.1);
-  const PixelImage notice = Shot("notice");
+  const PixelImage notice = Shot("menu_notice");
   EXPECT_GT(AtObject(notice, "LOADER/ABError/Card/Icon").r, 0.9f);  // the red warning
   EXPECT_GT(AtObject(notice, "LOADER/ABError/Card/ButtonHome").g, 0.6f);
 }
@@ -126,19 +100,14 @@ TEST_P(MenuScreens, RankReveal) {
   LoaderManager::instance->RANKSHOW->SetActive(true);
   RankShowManager::instance->ShowRank(3);
   Run(0.45);
-  const PixelImage badge = Shot("rank");
+  const PixelImage badge = Shot("menu_rank");
   const Color centre = AtObject(badge, "RANKSHOW/Badge");
   EXPECT_GT(centre.r, 0.7f);  // the mode 3 badge: warm, over the darkened menu
   Run(1.1);
-  Shot("rank_landed");
+  Shot("menu_rank_landed");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, MenuScreens, ::testing::Values("phone", "phone-cutout", "tablet"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::erase(name, '-');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Devices, MenuScreens, ::testing::ValuesIn(kShotDevices), DeviceName());
 
 }  // namespace
 }  // namespace tiles::testing

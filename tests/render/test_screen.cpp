@@ -7,6 +7,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Window.h"
 #include "services/GameManager.h"
+#include "support/TestNames.h"
 
 namespace tiles {
 namespace {
@@ -28,6 +29,8 @@ const ProfileCase kProfiles[] = {
     {"phone-cutout", 1080, 2340, 2250, true, 1.5f, {720, 1560}, false, 1.828125f},
     {"tablet", 1536, 2048, 2048, true, 2.1333333f, {720, 960}, true, 1.6f},
 };
+
+void PrintTo(const ProfileCase& p, std::ostream* out) { *out << p.device; }
 
 class ScreenTest : public ::testing::TestWithParam<ProfileCase> {
  protected:
@@ -81,13 +84,7 @@ TEST_P(ScreenTest, CameraConversionsCentreTheWorldOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ScreenTest, ::testing::ValuesIn(kProfiles),
-                         [](const auto& info) {
-                           std::string name = info.param.device;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return testing::DeviceTestName(info.param.device); });
 
 TEST(ScreenCutout, PanelsShiftByAQuarterOfTheCutout) {
   GameObject holder("GameManager");

@@ -46,7 +46,13 @@ TEST_P(OtherKinds, OnlyHideTheNotice) {
   EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, fill);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OtherKinds, ::testing::Values(0, 1, 2, 3));
+// The other kinds by the ad reward each notice stands for.
+std::string KindName(const ::testing::TestParamInfo<int>& info) {
+  constexpr const char* kNames[] = {"UnlockMode", "MenuGold", "ThreeHearts", "GiftBox"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherKinds, ::testing::Values(0, 1, 2, 3), KindName);
 
 TEST_F(NoticeOverTheOffer, NoTouchReachesTheOfferWhileTheNoticeIsUp) {
   ASSERT_NO_FATAL_FAILURE(PausedOffer());

@@ -3,50 +3,21 @@
 // a look at a few of their pixels.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/render/Fonts.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Screenshot.h"
 #include "services/ServicesScreen.h"
+#include "support/DeviceScreens.h"
 
 namespace tiles::testing {
 namespace {
 
-class ServicesScreens : public ServicesScreen, public ::testing::WithParamInterface<const char*> {
+class ServicesScreens : public DeviceScreens<ServicesScreen> {
  protected:
-  void SetUp() override {
-    ServicesScreen::SetUp();
-    std::string error;
-    ASSERT_TRUE(Fonts::Init(DataDir() + "/fonts", error)) << error;
-    Reload(GetParam());
-    ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
-    outDir = std::filesystem::path(TILES_BINARY_DIR) / "test_output";
-    std::filesystem::create_directories(outDir);
-  }
-  void TearDown() override {
-    ServicesScreen::TearDown();
-    Renderer::Shutdown();
-    Fonts::Shutdown();
-  }
-
-  PixelImage Shot(const std::string& what) {
-    Renderer::DrawFrame(*root);
-    Renderer::Present();
-    PixelImage frame;
-    EXPECT_TRUE(Renderer::ReadPixels(frame));
-    EXPECT_TRUE(Screenshot::Save((outDir / (what + "_" + GetParam() + ".png")).string()));
-    return frame;
-  }
+  void LoadOn(const std::string& device) override { Reload(device); }
   // The colour at a canvas point (canvas units from the centre, y up).
   Color AtCanvas(const PixelImage& frame, Vec2 p) const {
     const float scale = root->Find("Canvas")->rect().localScale.x;
     return frame.ColorAt(static_cast<int>(frame.width * 0.5f + p.x * scale),
                          static_cast<int>(frame.height * 0.5f - p.y * scale));
   }
-  static float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
-
-  std::filesystem::path outDir;
 };
 
 TEST_P(ServicesScreens, SettingsPanel) {
@@ -77,12 +48,7 @@ TEST_P(ServicesScreens, ConnectionNotice) {
   EXPECT_LT(Luma(AtCanvas(frame, {-250, 0})), 0.2f);  // the dark plate
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ServicesScreens, ::testing::Values("phone", "phone-cutout", "tablet"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::erase(name, '-');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Devices, ServicesScreens, ::testing::ValuesIn(kShotDevices), DeviceName());
 
 }  // namespace
 }  // namespace tiles::testing

@@ -168,7 +168,8 @@ TEST_P(ComposeTimingTest, EveryTileSoundsWhenItReachesTheTapLineAndNothingElseDo
   EXPECT_GT(song.mono.size() / static_cast<double>(song.sampleRate), expected.back() + 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sounds, ComposeTimingTest, ::testing::Values("piano", "pluck"));
+INSTANTIATE_TEST_SUITE_P(Sounds, ComposeTimingTest, ::testing::Values("piano", "pluck"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The check above catches a song out of step: 15 ms late, no tile's note is found on time.
 TEST(ComposeTimingCheck, ASongFifteenMillisecondsLateMissesEveryTile) {

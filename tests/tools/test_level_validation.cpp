@@ -9,6 +9,7 @@
 #include "lib/GeneralMidi.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
+#include "support/BadInputs.h"
 
 namespace tiles {
 namespace {
@@ -121,15 +122,8 @@ TEST(LevelSourceTest, ATransposedSectionMovesItsPartsButNotItsDrums) {
   EXPECT_EQ(source.partNotes[3].pitches, std::vector<int>{36});  // the kick stays the kick
 }
 
-struct BadSource {
-  const char* what;
-  std::string text;
-  int line;
-  const char* says;
-};
-
 TEST(LevelSourceTest, BadSourcesNameTheFileAndLine) {
-  const std::vector<BadSource> cases = {
+  const std::vector<testing::BadInput> cases = {
       {"tempo not a number", Source("tempo: 120", "tempo: fast"), 3, "tempo"},
       {"tempo not finite", Source("tempo: 120", "tempo: inf"), 3, "tempo"},
       {"tempo overflowing", Source("tempo: 120", "tempo: 1e999"), 3, "tempo"},
@@ -161,14 +155,10 @@ TEST(LevelSourceTest, BadSourcesNameTheFileAndLine) {
       {"part with a bad pitch", Source("row: 1/2", "instrument bass: acoustic-bass") + "part bass: C2+X2:1\n", 12,
        "bad pitch"},
   };
-  for (const BadSource& c : cases) {
+  testing::ExpectEachRefused(cases, "content/levels/03-bad.level:", [](const std::string& text, std::string& error) {
     LevelSource source;
-    std::string error;
-    EXPECT_FALSE(LevelSource::Parse("content/levels/03-bad.level", c.text, source, error)) << c.what;
-    EXPECT_EQ(error.rfind("content/levels/03-bad.level:" + std::to_string(c.line) + ": ", 0), 0u)
-        << c.what << ": " << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
-  }
+    return LevelSource::Parse("content/levels/03-bad.level", text, source, error);
+  });
 }
 
 // A valid chart of `count` entries, one a line (the first entry on line 2).
@@ -205,15 +195,8 @@ TEST(LevelChartTest, ChartTextRoundTripsAndGivesTheSongTimesOfItsEntries) {
   EXPECT_DOUBLE_EQ(read.EntrySongTime(read.entries.size() - 1, 8.0f), 8.1);
 }
 
-struct BadChart {
-  const char* what;
-  std::string text;
-  int line;
-  const char* says;
-};
-
 TEST(LevelChartTest, BadChartsNameTheFileAndLine) {
-  const std::vector<BadChart> cases = {
+  const std::vector<testing::BadInput> cases = {
       {"not JSON", Chart(8, "\"startpos\":8,", "\"startpos\":8"), 5, "not JSON"},
       {"no ListNote", "{\"Notes\":[]}\n", 1, "ListNote"},
       {"seven entries", Chart(7), 10, "at least 8"},
@@ -230,13 +213,10 @@ TEST(LevelChartTest, BadChartsNameTheFileAndLine) {
        "inside the previous tile"},
       {"entry not an object", Chart(8, "{\"typenode\":0,\"startpos\":8,\"longnode\":0}", "8"), 5, "not an object"},
   };
-  for (const BadChart& c : cases) {
+  testing::ExpectEachRefused(cases, "build/level_9:", [](const std::string& text, std::string& error) {
     LevelChart chart;
-    std::string error;
-    EXPECT_FALSE(LevelChart::Parse("build/level_9", c.text, chart, error)) << c.what;
-    EXPECT_EQ(error.rfind("build/level_9:" + std::to_string(c.line) + ": ", 0), 0u) << c.what << ": " << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
-  }
+    return LevelChart::Parse("build/level_9", text, chart, error);
+  });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "lib/LevelSource.h"
 #include "lib/MidiFile.h"
 #include "lib/MidiImport.h"
+#include "support/BadInputs.h"
 
 namespace tiles {
 namespace {
@@ -173,13 +174,6 @@ TEST(MidiImportTest, TheMelodyIsTheHighestBusyTrackUnlessOneIsNamed) {
   EXPECT_NE(error.find("3 tiles"), std::string::npos) << error;
 }
 
-struct BadMidi {
-  const char* what;
-  std::string bytes;
-  size_t offset;
-  const char* says;
-};
-
 TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
   Track track;
   for (int i = 0; i < 8; ++i) track.Note(0, 60 + i, i * kQuarter, 400);
@@ -192,7 +186,7 @@ TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
   std::string longDelta = Header(0, 1) + Chunk("MTrk", std::string("\x81\x81\x81\x81\x01\x90\x3C\x40", 8));
   std::string badData = Header(0, 1) + Chunk("MTrk", std::string("\x00\x90\x3C\xC0", 4));
   std::string format2 = Chunk("MThd", Be(2, 2) + Be(1, 2) + Be(kQuarter, 2)) + track.Bytes();
-  const std::vector<BadMidi> cases = {
+  const std::vector<testing::BadInput> cases = {
       {"not MIDI", "RIFF\x10\x00\x00\x00WAVE", 0, "not a MIDI file"},
       {"truncated", good.substr(0, good.size() - 9), 18, "runs past the end of the file"},
       {"header cut short", good.substr(0, 11), 4, "runs past the end"},
@@ -206,13 +200,10 @@ TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
       {"status where data belongs", badData, 25, "data byte 0xC0"},
       {"format 2", format2, 8, "format 2"},
   };
-  for (const BadMidi& c : cases) {
+  testing::ExpectEachRefused(cases, "bad.mid: byte ", [](const std::string& bytes, std::string& error) {
     MidiFile midi;
-    std::string error;
-    EXPECT_FALSE(MidiFile::Parse("bad.mid", c.bytes, midi, error)) << c.what;
-    EXPECT_EQ(error.rfind("bad.mid: byte " + std::to_string(c.offset) + ": ", 0), 0u) << c.what << ": " << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
-  }
+    return MidiFile::Parse("bad.mid", bytes, midi, error);
+  });
 }
 
 // Seeded mutations of a good two-track file (bytes changed, cut, repeated): each is read and
