@@ -5,7 +5,18 @@ ASAN  ?= build-asan
 TSAN  ?= build-tsan
 ARGS  ?=
 
-.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench serve package clean
+# The build says what it compiles and composes; make's own "Entering directory" lines, and the
+# echo of each command here, say nothing more.
+MAKEFLAGS += --no-print-directory
+
+# Configures build dir $(1) with options $(2), once: later builds re-read the CMakeLists
+# themselves when they change. Warnings and errors still show.
+define configure
+	@echo "configuring $(1)"
+	@cmake -S . -B $(1) $(2) > /dev/null
+endef
+
+.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench bench-realtime serve package clean
 
 all: build
 
@@ -13,10 +24,10 @@ bootstrap:
 	@scripts/bootstrap
 
 $(BUILD)/CMakeCache.txt: | bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 build: bootstrap $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 play: build
 	$(BUILD)/tiles $(ARGS)
@@ -28,9 +39,11 @@ test: test-fast test-asan test-tsan
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-test-asan: bootstrap
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTILES_SANITIZE=ON -DTILES_BENCH=OFF
-	cmake --build $(ASAN) -j $(JOBS)
+$(ASAN)/CMakeCache.txt: | bootstrap
+	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DTILES_SANITIZE=ON -DTILES_BENCH=OFF)
+
+test-asan: bootstrap $(ASAN)/CMakeCache.txt
+	@cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 
@@ -39,18 +52,36 @@ test-asan: bootstrap
 # headless renderer rasterises large sprites on threads inside SDL, which this build cannot see.
 TSAN_TESTS ?= ^(Loading|Showing|AdSdk|SimulatedAds|AdsRun|ContinueOffer)\.
 TSAN_SKIP  ?= TheDrawnAdsLookLikeAdSlots
-test-tsan: bootstrap
-	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF
-	cmake --build $(TSAN) -j $(JOBS)
+$(TSAN)/CMakeCache.txt: | bootstrap
+	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF)
+
+test-tsan: bootstrap $(TSAN)/CMakeCache.txt
+	@cmake --build $(TSAN) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -R '$(TSAN_TESTS)' -E '$(TSAN_SKIP)'
 
-bench: build
-	@echo "make bench: about five minutes; the song sync and audio drift benchmarks play in real time"
-	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+# The benchmarks that play songs in real time on the sound device (minutes each) run apart:
+# `make bench` runs the others, `make bench-realtime` these.
+REALTIME_BENCH ?= SongSyncRealTime|DriftAfter180s
+# Runs every benchmark program with the filter $(1), skipping a program none of whose
+# benchmarks it takes.
+define run-benchmarks
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do \
-	  [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; "$$b" --benchmark_counters_tabular=true || exit 1; \
+	  [ -x "$$b" ] || continue; \
+	  [ -n "$$("$$b" --benchmark_list_tests --benchmark_filter='$(1)' 2>/dev/null)" ] || continue; \
+	  echo "== $$(basename $$b)"; "$$b" --benchmark_filter='$(1)' --benchmark_counters_tabular=true || exit 1; \
 	done
+endef
+
+bench: build
+	@echo "make bench: the benchmarks but the real-time ones (make bench-realtime, about five minutes)"
+	$(call run-benchmarks,-($(REALTIME_BENCH)))
+	@echo "make bench: done; the song sync and audio drift benchmarks play in real time: make bench-realtime"
+
+bench-realtime: build
+	@echo "make bench-realtime: the song sync and audio drift benchmarks, in real time (about five minutes)"
+	$(call run-benchmarks,$(REALTIME_BENCH))
 
 # Serves the built level bundles over HTTP on 127.0.0.1, to try real downloads:
 #   make serve, then make play ARGS='--content-url http://127.0.0.1:8000/'

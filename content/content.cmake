@@ -9,12 +9,15 @@ file(GLOB TILES_LEVEL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/leve
 list(SORT TILES_LEVEL_SOURCES)
 set(TILES_LEVEL_WORK_DIR ${CMAKE_BINARY_DIR}/content-work)
 set(TILES_LEVEL_OUTPUTS ${TILES_DATA_DIR}/levels.json)
+tiles_tool_copy(catalog TILES_CATALOG)
+tiles_tool_copy(compose TILES_COMPOSE)
+tiles_tool_copy(pack TILES_PACK)
 
 add_custom_command(
   OUTPUT ${TILES_DATA_DIR}/levels.json
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_DATA_DIR}
   COMMAND catalog ${TILES_DATA_DIR}/levels.json ${TILES_LEVEL_SOURCES}
-  DEPENDS catalog ${TILES_LEVEL_SOURCES}
+  DEPENDS ${TILES_CATALOG} ${TILES_LEVEL_SOURCES}
   COMMENT "Writing the level catalogue"
   VERBATIM)
 
@@ -30,7 +33,7 @@ foreach(source ${TILES_LEVEL_SOURCES})
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_DATA_DIR}/sounds
       COMMAND compose ${source} --chart ${TILES_DATA_DIR}/level_1
               --song ${TILES_DATA_DIR}/sounds/song_1.ogg --soundfont ${TILES_SOUNDFONT}
-      DEPENDS compose ${source} ${TILES_SOUNDFONT}
+      DEPENDS ${TILES_COMPOSE} ${source} ${TILES_SOUNDFONT}
       COMMENT "Composing level 1 (built in)"
       VERBATIM)
     list(APPEND TILES_LEVEL_OUTPUTS ${TILES_DATA_DIR}/level_1 ${TILES_DATA_DIR}/sounds/song_1.ogg)
@@ -42,14 +45,14 @@ foreach(source ${TILES_LEVEL_SOURCES})
       OUTPUT ${chart} ${song}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_LEVEL_WORK_DIR}
       COMMAND compose ${source} --chart ${chart} --song ${song} --soundfont ${TILES_SOUNDFONT}
-      DEPENDS compose ${source} ${TILES_SOUNDFONT}
+      DEPENDS ${TILES_COMPOSE} ${source} ${TILES_SOUNDFONT}
       COMMENT "Composing level ${id}"
       VERBATIM)
     add_custom_command(
       OUTPUT ${bundle}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_CONTENT_DIR}
       COMMAND pack ${id} ${chart} ${song} ${bundle}
-      DEPENDS pack ${chart} ${song}
+      DEPENDS ${TILES_PACK} ${chart} ${song}
       COMMENT "Packing datalevel_${id}"
       VERBATIM)
     list(APPEND TILES_LEVEL_OUTPUTS ${bundle})

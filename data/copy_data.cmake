@@ -1,6 +1,9 @@
 # Build-time copy of the game data (run by data/data.cmake with -DSOURCE -DDEST -DFONTS).
 file(MAKE_DIRECTORY ${DEST})
-file(COPY ${SOURCE}/ DESTINATION ${DEST} PATTERN "*.cmake" EXCLUDE)
+# The catalogue and level 1's chart are the content build's to write (the committed copies are
+# what a test compares its output with): copied over, they would make it write them again.
+file(COPY ${SOURCE}/ DESTINATION ${DEST} PATTERN "*.cmake" EXCLUDE
+     REGEX "/(levels\\.json|level_1)$" EXCLUDE)
 # The loader reads every file of a screen set, so a layout file renamed or removed in the
 # source must not linger in the build's copy.
 file(GLOB_RECURSE built_layouts RELATIVE ${DEST}/layout ${DEST}/layout/*.json)

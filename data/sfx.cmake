@@ -11,10 +11,11 @@ foreach(name ${TILES_SFX_NAMES})
     list(APPEND TILES_SFX_FILES ${TILES_DATA_DIR}/sounds/${name}.ogg)
   endif()
 endforeach()
+tiles_tool_copy(sfxgen TILES_SFXGEN)
 add_custom_command(
   OUTPUT ${TILES_SFX_FILES}
   COMMAND sfxgen ${TILES_DATA_DIR}/sounds ${TILES_SFX_WAV}
-  DEPENDS sfxgen
+  DEPENDS ${TILES_SFXGEN}
   COMMENT "Synthesising the sound effects"
   VERBATIM)
 add_custom_target(sfx ALL DEPENDS ${TILES_SFX_FILES})
