@@ -5,6 +5,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/TypeRegistry.h"
+#include "services/CalibrationManager.h"
 #include "services/CameraController.h"
 #include "services/GameManager.h"
 #include "services/GlassButton.h"
@@ -34,13 +35,31 @@ void RegisterServicesTypes() {
       .Field("ButtonVibra", &SettingManager::ButtonVibra)
       .Field("ButtonOn", &SettingManager::ButtonOn)
       .Field("ButtonOff", &SettingManager::ButtonOff)
+      .Field("txtOffset", &SettingManager::txtOffset)
       .Op("LoadSetting", &SettingManager::LoadSetting)
       .Op("Button_Music", &SettingManager::Button_Music)
       .Op("Button_SFX", &SettingManager::Button_SFX)
       .Op("Button_Vibation", &SettingManager::Button_Vibation)
+      .Op("Button_Calibration", &SettingManager::Button_Calibration)
       .Op("Button_Rate", &SettingManager::Button_Rate)
       .Op("Button_Privacy", &SettingManager::Button_Privacy)
       .Op("Button_X_Click", &SettingManager::Button_X_Click);
+
+  types.Register<CalibrationManager>("CalibrationManager")
+      .Field("Popup", &CalibrationManager::Popup)
+      .Field("TapArea", &CalibrationManager::TapArea)
+      .Field("txtValue", &CalibrationManager::txtValue)
+      .Field("txtHint", &CalibrationManager::txtHint)
+      .Field("txtSaved", &CalibrationManager::txtSaved)
+      .Field("lstDots", &CalibrationManager::lstDots)
+      .Field("Median", &CalibrationManager::Median)
+      .Field("stripHalfWidth", &CalibrationManager::stripHalfWidth)
+      .Field("stripMs", &CalibrationManager::stripMs)
+      .Field("aSource", &CalibrationManager::aSource)
+      .Op("LoadCalibration", &CalibrationManager::LoadCalibration)
+      .Op("Button_Save", &CalibrationManager::Button_Save)
+      .Op("Button_Back", &CalibrationManager::Button_Back)
+      .Op("Button_Reset", &CalibrationManager::Button_Reset);
 
   types.Register<RateManager>("RateManager")
       .Field("RatePopup", &RateManager::RatePopup)

@@ -1,6 +1,7 @@
 #include "services/SettingManager.h"
 
 #include "ads/AdsManager.h"
+#include "audio/AudioOffset.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
 #include "platform/anim/Tween.h"
@@ -8,6 +9,8 @@
 #include "platform/io/Haptics.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
+#include "services/CalibrationManager.h"
 #include "services/GameManager.h"
 
 namespace tiles {
@@ -48,6 +51,7 @@ void SettingManager::CheckVolume(Image* image, bool isB) {
 
 void SettingManager::LoadSetting() {
   StartUp();
+  ShowOffset();
   EventLog::Write("screen", {{"name", gameObject()->name}});
   if (LevelGame) LevelGame->SetActive(false);
   if (!Popup) return;
@@ -91,6 +95,19 @@ void SettingManager::Button_Vibation() {
   Haptics::SetEnabled(isVib);
   WriteSetting("vibration", isVib);
   Haptics::RigidImpact();
+}
+
+void SettingManager::Button_Calibration() {
+  Click();
+  CalibrationManager* calibration = CalibrationManager::instance;
+  if (!calibration) return;
+  calibration->gameObject()->SetActive(true);
+  calibration->LoadCalibration();
+}
+
+void SettingManager::ShowOffset() {
+  if (!txtOffset) return;
+  txtOffset->text = CalibrationManager::Shown(AudioOffset::Current());
 }
 
 void SettingManager::Button_Rate() {

@@ -1,6 +1,7 @@
 // SettingManager: the settings panel of the menu.
 //
-// Three switches (music, sound effects, vibration) and two links (the store page, the
+// Three switches (music, sound effects, vibration), the audio offset's row (it opens the
+// calibration screen and shows the offset in force) and two links (the store page, the
 // privacy policy). The panel slides in from the side over the menu, hides the level list
 // while it is open and shows the banner. The switches hold for the run only: music,
 // effects and vibration are on at every start, and nothing is stored.
@@ -13,6 +14,7 @@ namespace tiles {
 class GameObject;
 class Image;
 class RectTransform;
+class Text;
 struct Sprite;
 
 class SettingManager : public ComponentOf<SettingManager> {
@@ -26,6 +28,7 @@ class SettingManager : public ComponentOf<SettingManager> {
   Image* ButtonVibra = nullptr;
   const Sprite* ButtonOn = nullptr;
   const Sprite* ButtonOff = nullptr;
+  Text* txtOffset = nullptr;  // the audio offset in force, on its row
   float olsXPos = 0;  // the panel's closed position: its local x when it first starts
   bool isVib = true;
 
@@ -40,6 +43,9 @@ class SettingManager : public ComponentOf<SettingManager> {
   void Button_SFX();
   // Flips vibration for every haptic of the game, then asks for the switch's own rigid pulse.
   void Button_Vibation();
+  // Opens the calibration screen over the panel.
+  void Button_Calibration();
+  void ShowOffset();
   void Button_Rate();
   void Button_Privacy();
   void Button_X_Click();
