@@ -4,7 +4,8 @@
 // calibration screen and shows the offset in force) and two links (the store page, the
 // privacy policy). The panel slides in from the side over the menu, hides the level list
 // while it is open and shows the banner. The switches hold for the run only: music,
-// effects and vibration are on at every start, and nothing is stored.
+// effects and vibration are on at every start, and none of them is stored (the audio offset
+// is, by its calibration screen).
 #pragma once
 
 #include "platform/scene/Component.h"
