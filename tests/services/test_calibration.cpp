@@ -250,9 +250,7 @@ std::vector<nlohmann::json> Read(const std::string& file, const std::string& ev)
   return out;
 }
 
-// Each run in a world of its own (the last run's script is no input source of the next).
 int RunWith(std::vector<std::string> args) {
-  ResetEngineState();
   std::string error;
   const auto options = ParseCommandLine(args, error);
   EXPECT_TRUE(options) << error;
