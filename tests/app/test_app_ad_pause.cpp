@@ -28,13 +28,13 @@ struct GameRun {
 };
 
 GameRun RunGame(const testing::TempDir& dir, const std::string& ads, std::vector<std::string> args) {
-  const std::string adFile = dir / "ads.txt", events = dir / "events.jsonl";
+  const std::string adFile = dir / "ads.txt", events = dir / "events.jsonl", store = dir / "store";
   std::ofstream(adFile) << ads;
   // A run that hangs under its ad fails here instead of holding the test suite.
   std::string command = "timeout 120 " TILES_BINARY_DIR "/tiles";
-  for (const std::string arg : {"--headless", "--fixed-step", "--audio", "virtual", "--seed", "4", "--storage",
-                                (dir / "store").c_str(), "--events", events.c_str()}) {
-    command += " '" + arg + "'";
+  for (const char* arg : {"--headless", "--fixed-step", "--audio", "virtual", "--seed", "4", "--storage",
+                          store.c_str(), "--events", events.c_str()}) {
+    command += std::string(" '") + arg + "'";
   }
   command += " '--ads' 'script:" + adFile + "'";
   for (const auto& a : args) command += " '" + a + "'";
