@@ -15,6 +15,8 @@
 #include "platform/input/PanelGroup.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/core/Screen.h"
+#include "platform/render/FramePixels.h"
+#include "platform/render/SoftMasks.h"
 #include "platform/input/ScrollList.h"
 #include "platform/render/SpriteTextures.h"
 #include "platform/scene/Text.h"
@@ -33,12 +35,24 @@ struct State {
   SDL_Texture* target = nullptr;   // window frame
   SDL_Texture* dot = nullptr;      // default particle
   SDL_Texture* white = nullptr;    // plain rectangles that turn
+  bool framePixels = true;         // fades and glows drawn into a software frame by FramePixels
   int width = 0, height = 0;
   Color clear = Color::Black();
   bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
   std::vector<SDL_Rect> clips;
   RenderStats stats, frameStats;
+  // The last full-frame opaque rectangle waits to be drawn: whatever comes before it in the
+  // frame (the clear, another full-frame picture) never shows, and a full-frame fade drawn
+  // straight over it is folded into its colour.
+  struct Cover {
+    enum class Kind { None, Clear, Fill, Copy } kind = Kind::None;
+    SDL_Texture* texture = nullptr;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    int flip = 0;
+    SDL_Color c{};
+  } cover;
   int64_t frame = 0;
   // The font size each text was last drawn at, and for how many frames running.
   struct TextStreak {
@@ -157,15 +171,8 @@ bool ClipToView(SDL_Texture* texture, const SDL_Rect* src, SDL_Rect& clippedSrc,
   return true;
 }
 
-// A pixel rectangle `dst` turned by `angle` degrees (clockwise on screen) about its centre.
-void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle, int flip, SDL_Color c) {
+void Draw(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip, SDL_Color c) {
   State& s = S();
-  const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.w) && std::isfinite(dst.h);
-  if (!finite || !Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
-  SDL_Rect clippedSrc{};
-  if (!ClipToView(texture, src, clippedSrc, dst, angle, flip)) return;
-  if (clippedSrc.w > 0) src = &clippedSrc;
-  ++s.frameStats.quads;
   if (!texture && angle == 0) {
     SDL_SetRenderDrawBlendMode(s.renderer, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(s.renderer, c.r, c.g, c.b, c.a);
@@ -185,6 +192,109 @@ void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle
   } else {
     SDL_RenderCopyExF(s.renderer, texture, src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
   }
+}
+
+// Draws the waiting full-frame rectangle, with the frame unclipped.
+void DrawCover() {
+  State& s = S();
+  State::Cover& k = s.cover;
+  if (k.kind == State::Cover::Kind::Clear) {
+    SDL_SetRenderDrawColor(s.renderer, k.c.r, k.c.g, k.c.b, k.c.a);
+    SDL_RenderClear(s.renderer);
+  } else if (k.kind != State::Cover::Kind::None) {
+    Draw(k.texture, k.kind == State::Cover::Kind::Copy ? &k.src : nullptr, k.dst, 0, k.flip, k.c);
+  }
+  k.kind = State::Cover::Kind::None;
+}
+
+// Whether an unturned, unclipped rectangle covers the whole frame.
+bool CoversFrame(const SDL_FRect& dst) {
+  const State& s = S();
+  return s.clips.empty() && dst.x <= 0 && dst.y <= 0 && dst.x + dst.w >= static_cast<float>(s.width) &&
+         dst.y + dst.h >= static_cast<float>(s.height);
+}
+
+// A plain full-frame fade folded into the cover under it, when the result is the same: over a
+// plain colour, blended here as the renderer blends it; over a picture, when the fade is black,
+// a darker copy of the picture. False when the fade is to be drawn.
+bool Folded(SDL_Texture* texture, const SDL_FRect& dst, SDL_Color c) {
+  State::Cover& k = S().cover;
+  using Kind = State::Cover::Kind;
+  if (texture || k.kind == Kind::None || !CoversFrame(dst)) return false;
+  const bool black = c.r == 0 && c.g == 0 && c.b == 0;
+  if (k.kind == Kind::Copy && !black) return false;
+  const auto fade = [a = c.a](Uint8 under, Uint8 over) {
+    return static_cast<Uint8>((255 - a) * under / 255 + over * a / 255);
+  };
+  k.c = {fade(k.c.r, c.r), fade(k.c.g, c.g), fade(k.c.b, c.b), k.c.a};
+  return true;
+}
+
+// An opaque full-frame rectangle becomes the frame's cover, in place of what was under it.
+bool TakesCover(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, int flip, SDL_Color c) {
+  State::Cover& k = S().cover;
+  using Kind = State::Cover::Kind;
+  if (c.a != 255 || (texture && !SpriteTextures::IsOpaque(texture)) || !CoversFrame(dst)) return false;
+  k = {texture ? Kind::Copy : Kind::Fill, texture, {}, dst, flip, c};
+  if (texture && src) {
+    k.src = *src;
+  } else if (texture) {
+    SDL_QueryTexture(texture, nullptr, nullptr, &k.src.w, &k.src.h);
+  }
+  return true;
+}
+
+// The headless frame's pixels where they may be drawn on, once SDL has drawn all it was asked.
+bool Frame(FrameView& out) {
+  State& s = S();
+  if (!s.surface || !s.framePixels) return false;
+  SDL_RenderFlush(s.renderer);
+  const SDL_Rect view = View();
+  out = {static_cast<uint32_t*>(s.surface->pixels), s.surface->pitch / 4, {view.x, view.y, view.w, view.h}};
+  return true;
+}
+
+// An unturned plain rectangle at partial alpha, or a glow, drawn into the software frame by
+// FramePixels at whole pixels as SDL would place it. False when it is SDL's to draw.
+bool DrawnIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, int flip, SDL_Color c) {
+  if (flip != SDL_FLIP_NONE || (!texture && c.a == 255)) return false;
+  const SoftMask* mask = texture ? SoftMasks::Get(texture) : nullptr;
+  if (texture && !mask) return false;
+  const PixelRect at{PixelEdge(dst.x), PixelEdge(dst.y), PixelEdge(dst.w), PixelEdge(dst.h)};
+  PixelRect texels;
+  if (mask) {
+    texels = src ? PixelRect{src->x, src->y, src->w, src->h} : PixelRect{0, 0, mask->width, mask->height};
+    // Shrunk further, the nearest texels stray from a linear scaling's by more than the
+    // mask's soft step; such a small glow costs SDL little.
+    if (texels.w > 2 * at.w || texels.h > 2 * at.h) return false;
+  }
+  FrameView frame;
+  if (!Frame(frame)) return false;
+  DrawCover();
+  if (!texture) {
+    FramePixels::Fade(frame, {at.x, at.y, std::max(at.w, 1), std::max(at.h, 1)}, {c.r, c.g, c.b, c.a});
+  } else if (at.w > 0 && at.h > 0) {
+    FramePixels::Glow(frame, at, *mask, texels, {c.r, c.g, c.b, c.a});
+  }
+  return true;
+}
+
+// A pixel rectangle `dst` turned by `angle` degrees (clockwise on screen) about its centre.
+void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle, int flip, SDL_Color c) {
+  State& s = S();
+  const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.w) && std::isfinite(dst.h);
+  if (!finite || !Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
+  if (angle == 0 && (Folded(texture, dst, c) || DrawnIntoFrame(texture, src, dst, flip, c))) {
+    ++s.frameStats.quads;
+    return;
+  }
+  SDL_Rect clippedSrc{};
+  if (!ClipToView(texture, src, clippedSrc, dst, angle, flip)) return;
+  if (clippedSrc.w > 0) src = &clippedSrc;
+  ++s.frameStats.quads;
+  if (angle == 0 && TakesCover(texture, src, dst, flip, c)) return;
+  DrawCover();
+  Draw(texture, src, dst, angle, flip, c);
 }
 
 bool Unturned(const Affine2& m) { return std::abs(m.b) < 1e-5f && std::abs(m.c) < 1e-5f; }
@@ -500,6 +610,7 @@ void PushClip(const RectTransform& rt, const Affine2& m) {
     if (!SDL_IntersectRect(&r, &s.clips.back(), &inter)) inter = {r.x, r.y, 0, 0};
     r = inter;
   }
+  DrawCover();  // drawn unclipped
   s.clips.push_back(r);
   SDL_RenderSetClipRect(s.renderer, &s.clips.back());
 }
@@ -739,6 +850,7 @@ void Renderer::Shutdown() {
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.surface) SDL_FreeSurface(s.surface);
   s.dot = nullptr;
+  s.cover = {};
   s.target = nullptr;
   s.renderer = nullptr;
   s.surface = nullptr;
@@ -759,10 +871,8 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   State& s = S();
   if (!s.renderer) return;
   s.frameStats = {};
-  const SDL_Color c = ToSdl(s.clear);
   SDL_RenderSetClipRect(s.renderer, nullptr);
-  SDL_SetRenderDrawColor(s.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(s.renderer);
+  s.cover = {State::Cover::Kind::Clear, nullptr, {}, {}, 0, ToSdl(s.clear)};
   // World units are pixels from the screen centre, y up; the frame's rows run down.
   const Affine2 world{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
   s.worldToPixels = world;
@@ -772,6 +882,7 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
     DrawNode(*over, world, 1);
     while (!s.clips.empty()) PopClip();
   }
+  DrawCover();
   s.stats = s.frameStats;
   EndFrame();
 }
@@ -814,6 +925,7 @@ void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sp
 }
 
 void Renderer::SetPrepareSprites(bool on) { S().prepare = on; }
+void Renderer::SetFramePixels(bool on) { S().framePixels = on; }
 
 void Renderer::FinishPreparing() { SpriteTextures::FinishPrepared(); }
 

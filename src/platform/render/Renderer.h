@@ -70,6 +70,9 @@ class Renderer {
   static void FinishPreparing();
   // On by default; a run no one watches draws too few frames to gain from it.
   static void SetPrepareSprites(bool on);
+  // On by default: a headless frame's fades and glows are drawn by the game's own pixel loops
+  // (FramePixels), SDL's being several times slower; off, by SDL (what they are checked against).
+  static void SetFramePixels(bool on);
   // A frame that is not drawn (nothing will read it): the caches age by one frame all the
   // same, so a later frame draws as it would have after drawing every frame.
   static void SkipFrame();

@@ -22,6 +22,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
+#include "platform/render/SoftMasks.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/render/SvgAttributes.h"
 
@@ -75,6 +76,7 @@ struct Shown {
 
 struct State {
   SDL_Renderer* renderer = nullptr;
+  bool software = false;  // SDL's software renderer: it draws glows from their masks
   std::unordered_map<Key, Entry, KeyHash> cache;
   std::unordered_map<Key, Streak, KeyHash> streaks;
   std::unordered_map<const Sprite*, Shown> shown;
@@ -183,6 +185,7 @@ SDL_Surface* RasteriseSvgBanded(const std::vector<unsigned char>& bytes, const S
 
 void Drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
   S().bytes -= it->second.bytes;
+  SoftMasks::Forget(it->second.texture);
   SDL_DestroyTexture(it->second.texture);
   S().cache.erase(it);
 }
@@ -249,6 +252,7 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
+  if (s.software) SoftMasks::Keep(texture, surface);
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
@@ -467,7 +471,9 @@ SDL_Texture* Make(const Key& key) {
 
 void SpriteTextures::SetRenderer(SDL_Renderer* renderer) {
   Clear();
+  SDL_RendererInfo info{};
   S().renderer = renderer;
+  S().software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 int SpriteTextures::Bucket(float pixels) {
@@ -601,6 +607,7 @@ void SpriteTextures::Clear() {
   DropBackground();
   for (auto& [key, e] : s.cache) SDL_DestroyTexture(e.texture);
   s.cache.clear();
+  SoftMasks::Clear();
   s.streaks.clear();
   s.shown.clear();
   s.failed.clear();

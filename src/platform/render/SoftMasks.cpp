@@ -1,0 +1,72 @@
+#include "platform/render/SoftMasks.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <unordered_map>
+
+namespace tiles {
+namespace {
+
+std::unordered_map<SDL_Texture*, SoftMask>& Masks() {
+  static std::unordered_map<SDL_Texture*, SoftMask> masks;
+  return masks;
+}
+
+int Premultiplied(Uint32 p, int shift) { return static_cast<int>(((p >> shift) & 255) * (p >> 24) / 255); }
+
+bool Near(Uint32 p, Uint32 q) {
+  if (std::abs(static_cast<int>(p >> 24) - static_cast<int>(q >> 24)) > SoftMasks::kSoftStep) return false;
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(Premultiplied(p, shift) - Premultiplied(q, shift)) > SoftMasks::kSoftStep) return false;
+  }
+  return true;
+}
+
+bool White(Uint32 p) { return (p >> 24) == 0 || (p & 0xffffff) == 0xffffff; }
+
+const Uint32* Row(SDL_Surface* s, int y) {
+  return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+}
+
+}  // namespace
+
+bool SoftMasks::IsSoftWhite(SDL_Surface* surface) {
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  bool soft = true;
+  for (int y = 0; y < surface->h && soft; ++y) {
+    const Uint32* row = Row(surface, y);
+    const Uint32* below = y + 1 < surface->h ? Row(surface, y + 1) : nullptr;
+    for (int x = 0; x < surface->w && soft; ++x) {
+      soft = White(row[x]) && (x + 1 == surface->w || Near(row[x], row[x + 1])) && (!below || Near(row[x], below[x]));
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return soft;
+}
+
+void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
+  if (!texture || !IsSoftWhite(surface)) return;
+  SoftMask& m = Masks()[texture];
+  m.width = surface->w;
+  m.height = surface->h;
+  m.alpha.resize(static_cast<size_t>(m.width) * m.height);
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (int y = 0; y < m.height; ++y) {
+    const Uint32* row = Row(surface, y);
+    for (int x = 0; x < m.width; ++x) m.alpha[static_cast<size_t>(y) * m.width + x] = static_cast<uint8_t>(row[x] >> 24);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+const SoftMask* SoftMasks::Get(SDL_Texture* texture) {
+  const auto it = Masks().find(texture);
+  return it == Masks().end() ? nullptr : &it->second;
+}
+
+void SoftMasks::Forget(SDL_Texture* texture) { Masks().erase(texture); }
+
+void SoftMasks::Clear() { Masks().clear(); }
+
+}  // namespace tiles

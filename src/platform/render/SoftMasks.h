@@ -1,0 +1,36 @@
+// SoftMasks: the alpha of soft white pictures (the glows), kept beside their textures for the
+// software renderer, which draws them tinted into the frame itself (FramePixels::Glow): SDL's
+// own modulated, blended, scaled copy costs several times as much a pixel.
+//
+// Soft: no two neighbouring pixels differ by more than kSoftStep levels, colour premultiplied
+// by alpha, so the nearest texel is within those few levels of a linear scaling. White: every
+// pixel that shows is white, so the tint is the whole colour.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace tiles {
+
+struct SoftMask {
+  int width = 0, height = 0;
+  std::vector<uint8_t> alpha;  // rows from the top
+};
+
+class SoftMasks {
+ public:
+  static constexpr int kSoftStep = 6;
+
+  // Whether an ARGB8888 picture is soft and white.
+  static bool IsSoftWhite(SDL_Surface* surface);
+  // Keeps the picture's alpha as the texture's mask when it is soft and white.
+  static void Keep(SDL_Texture* texture, SDL_Surface* surface);
+  static const SoftMask* Get(SDL_Texture* texture);  // nullptr: none kept
+  static void Forget(SDL_Texture* texture);
+  static void Clear();
+};
+
+}  // namespace tiles

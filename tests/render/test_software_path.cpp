@@ -1,0 +1,202 @@
+// The software frame's own pixel loops against SDL's blitters: fades and glows drawn straight
+// into a headless frame look as SDL draws them, in small scenes and in whole plays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/CommandLine.h"
+#include "app/Game.h"
+#include "content/TempDir.h"
+#include "platform/input/ScrollList.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/SoftMasks.h"
+#include "platform/render/SpriteTextures.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/ParticleEffect.h"
+#include "render/RenderFixture.h"
+
+namespace tiles {
+namespace {
+
+// The largest channel difference between two frames, and how many pixels differ at all.
+struct Difference {
+  int largest = 0;
+  int pixels = 0;
+};
+
+Difference Compare(const PixelImage& a, const PixelImage& b) {
+  Difference d;
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  for (size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i) {
+    int most = 0;
+    for (int shift : {8, 16, 24}) {
+      most = std::max(most, std::abs(int((a.pixels[i] >> shift) & 255) - int((b.pixels[i] >> shift) & 255)));
+    }
+    d.largest = std::max(d.largest, most);
+    d.pixels += most > 0;
+  }
+  return d;
+}
+
+constexpr const char* kGlow =
+    R"svg(<defs><radialGradient id="g" cx="32" cy="32" r="32" gradientUnits="userSpaceOnUse">)svg"
+    R"svg(<stop offset="0" stop-color="#fff"/><stop offset="0.35" stop-color="#fff" stop-opacity="0.55"/>)svg"
+    R"svg(<stop offset="1" stop-color="#fff" stop-opacity="0"/></radialGradient></defs>)svg"
+    R"svg(<circle cx="32" cy="32" r="32" fill="url(#g)"/>)svg";
+
+constexpr const char* kSky =
+    R"svg(<defs><linearGradient id="s" x1="0" y1="0" x2="0" y2="600" gradientUnits="userSpaceOnUse">)svg"
+    R"svg(<stop offset="0" stop-color="#07021a"/><stop offset="0.5" stop-color="#ff3bd4"/>)svg"
+    R"svg(<stop offset="1" stop-color="#29e7ff"/></linearGradient></defs>)svg"
+    R"svg(<rect width="400" height="600" fill="url(#s)"/><rect x="100" y="100" width="3" height="400" fill="#fff"/>)svg";
+
+class SoftwarePathTest : public RenderFixture {
+ protected:
+  void TearDown() override {
+    Renderer::SetFramePixels(true);
+    RenderFixture::TearDown();
+  }
+
+  // The frame drawn by the game's pixel loops, then by SDL's blitters alone.
+  Difference OwnAgainstSdl() {
+    Renderer::SetFramePixels(true);
+    const PixelImage own = Draw();
+    Renderer::SetFramePixels(false);
+    const PixelImage sdl = Draw();
+    Renderer::SetFramePixels(true);
+    return Compare(own, sdl);
+  }
+
+  void AddSky() {
+    const Sprite* sky = MakeSprite("sky", 400, 600, kSky);
+    AddBox(&root_, "Sky", {0, 0}, {400, 600})->AddComponent<Image>()->sprite = sky;
+  }
+  void AddFade(GameObject* parent, Color c, Vec2 size = {400, 600}) {
+    AddBox(parent, "Fade", {0, 0}, size)->AddComponent<Image>()->color = c;
+  }
+  // Soft glows of many sizes, tinted and fading, some across the frame's edges.
+  ParticleEffect* AddGlows() {
+    const Sprite* glow = MakeSprite("glow", 64, 64, kGlow);
+    auto* fx = AddBox(&root_, "Glows", {0, 0}, {0, 0})->AddComponent<ParticleEffect>();
+    fx->sprite = glow;
+    fx->startColor = {0.48f, 0.17f, 1, 0.6f};
+    fx->startSize = {220, 220};
+    fx->randomness = 0.5f;
+    fx->endSize = 1.3f;
+    fx->endAlpha = 0.2f;
+    fx->shape = EmitterShape::Box;
+    fx->shapeScale = {520, 720};
+    fx->startSpeed = 20;
+    fx->startLifetime = 4;
+    fx->burstCount = 24;
+    fx->Play();
+    fx->Simulate(1.5f);
+    return fx;
+  }
+};
+
+TEST_F(SoftwarePathTest, FadesAreTheSamePixelsAsSdlsBlendedFill) {
+  const struct Case {
+    const char* scene;
+    std::function<void()> build;
+  } cases[] = {
+      {"a black fade over a full-frame picture (folded into its copy)",
+       [this] { AddSky(), AddFade(&root_, {0, 0, 0, 0.45f}); }},
+      {"a tinted fade over a full-frame picture",
+       [this] { AddSky(), AddFade(&root_, {0.016f, 0.004f, 0.047f, 0.7f}); }},
+      {"fades over a plain full-frame colour (folded into it)",
+       [this] {
+         AddFade(&root_, {0.2f, 0.6f, 0.1f, 1}), AddFade(&root_, {0.9f, 0.1f, 0.5f, 0.3f});
+         AddFade(&root_, {0, 0, 0, 0.5f});
+       }},
+      {"small fades, one cut by a scrolling list's view",
+       [this] {
+         AddSky();
+         AddFade(&root_, {1, 1, 1, 0.2f}, {150, 90});
+         GameObject* list = AddBox(&root_, "List", {30, -40}, {200, 200});
+         list->AddComponent<ScrollList>();
+         AddFade(list, {0.1f, 0.8f, 0.9f, 0.55f}, {400, 120});
+       }},
+  };
+  for (const Case& c : cases) {
+    while (root_.ChildCount() > 0) GameObject::Destroy(root_.GetChild(0));
+    c.build();
+    const Difference d = OwnAgainstSdl();
+    EXPECT_EQ(d.largest, 0) << c.scene << ": " << d.pixels << " pixels differ";
+  }
+}
+
+TEST_F(SoftwarePathTest, GlowsAreWithinTheSoftStepOfSdlsLinearScaling) {
+  AddSky();
+  const ParticleEffect* fx = AddGlows();
+  // Some are drawn at the texture's own size, most scaled up or down, some cut by the edges.
+  const Difference d = OwnAgainstSdl();
+  EXPECT_GT(fx->particleCount(), 20);
+  EXPECT_LE(d.largest, SoftMasks::kSoftStep + 1) << d.pixels << " pixels differ";
+}
+
+TEST_F(SoftwarePathTest, OnlySoftWhitePicturesKeepAMask) {
+  const Sprite* glow = MakeSprite("glow", 64, 64, kGlow);
+  const Sprite* disc = MakeSprite("disc", 64, 64, R"(<circle cx="32" cy="32" r="30" fill="#fff"/>)");
+  const Sprite* tinted = MakeSprite("tinted", 64, 64, std::string(kGlow).replace(std::string(kGlow).find("#fff"), 4, "#f0f"));
+  struct Case {
+    const Sprite* sprite;
+    int side;
+    bool mask;
+  } cases[] = {{glow, 300, true}, {glow, 24, false}, {disc, 300, false}, {tinted, 300, false}};
+  for (const Case& c : cases) {
+    SDL_Texture* t = SpriteTextures::Get(*c.sprite, static_cast<float>(c.side), static_cast<float>(c.side));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(SoftMasks::Get(t) != nullptr, c.mask) << c.sprite->file << " at " << c.side;
+  }
+}
+
+// Whole plays on the game's own screens: screenshots with the pixel loops and without.
+class SoftwarePathPlayTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Renderer::SetFramePixels(true); }
+
+  void Shoot(bool framePixels, const std::string& device, const std::string& level, const std::vector<double>& times,
+             const std::string& tag) {
+    Renderer::SetFramePixels(framePixels);
+    std::vector<std::string> args = {"--headless", "--fixed-step", "--audio", "none", "--ads", "none", "--seed", "3",
+                                     "--device", device, "--storage", storage_.path(), "--play", level, "--autoplay",
+                                     "--quit-after", std::to_string(times.back() + 0.1)};
+    for (double t : times) args.insert(args.end(), {"--screenshot", std::to_string(t) + ":" + File(tag, t)});
+    std::string error;
+    const auto options = ParseCommandLine(args, error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(RunGame(*options), 0) << device << " " << level;
+  }
+  std::string File(const std::string& tag, double t) const {
+    return storage_.path() + "/" + tag + "_" + std::to_string(static_cast<int>(t * 10)) + ".png";
+  }
+  testing::TempDir storage_;
+};
+
+TEST_F(SoftwarePathPlayTest, NeonAndClassicPlaysLookTheSameAsSdlDrawsThem) {
+  Log::SetEcho(false);
+  const struct Case {
+    const char* device;
+    const char* level;
+    std::vector<double> times;
+  } cases[] = {{"phone", "17:1", {6, 9.5}}, {"tablet", "17:1", {8}}, {"phone", "1:1", {5}}};
+  for (const Case& c : cases) {
+    const std::string tag = std::string(c.device) + "_" + c.level;
+    Shoot(true, c.device, c.level, c.times, tag + "_own");
+    Shoot(false, c.device, c.level, c.times, tag + "_sdl");
+    for (double t : c.times) {
+      PixelImage own, sdl;
+      ASSERT_TRUE(Screenshot::Load(File(tag + "_own", t), own));
+      ASSERT_TRUE(Screenshot::Load(File(tag + "_sdl", t), sdl));
+      const Difference d = Compare(own, sdl);
+      EXPECT_LE(d.largest, SoftMasks::kSoftStep + 1) << tag << " at " << t << " s";
+      EXPECT_LT(d.pixels, own.width * own.height / 5) << tag << " at " << t << " s: most pixels the same";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tiles
