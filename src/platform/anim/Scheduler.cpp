@@ -1,11 +1,16 @@
 #include "platform/anim/Scheduler.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "platform/scene/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace tiles {
 namespace {
@@ -113,7 +118,63 @@ void Sweep() {
               calls.end());
 }
 
+// Coroutine frames, recycled: a freed frame waits in the list of its size class (64 bytes
+// apart) for the next task of that class. Blocks are kept for the run; frames larger than
+// the largest class come from the heap each time.
+constexpr size_t kFrameGrain = 64;
+constexpr size_t kFrameClasses = 64;  // up to 4 KiB
+struct FreeFrame {
+  FreeFrame* next;
+};
+FreeFrame* freeFrames[kFrameClasses] = {};
+
+size_t FrameClass(size_t size) { return (size + kFrameGrain - 1) / kFrameGrain - 1; }
+
+// AddressSanitizer still sees a recycled frame used after its task ended: the block is
+// poisoned while it waits (but for its link, which the list reads).
+void Poison(FreeFrame* frame, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(frame) + sizeof(FreeFrame), size - sizeof(FreeFrame));
+#else
+  (void)frame;
+  (void)size;
+#endif
+}
+
+void Unpoison(void* frame, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(frame, size);
+#else
+  (void)frame;
+  (void)size;
+#endif
+}
+
 }  // namespace
+
+void* Task::promise_type::operator new(std::size_t size) {
+  const size_t c = FrameClass(size);
+  if (c >= kFrameClasses) return ::operator new(size);
+  const size_t block = (c + 1) * kFrameGrain;
+  if (FreeFrame* frame = freeFrames[c]) {
+    freeFrames[c] = frame->next;
+    Unpoison(frame, block);
+    return frame;
+  }
+  return ::operator new(block);
+}
+
+void Task::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const size_t c = FrameClass(size);
+  if (c >= kFrameClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  auto* free = static_cast<FreeFrame*>(frame);
+  free->next = freeFrames[c];
+  freeFrames[c] = free;
+  Poison(free, (c + 1) * kFrameGrain);
+}
 
 void Seconds::await_suspend(Task::Handle h) const {
   auto& p = h.promise();

@@ -14,11 +14,15 @@
 // A task belongs to an owner (any pointer, usually a component); it ends when the owner's
 // object is freed, or with Stop(owner). Delayed calls are named per owner: Invoke, Cancel.
 //
+// A task's coroutine frame comes from a recycled block of its size, so a step list started
+// again and again (a reward's flight) allocates nothing after its first run.
+//
 // A step that throws ends every task of its owner; the exception's text goes to the log and
 // stays in failure(), which the main loop turns into the end of the run with that error.
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -33,6 +37,11 @@ class Task {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
+
+    // Frames are recycled: a task started after one of the same size class ended allocates
+    // nothing (main thread only, as is the scheduler).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     // What the task waits for; set by the awaitables below.
     enum class Wait { None, Seconds, Frame, Until } wait = Wait::None;

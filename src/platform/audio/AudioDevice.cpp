@@ -12,6 +12,7 @@
 #include "platform/audio/OpenAlVoice.h"
 #include "platform/audio/SongClock.h"
 #include "platform/audio/VirtualVoice.h"
+#include "platform/audio/VoicePool.h"
 
 namespace tiles {
 namespace {
@@ -23,6 +24,7 @@ struct DeviceState {
   double period = 0;
   bool suspended = false;
   std::vector<AudioSource*> sources;
+  std::unique_ptr<VoicePool> pool;  // of the backend; made by Init (or on first use before it)
 };
 DeviceState& D() {
   static DeviceState* state = new DeviceState();  // outlives sources and clips freed at exit
@@ -64,17 +66,19 @@ bool OpenDevice() {
   return true;
 }
 
+VoicePool& Pool() {
+  if (!D().pool) D().pool = std::make_unique<VoicePool>(D().backend);
+  return *D().pool;
+}
+
 }  // namespace
 
 bool AudioDevice::Init(const std::string& mode) {
   Shutdown();
-  if (mode == "none") return true;
-  if (mode == "virtual") {
-    D().backend = Backend::Virtual;
-    return true;
-  }
-  if (mode == "device") {
-    D().backend = OpenDevice() ? Backend::Device : Backend::Virtual;
+  if (mode == "none" || mode == "virtual" || mode == "device") {
+    if (mode == "virtual") D().backend = Backend::Virtual;
+    if (mode == "device") D().backend = OpenDevice() ? Backend::Device : Backend::Virtual;
+    Pool();
     return true;
   }
   Log::Line("audio: unknown mode '%s' (device, virtual or none); no sound", mode.c_str());
@@ -83,6 +87,7 @@ bool AudioDevice::Init(const std::string& mode) {
 
 void AudioDevice::Shutdown() {
   for (AudioSource* s : D().sources) s->DropVoices();
+  D().pool.reset();  // before the sources of the OpenAL context go
   SongClock::DeviceGone();
   if (D().context) {
     OpenAlVoice::ReleaseAll();
@@ -134,6 +139,16 @@ std::unique_ptr<AudioVoice> AudioDevice::CreateVoice(const AudioClip& clip) {
   }
   return std::make_unique<VirtualVoice>(clip, D().backend != Backend::None);
 }
+
+AudioVoice* AudioDevice::TakeOneShotVoice(const AudioClip& clip, AudioSource* owner) {
+  return Pool().Take(clip, owner);
+}
+
+void AudioDevice::GiveBackOneShotVoice(AudioVoice* voice) {
+  if (D().pool) D().pool->Give(voice);
+}
+
+int AudioDevice::freeOneShotVoices() { return D().pool ? D().pool->freeCount() : VoicePool::kVoices; }
 
 void AudioDevice::Attach(AudioSource* source) { D().sources.push_back(source); }
 

@@ -41,8 +41,13 @@ class AudioDevice {
   // 0 for the virtual and none backends.
   static double updatePeriod();
 
-  // AudioSource's side.
+  // AudioSource's side. A source's main sound has a voice of its own; one-shots play on
+  // voices of the backend's fixed pool (VoicePool), taken and given back, so an effect
+  // allocates nothing.
   static std::unique_ptr<AudioVoice> CreateVoice(const AudioClip& clip);
+  static AudioVoice* TakeOneShotVoice(const AudioClip& clip, AudioSource* owner);
+  static void GiveBackOneShotVoice(AudioVoice* voice);
+  static int freeOneShotVoices();
   static void Attach(AudioSource* source);
   static void Detach(AudioSource* source);
   // A clip is going away: every source forgets it first.

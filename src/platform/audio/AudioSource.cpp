@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/VoicePool.h"
 #include "platform/scene/GameObject.h"
 #include "platform/core/Log.h"
 
@@ -22,7 +23,10 @@ AudioSource::AudioSource(const AudioSource& other)
   AudioDevice::Attach(this);
 }
 
-AudioSource::~AudioSource() { AudioDevice::Detach(this); }
+AudioSource::~AudioSource() {
+  DropVoices();
+  AudioDevice::Detach(this);
+}
 
 void AudioSource::Started() {
   if (playOnAwake) Play();
@@ -84,11 +88,13 @@ void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
   }
   ApplySettings(false);
   const float scale = std::clamp(volumeScale, 0.0f, 1.0f);
-  OneShot o{AudioDevice::CreateVoice(*oneShot), scale, false};
+  // Room for as many as the pool has voices, so the list never grows while effects play.
+  if (oneShots_.capacity() == 0) oneShots_.reserve(VoicePool::kVoices);
+  OneShot o{AudioDevice::TakeOneShotVoice(*oneShot, this), scale, false};
   o.voice->SetGain(Gain() * scale);
   o.voice->SetPitch(std::max(0.0f, pitch));
   o.voice->Play();
-  oneShots_.push_back(std::move(o));
+  oneShots_.push_back(o);
 }
 
 // --- settings
@@ -171,8 +177,21 @@ void AudioSource::DeviceUpdate() {
   ApplySettings(false);
   if (voice_) voice_->Update();
   for (auto& o : oneShots_) o.voice->Update();
-  oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(),
-                                 [](OneShot& o) { return o.voice->state() == AudioVoice::State::Stopped; }),
+  GiveBackOneShots([](AudioVoice& v) { return v.state() == AudioVoice::State::Stopped; });
+}
+
+template <class Ends>
+void AudioSource::GiveBackOneShots(Ends ends) {
+  auto gone = std::remove_if(oneShots_.begin(), oneShots_.end(), [&ends](OneShot& o) {
+    if (!ends(*o.voice)) return false;
+    AudioDevice::GiveBackOneShotVoice(o.voice);
+    return true;
+  });
+  oneShots_.erase(gone, oneShots_.end());
+}
+
+void AudioSource::LoseOneShot(AudioVoice* voice) {
+  oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(), [voice](const OneShot& o) { return o.voice == voice; }),
                   oneShots_.end());
 }
 
@@ -192,14 +211,12 @@ void AudioSource::DeviceSuspend(bool suspend) {
 
 void AudioSource::DropVoices() {
   voice_.reset();
-  oneShots_.clear();
+  GiveBackOneShots([](AudioVoice&) { return true; });
 }
 
 void AudioSource::ForgetClip(const AudioClip* gone) {
   if (voice_ && &voice_->clip() == gone) voice_.reset();
-  oneShots_.erase(std::remove_if(oneShots_.begin(), oneShots_.end(),
-                                 [gone](OneShot& o) { return &o.voice->clip() == gone; }),
-                  oneShots_.end());
+  GiveBackOneShots([gone](AudioVoice& v) { return &v.clip() == gone; });
   if (clip == gone) clip = nullptr;
 }
 

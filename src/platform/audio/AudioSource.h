@@ -68,6 +68,8 @@ class AudioSource : public ComponentOf<AudioSource> {
   // one-shots; DropVoices forgets every voice (the backend is going away).
   void DeviceUpdate();
   void DropVoices();
+  // The one-shot pool has taken this voice over for another effect: forgotten, not given back.
+  void LoseOneShot(AudioVoice* voice);
   // The app goes to the background (true) and comes back (false): what plays pauses, and
   // plays on from there.
   void DeviceSuspend(bool suspend);
@@ -78,8 +80,12 @@ class AudioSource : public ComponentOf<AudioSource> {
   AudioVoice* MainVoice();  // made on demand for `clip`; nullptr without one
   void ApplySettings(bool force);
 
+  // Gives the one-shots `ends` picks back to the pool and forgets them.
+  template <class Ends>
+  void GiveBackOneShots(Ends ends);
+
   struct OneShot {
-    std::unique_ptr<AudioVoice> voice;
+    AudioVoice* voice;  // the device's pool's, given back when it ends
     float scale;
     bool suspended = false;
   };

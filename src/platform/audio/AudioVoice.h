@@ -1,11 +1,16 @@
 // AudioVoice (engine internals): one sound of a clip as the backend plays it (a source's main
 // sound, or one one-shot). AudioSource drives voices; AudioDevice makes them for the current backend.
 //
+// A voice of the one-shot pool (VoicePool) is made without a clip and bound to one short clip
+// after another; it is only handed out bound.
+//
 // Behaviour every backend keeps: Play on a paused voice resumes; Play on a stopped or
 // finished voice starts from 0; Play on a playing voice starts over from 0; Stop rewinds;
 // the time reads 0 until playback has advanced; a voice that reaches the end of a clip it
 // does not loop stops and reads 0 again.
 #pragma once
+
+#include "platform/core/Assert.h"
 
 namespace tiles {
 
@@ -36,7 +41,16 @@ class AudioVoice {
   AudioVoice(const AudioVoice&) = delete;
   AudioVoice& operator=(const AudioVoice&) = delete;
 
-  const AudioClip& clip() const { return *clip_; }
+  const AudioClip& clip() const {
+    TILES_ASSERT(clip_);
+    return *clip_;
+  }
+  bool IsBound() const { return clip_ != nullptr; }
+
+  // The pool's side: Bind takes a short clip, stopped at 0 with gain and pitch 1 and no
+  // loop; Unbind stops and lets the clip go (it may be freed next).
+  virtual void Bind(const AudioClip& clip) { clip_ = &clip; }
+  virtual void Unbind() { clip_ = nullptr; }
 
   virtual void Play() = 0;
   virtual void Pause() = 0;
@@ -53,8 +67,11 @@ class AudioVoice {
   // False unless playing.
   virtual bool ReadHeard(Heard& out) = 0;
 
+ protected:
+  AudioVoice() = default;  // unbound, for the pool
+
  private:
-  const AudioClip* clip_;
+  const AudioClip* clip_ = nullptr;
 };
 
 }  // namespace tiles

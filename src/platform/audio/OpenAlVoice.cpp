@@ -10,6 +10,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 
 namespace tiles {
@@ -108,6 +109,34 @@ OpenAlVoice::OpenAlVoice(const AudioClip& clip) : AudioVoice(clip), shadow_(clip
   }
   idle_.assign(buffers_, buffers_ + kBuffers);
   scratch_.resize(static_cast<size_t>(kChunkFrames * clip.channels()));
+}
+
+OpenAlVoice::OpenAlVoice() : shadow_(true) { source_ = AcquireSource(); }
+
+void OpenAlVoice::Bind(const AudioClip& clip) {
+  TILES_ASSERT(!streamed() && !clip.IsStreamed());
+  AudioVoice::Bind(clip);
+  shadow_.Bind(clip);
+  loop_ = false;
+  pitch_ = appliedPitch_ = 1.0f;
+  moved_ = false;
+  jumpedFrom_ = 0;
+  if (!source_) return;
+  alSourceStop(source_);
+  alSourcei(source_, AL_BUFFER, static_cast<ALint>(BufferFor(clip)));
+  alSourcei(source_, AL_LOOPING, AL_FALSE);
+  alSourcef(source_, AL_GAIN, 1.0f);
+  alSourcef(source_, AL_PITCH, 1.0f);
+}
+
+void OpenAlVoice::Unbind() {
+  // The clip's buffer may be deleted next, which OpenAL refuses while a source holds it.
+  if (source_) {
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+  }
+  shadow_.Unbind();
+  AudioVoice::Unbind();
 }
 
 OpenAlVoice::~OpenAlVoice() {

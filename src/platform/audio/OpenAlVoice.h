@@ -14,6 +14,8 @@
 // What is heard: the source's offset with the device clock it was mixed at, the device's
 // latency (AL_SOFT_source_latency) and the steady clock's moment of the read. Beside the source runs a shadow voice on the game clock,
 // so a reading also tells where the game clock expects the song to be.
+// A voice of the one-shot pool is made unbound with its own source, which it keeps while it
+// is bound to one short clip after another (Bind sets the clip's buffer on the source).
 // Needs a current OpenAL context (AudioDevice makes it); ReleaseAll frees every OpenAL
 // object made here before the context goes.
 #pragma once
@@ -36,8 +38,12 @@ class OpenAlVoice : public AudioVoice {
   static constexpr int64_t kChunkFrames = 8192;
 
   explicit OpenAlVoice(const AudioClip& clip);
+  OpenAlVoice();  // unbound, for the one-shot pool: short clips only
   ~OpenAlVoice() override;
   bool valid() const { return source_ != 0; }
+
+  void Bind(const AudioClip& clip) override;
+  void Unbind() override;
 
   void Play() override;
   void Pause() override;

@@ -10,6 +10,27 @@ namespace tiles {
 
 VirtualVoice::VirtualVoice(const AudioClip& clip, bool clockRuns) : AudioVoice(clip), clockRuns_(clockRuns) {}
 
+VirtualVoice::VirtualVoice(bool clockRuns) : clockRuns_(clockRuns) {}
+
+void VirtualVoice::Bind(const AudioClip& clip) {
+  AudioVoice::Bind(clip);
+  Reset();
+}
+
+void VirtualVoice::Unbind() {
+  Reset();
+  AudioVoice::Unbind();
+}
+
+void VirtualVoice::Reset() {
+  state_ = State::Stopped;
+  position_ = 0;
+  base_ = 0;
+  pitch_ = 1;
+  loop_ = false;
+  gain_ = 1;
+}
+
 double VirtualVoice::Now() const { return clockRuns_ ? Time::time() : 0.0; }
 
 void VirtualVoice::Current(State& state, double& position) const {

@@ -12,6 +12,10 @@ namespace tiles {
 class VirtualVoice : public AudioVoice {
  public:
   VirtualVoice(const AudioClip& clip, bool clockRuns);
+  explicit VirtualVoice(bool clockRuns);  // unbound, for the one-shot pool
+
+  void Bind(const AudioClip& clip) override;
+  void Unbind() override;
 
   void Play() override;
   void Pause() override;
@@ -27,6 +31,7 @@ class VirtualVoice : public AudioVoice {
 
  private:
   double Now() const;
+  void Reset();  // stopped at 0, pitch and gain 1, no loop
   void Settle();  // folds the time played so far in and notices the end of the clip
   // Where the voice stands now, without folding it in: reads never change the state, so a
   // run reads the same times whether or not anything asks for them.
