@@ -119,9 +119,23 @@ std::string SizedSvg(const std::vector<unsigned char>& bytes, Vec2 size, int w, 
   return text;
 }
 
+// SDL shares one pixel-format object among the surfaces of a format: the first surface to
+// need it makes it, the last frees it, under a spin lock of SDL's own (which a ThreadSanitizer
+// build cannot see in the uninstrumented library). The rasteriser's two formats (the SVG
+// loader's and the frame's) are made once, by the first rasterisation, and kept for the run:
+// a thread rasterising a band then reads only a format made before it (through the guard of
+// this static), never one another thread is making or freeing.
+void KeepRasterFormats() {
+  static const bool kept = [] {
+    return SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32) && SDL_AllocFormat(SDL_PIXELFORMAT_ARGB8888);
+  }();
+  (void)kept;
+}
+
 // One SVG rasterisation of a part, as a surface in the frame's pixel format (so copies of
 // it never convert), or nullptr.
 SDL_Surface* RasteriseSvgPart(const std::vector<unsigned char>& bytes, Vec2 size, int w, int h, SpritePart part) {
+  KeepRasterFormats();
   const std::string svg = SizedSvg(bytes, size, w, h, part);
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   if (!rw) return nullptr;
