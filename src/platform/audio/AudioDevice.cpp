@@ -8,6 +8,7 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/DeviceLog.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/audio/OpenAlVoice.h"
 #include "platform/audio/SongClock.h"
@@ -75,14 +76,16 @@ VoicePool& Pool() {
 
 bool AudioDevice::Init(const std::string& mode) {
   Shutdown();
-  if (mode == "none" || mode == "virtual" || mode == "device") {
-    if (mode == "virtual") D().backend = Backend::Virtual;
-    if (mode == "device") D().backend = OpenDevice() ? Backend::Device : Backend::Virtual;
-    Pool();
-    return true;
+  if (mode == "virtual") {
+    D().backend = Backend::Virtual;
+  } else if (mode == "device") {
+    D().backend = OpenDevice() ? Backend::Device : Backend::Virtual;
+  } else if (mode != "none") {
+    Log::Line("audio: unknown mode '%s' (device, virtual or none); no sound", mode.c_str());
+    return false;
   }
-  Log::Line("audio: unknown mode '%s' (device, virtual or none); no sound", mode.c_str());
-  return false;
+  Pool();  // the effects' voices, made now rather than at the first effect
+  return true;
 }
 
 void AudioDevice::Shutdown() {
@@ -145,6 +148,7 @@ AudioVoice* AudioDevice::TakeOneShotVoice(const AudioClip& clip, AudioSource* ow
 }
 
 void AudioDevice::GiveBackOneShotVoice(AudioVoice* voice) {
+  TILES_ASSERT(D().pool);  // the pool goes only after every source has given its voices back
   if (D().pool) D().pool->Give(voice);
 }
 

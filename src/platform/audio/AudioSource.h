@@ -5,7 +5,8 @@
 //             playing one starts over from 0
 //   stop      stops and rewinds to 0 (one-shots keep sounding)
 //   one-shot  plays a clip once beside everything else on the source; one-shots overlap
-//             freely and nothing cuts them (not Play, Stop, nor another one-shot)
+//             freely and nothing cuts them (not Play, Stop, nor another one-shot), unless
+//             the device's 32 effect voices all sound: then the oldest effect ends
 //   volume    0..1, applied at once to all that sounds on the source, one-shots included
 //   mute      a separate gain on the source's output: silences without touching volume
 //   pitch     resampling: speed and key together (1 = normal)
