@@ -1,5 +1,7 @@
 #include "menus/LevelManager.h"
 
+#include <algorithm>
+
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
 #include "menus/InfoLevel.h"
@@ -30,8 +32,11 @@ void LevelManager::LoadLevel() {
 }
 
 Task LevelManager::SpawnLevel() {
-  for (size_t i = 0; i < DataManager::listLevels.size(); ++i) {
-    BuildRow(static_cast<int>(i));
+  const size_t count = DataManager::listLevels.size();
+  for (size_t i = 0; i < count;) {
+    // A batch of rows a step, within a few milliseconds of a frame: the shipped list is
+    // built in one frame, a long one a batch a frame, and the frames stay smooth.
+    for (const size_t end = std::min(count, i + kRowsPerStep); i < end; ++i) BuildRow(static_cast<int>(i));
     co_await Seconds(0.005f);
   }
   isLoadDone = true;

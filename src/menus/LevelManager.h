@@ -1,6 +1,6 @@
 // LevelManager: the menu's scrolling list of every catalogue level, and its four tabs.
 //
-// The rows are made from the row template once per run, one a step, by the start-up
+// The rows are made from the row template once per run, a batch a step, by the start-up
 // loading, and stay for the whole run; the tabs (0 all, 1 new, 2 hot, 3 favourites) only
 // show and hide them. Row i shows level i + 1, and the three id lists are ascending, which
 // the filter walk relies on.
@@ -43,8 +43,11 @@ class LevelManager : public ComponentOf<LevelManager> {
   // Below a cut-out the list moves down by the app services' shift.
   void Started() override;
 
-  // Builds the rows, one a step (the start-up loading waits for isLoadDone).
+  // Builds the rows, a batch a step (the start-up loading waits for isLoadDone).
   void LoadLevel();
+  // Rows built a step: a row takes 20-35 us, so a batch is about a millisecond of a frame
+  // here and a few on a slow phone.
+  static constexpr size_t kRowsPerStep = 32;
   void ButtonMenuTop(int idMenu);
   void ShowAll();
   void ShowLevelOther(const std::vector<int>& lstLevelOther);
