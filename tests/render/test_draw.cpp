@@ -1,6 +1,8 @@
 // Drawing the object tree headless: images of every type, texts, alpha, rotation, clipping.
 #include <gtest/gtest.h>
 
+#include "platform/FrameLoop.h"
+
 #include "platform/scene/Image.h"
 #include "platform/input/PanelGroup.h"
 #include "platform/input/ScrollList.h"
@@ -216,6 +218,35 @@ TEST_F(DrawTest, ScrollListClipsItsChildrenToItsRectangle) {
   EXPECT_TRUE(Near(At(f, 0, 90), kGreen));
   EXPECT_TRUE(Near(At(f, 0, 150), kBlack)) << "content above the viewport is cut";
   EXPECT_TRUE(Near(At(f, 0, -150), kBlack)) << "content below the viewport is cut";
+}
+
+// A list draws only the rows in its viewport: of a hundred rows, the few that show have
+// their texts rendered, and a row scrolled into view is drawn where it lands.
+TEST_F(DrawTest, AListDrawsOnlyTheRowsInItsViewport) {
+  GameObject* view = AddBox(&root_, "List", {0, 0}, {200, 200});
+  auto* list = view->AddComponent<ScrollList>();
+  GameObject* content = AddBox(view, "Content", {0, 0}, {200, 0});
+  content->rect().anchorMin = content->rect().anchorMax = {0.5f, 1};
+  content->rect().pivot = {0.5f, 1};
+  for (int i = 0; i < 100; ++i) {
+    GameObject* row = AddBox(content, "Row" + std::to_string(i), {0, 0}, {200, 50});
+    row->rect().anchorMin = row->rect().anchorMax = {0.5f, 1};
+    row->AddComponent<Image>()->color = i % 2 ? kGreen : kRed;
+    GameObject* label = AddBox(row, "Label", {0, 0}, {200, 50});
+    label->AddComponent<Text>()->text = "Row " + std::to_string(i);
+  }
+  FrameLoop::UpdateTree(&root_, 1 / 60.0f);
+  const int64_t texts = TextRenderer::renderCount();
+  PixelImage f = Draw();
+  EXPECT_LE(TextRenderer::renderCount() - texts, 4) << "four rows show";
+  EXPECT_TRUE(Near(At(f, 0, 98), kRed)) << "row 0 at the top";
+
+  list->SetScroll(50 * 50);
+  FrameLoop::UpdateTree(&root_, 1 / 60.0f);
+  f = Draw();
+  EXPECT_TRUE(Near(At(f, 80, 98), kRed)) << "row 50 at the top";
+  EXPECT_TRUE(Near(At(f, 80, 48), kGreen)) << "row 51 under it";
+  EXPECT_LE(TextRenderer::renderCount() - texts, 10);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct State {
   bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
   std::vector<SDL_Rect> clips;
+  const GameObject* stackedRows = nullptr;  // the content of the clipping list being drawn
   RenderStats stats, frameStats;
   // The last full-frame opaque rectangle waits to be drawn: whatever comes before it in the
   // frame (the clear, another full-frame picture) never shows, and a full-frame fade drawn
@@ -621,10 +622,30 @@ void PopClip() {
   SDL_RenderSetClipRect(s.renderer, s.clips.empty() ? nullptr : &s.clips.back());
 }
 
+// Whether a stacked row of a clipping list lies wholly outside the list's viewport (the clip
+// it is drawn under): then nothing on it can show, its pictures and texts included.
+bool OffViewport(const GameObject& row, const Affine2& content) {
+  const State& s = S();
+  if (s.clips.empty()) return false;
+  const RectTransform& rt = row.rect();
+  const Affine2 m = content * rt.LocalMatrix();
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  float y0 = 1e30f, y1 = -1e30f;
+  for (Vec2 p : {min, min + Vec2{size.x, 0}, min + size, min + Vec2{0, size.y}}) {
+    const float y = m.Apply(p).y;
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  const SDL_Rect& clip = s.clips.back();
+  return y1 <= static_cast<float>(clip.y) || y0 >= static_cast<float>(clip.y + clip.h);
+}
+
 void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
   if (!node.activeSelf() || node.IsDestroyed()) return;
   const RectTransform& rt = node.rect();
   const Affine2 m = parent * rt.LocalMatrix();
+  // The rows of a list stack inside its content, each within its own rectangle: those off
+  // the viewport are skipped (a list of a thousand draws the few it shows).
+  const bool rows = S().stackedRows == &node;
   const ScrollList* clip = nullptr;
   for (const auto& c : node.components()) {
     if (const auto* g = dynamic_cast<const PanelGroup*>(c.get()); g && g->enabled) {
@@ -645,7 +666,12 @@ void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
     }
   }
   if (clip) PushClip(rt, m);
-  for (const auto& child : node.children()) DrawNode(*child, m, alpha);
+  const GameObject* outerRows = S().stackedRows;
+  S().stackedRows = clip && clip->stackChildren && clip->content ? clip->content->gameObject() : nullptr;
+  for (const auto& child : node.children()) {
+    if (!rows || !OffViewport(*child, m)) DrawNode(*child, m, alpha);
+  }
+  S().stackedRows = outerRows;
   if (clip) PopClip();
 }
 
