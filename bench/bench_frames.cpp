@@ -1,13 +1,16 @@
 // Start-up and frames of the whole game, run as `tiles` runs (RunGame), on the phone profile.
 //
 //   BM_StartupToFirstFrame   from the start of a run to the end of its first frame drawn: the
-//                            boot screen with its background (target < 50 ms)
+//                            boot screen with its background (target < 50 ms); cpu_ms: the
+//                            processor time of the whole run (start, a frame, shut-down) on
+//                            every thread, which a loaded machine does not inflate
 //   BM_NeonFrameSoftware     a phone frame of level 17 (the neon style) drawn by SDL's software
 //                            renderer, headless: median, 99th percentile and mean draw work of the
 //                            first 10 s of play (target: median under 8 ms)
 //   BM_HeadlessNeonPlay30s   30 s of level 17 played headless, no frame drawn (target < 1 s)
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,16 +44,27 @@ FrameStats::Summary Run(std::vector<std::string> extra) {
   return FrameStats::Summarise(Time::kFixedStep);
 }
 
+// Processor time of the process so far, every thread's, in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_StartupToFirstFrame(benchmark::State& state) {
   Log::SetEcho(false);
-  double total = 0, worst = 0;
+  double total = 0, worst = 0, cpu = 0;
   for (auto _ : state) {
+    const double before = ProcessCpuMs();
     const auto s = Run({"--draw-all-frames", "--quit-after", "0"});
+    cpu += ProcessCpuMs() - before;
     total += s.startupMs;
     worst = std::max(worst, s.startupMs);
   }
-  state.counters["startup_ms"] = total / static_cast<double>(state.iterations());
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["startup_ms"] = total / runs;
   state.counters["worst_ms"] = worst;
+  state.counters["cpu_ms"] = cpu / runs;
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -3,8 +3,10 @@
 //
 //   BM_StartupToMenu        from nothing (fonts, renderer, the boot set) to a usable menu
 //                           with the shipped levels, frames in real time as the game runs
-//                           them (target under 1 s of wall time; the boot's 0.2 s, a frame a
-//                           pool node and a row, and the overlay's 0.25 s fade are in it)
+//                           them (target under 1 s of wall time; the boot's 0.2 s, the ads'
+//                           start-up step, a frame for the pool and one for the rows, and the
+//                           overlay's 0.25 s fade are in it); cpu_ms: the processor time of
+//                           it on every thread, which a loaded machine does not inflate
 //   BM_BuildRow             one row of the level list made from its template and filled
 //   BM_MenuFrameScrolling   a menu frame (update and draw) while a list of 1,000 rows
 //                           scrolls (target under 4 ms)
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -123,8 +126,17 @@ class MenuWorld {
   bool ok_ = true;
 };
 
+// Processor time of the process so far, every thread's, in milliseconds.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_StartupToMenu(benchmark::State& state) {
+  double cpu = 0;
   for (auto _ : state) {
+    const double cpuStart = ProcessCpuMs();
     const auto start = Clock::now();
     MenuWorld world;
     if (!world.Load("Boot")) {
@@ -140,10 +152,12 @@ void BM_StartupToMenu(benchmark::State& state) {
       std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / Time::targetFrameRate()));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu += ProcessCpuMs() - cpuStart;
     if (!world.StartupDone()) state.SkipWithError("the menu never came");
     state.SetIterationTime(seconds);
     state.counters["rows"] = static_cast<double>(LevelManager::instance ? LevelManager::instance->lstLevel.size() : 0);
   }
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StartupToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
