@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/render/SoftMasks.h"
 
 namespace tiles {
@@ -20,6 +24,19 @@ inline uint32_t Scale(uint32_t p, uint32_t k) {
 inline uint32_t Premultiplied(Rgba8 c, uint32_t k) {
   return (k << 24) | ((c.r * k / 255) << 16) | ((c.g * k / 255) << 8) | (c.b * k / 255);
 }
+
+#if defined(__SSE2__)
+// Four pixels at once, each channel times its pixel's k / 255 plus `over`: k in the 16-bit
+// lanes of `keepLow` (pixels 0 and 1, four lanes each) and `keepHigh` (pixels 2 and 3).
+inline __m128i Scale4(__m128i p, __m128i keepLow, __m128i keepHigh, __m128i over) {
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), keepLow);
+  __m128i high = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), keepHigh);
+  low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(low, one), _mm_srli_epi16(low, 8)), 8);
+  high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(high, one), _mm_srli_epi16(high, 8)), 8);
+  return _mm_add_epi8(_mm_packus_epi16(low, high), over);  // a channel's sum never passes 255
+}
+#endif
 
 PixelRect Intersect(PixelRect a, PixelRect b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -39,7 +56,15 @@ void FramePixels::Fade(const FrameView& frame, PixelRect rect, Rgba8 c) {
   const uint32_t keep = 255u - c.a, over = Premultiplied(c, c.a);
   for (int y = cut.y; y < cut.y + cut.h; ++y) {
     uint32_t* row = frame.pixels + static_cast<int64_t>(y) * frame.pitch;
-    for (int x = cut.x; x < cut.x + cut.w; ++x) row[x] = Scale(row[x], keep) + over;
+    int x = cut.x;
+#if defined(__SSE2__)
+    const __m128i keep4 = _mm_set1_epi16(static_cast<short>(keep)), over4 = _mm_set1_epi32(static_cast<int>(over));
+    for (; x + 4 <= cut.x + cut.w; x += 4) {
+      auto* at = reinterpret_cast<__m128i*>(row + x);
+      _mm_storeu_si128(at, Scale4(_mm_loadu_si128(at), keep4, keep4, over4));
+    }
+#endif
+    for (; x < cut.x + cut.w; ++x) row[x] = Scale(row[x], keep) + over;
   }
 }
 
@@ -61,7 +86,22 @@ void FramePixels::Glow(const FrameView& frame, PixelRect dst, const SoftMask& ma
   for (int y = cut.y; y < cut.y + cut.h; ++y) {
     const uint8_t* texels = mask.alpha.data() + static_cast<int64_t>(Nearest(y - dst.y, dst.h, src.y, src.h)) * mask.width;
     uint32_t* row = frame.pixels + static_cast<int64_t>(y) * frame.pitch + cut.x;
-    for (int i = 0; i < cut.w; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= cut.w; i += 4) {
+      const uint8_t m0 = texels[columns[i]], m1 = texels[columns[i + 1]];
+      const uint8_t m2 = texels[columns[i + 2]], m3 = texels[columns[i + 3]];
+      if ((m0 | m1 | m2 | m3) == 0) continue;  // outside the glow
+      const auto k = [&](uint8_t m) { return static_cast<short>(keep[m]); };
+      const __m128i keepLow = _mm_set_epi16(k(m1), k(m1), k(m1), k(m1), k(m0), k(m0), k(m0), k(m0));
+      const __m128i keepHigh = _mm_set_epi16(k(m3), k(m3), k(m3), k(m3), k(m2), k(m2), k(m2), k(m2));
+      const __m128i over4 = _mm_set_epi32(static_cast<int>(over[m3]), static_cast<int>(over[m2]),
+                                          static_cast<int>(over[m1]), static_cast<int>(over[m0]));
+      auto* at = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(at, Scale4(_mm_loadu_si128(at), keepLow, keepHigh, over4));
+    }
+#endif
+    for (; i < cut.w; ++i) {
       const uint8_t m = texels[columns[i]];
       if (keep[m] != 255) row[i] = Scale(row[i], keep[m]) + over[m];
     }

@@ -265,9 +265,13 @@ bool DrawnIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& 
   PixelRect texels;
   if (mask) {
     texels = src ? PixelRect{src->x, src->y, src->w, src->h} : PixelRect{0, 0, mask->width, mask->height};
-    // Shrunk further, the nearest texels stray from a linear scaling's by more than the
-    // mask's soft step; such a small glow costs SDL little.
-    if (texels.w > 2 * at.w || texels.h > 2 * at.h) return false;
+    // Shrunk further, the nearest texels would stray from a linear scaling's: a smaller
+    // mask's, each the mean of the texels under it, instead.
+    const auto shrunk = [&] { return texels.w > 2 * at.w || texels.h > 2 * at.h; };
+    for (; shrunk() && mask->half; mask = mask->half.get()) {
+      texels = {texels.x / 2, texels.y / 2, std::max(1, texels.w / 2), std::max(1, texels.h / 2)};
+    }
+    if (shrunk()) return false;
   }
   FrameView frame;
   if (!Frame(frame)) return false;

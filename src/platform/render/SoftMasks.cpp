@@ -29,6 +29,25 @@ const Uint32* Row(SDL_Surface* s, int y) {
   return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
 }
 
+// The mask at half its size, each texel the mean of the 2 x 2 under it, and so on down.
+void AddHalves(SoftMask& m) {
+  if (m.width < 32 || m.height < 32) return;
+  m.half = std::make_unique<SoftMask>();
+  SoftMask& h = *m.half;
+  h.width = m.width / 2;
+  h.height = m.height / 2;
+  h.alpha.resize(static_cast<size_t>(h.width) * h.height);
+  for (int y = 0; y < h.height; ++y) {
+    const uint8_t* top = m.alpha.data() + static_cast<size_t>(2 * y) * m.width;
+    const uint8_t* bottom = top + m.width;
+    for (int x = 0; x < h.width; ++x) {
+      const int sum = top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
+      h.alpha[static_cast<size_t>(y) * h.width + x] = static_cast<uint8_t>((sum + 2) / 4);
+    }
+  }
+  AddHalves(h);
+}
+
 }  // namespace
 
 bool SoftMasks::IsSoftWhite(SDL_Surface* surface) {
@@ -58,6 +77,7 @@ void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
     for (int x = 0; x < m.width; ++x) m.alpha[static_cast<size_t>(y) * m.width + x] = static_cast<uint8_t>(row[x] >> 24);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  AddHalves(m);
 }
 
 const SoftMask* SoftMasks::Get(SDL_Texture* texture) {

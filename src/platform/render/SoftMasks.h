@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SDL_Surface;
@@ -17,7 +18,8 @@ namespace tiles {
 
 struct SoftMask {
   int width = 0, height = 0;
-  std::vector<uint8_t> alpha;  // rows from the top
+  std::vector<uint8_t> alpha;      // rows from the top
+  std::unique_ptr<SoftMask> half;  // the same at half the size, 2 x 2 texels averaged (none under 16)
 };
 
 class SoftMasks {
