@@ -111,13 +111,16 @@ TEST_F(SoftwarePathTest, FadesAreTheSamePixelsAsSdlsBlendedFill) {
          AddFade(&root_, {0.2f, 0.6f, 0.1f, 1}), AddFade(&root_, {0.9f, 0.1f, 0.5f, 0.3f});
          AddFade(&root_, {0, 0, 0, 0.5f});
        }},
-      {"small fades, one cut by a scrolling list's view",
+      {"small fades, cut by scrolling lists' views (one reaching past the frame)",
        [this] {
          AddSky();
          AddFade(&root_, {1, 1, 1, 0.2f}, {150, 90});
          GameObject* list = AddBox(&root_, "List", {30, -40}, {200, 200});
          list->AddComponent<ScrollList>();
          AddFade(list, {0.1f, 0.8f, 0.9f, 0.55f}, {400, 120});
+         GameObject* past = AddBox(&root_, "PastTheEdge", {150, 250}, {300, 300});  // its view too
+         past->AddComponent<ScrollList>();
+         AddFade(past, {0.9f, 0.8f, 0.1f, 0.4f}, {600, 600});
        }},
   };
   for (const Case& c : cases) {

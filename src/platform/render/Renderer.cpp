@@ -250,8 +250,11 @@ bool Frame(FrameView& out) {
   State& s = S();
   if (!s.surface || !s.framePixels) return false;
   SDL_RenderFlush(s.renderer);
-  const SDL_Rect view = View();
-  out = {static_cast<uint32_t*>(s.surface->pixels), s.surface->pitch / 4, {view.x, view.y, view.w, view.h}};
+  // A scrolling list's view may reach past the frame.
+  const SDL_Rect view = View(), whole{0, 0, s.surface->w, s.surface->h};
+  SDL_Rect seen{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&view, &whole, &seen)) seen = {0, 0, 0, 0};
+  out = {static_cast<uint32_t*>(s.surface->pixels), s.surface->pitch / 4, {seen.x, seen.y, seen.w, seen.h}};
   return true;
 }
 
