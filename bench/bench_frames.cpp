@@ -6,12 +6,11 @@
 //                            every thread, which a loaded machine does not inflate
 //   BM_NeonFrameSoftware     a phone frame of level 17 (the neon style) drawn by SDL's software
 //                            renderer, headless: median, 99th percentile and mean draw work of the
-//                            first 10 s of play (target: median under 8 ms); cpu_ms is the
-//                            process's CPU time a frame, steadier than wall time on a busy machine
+//                            first 10 s of play (target: median under 8 ms); cpu_ms: the
+//                            run's processor time a frame (loading the level included)
 //   BM_HeadlessNeonPlay30s   30 s of level 17 played headless, no frame drawn (target < 1 s)
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,14 +71,14 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)
 void BM_NeonFrameSoftware(benchmark::State& state) {
   Log::SetEcho(false);
   FrameStats::Summary s;
-  std::clock_t cpu = 0;
+  double cpu = 0;
   for (auto _ : state) {
-    const std::clock_t start = std::clock();
+    const double before = ProcessCpuMs();
     s = Run({"--draw-all-frames", "--play", "17:1", "--autoplay", "--quit-after", "10"});
-    cpu = std::clock() - start;
+    cpu = ProcessCpuMs() - before;
   }
   state.counters["p50_ms"] = s.p50Ms;
-  state.counters["cpu_ms"] = s.frames > 0 ? 1000.0 * cpu / CLOCKS_PER_SEC / static_cast<double>(s.frames) : 0;
+  state.counters["cpu_ms"] = s.frames > 0 ? cpu / static_cast<double>(s.frames) : 0;
   state.counters["p99_ms"] = s.p99Ms;
   state.counters["draw_ms"] = s.drawMs;
   state.counters["frames"] = static_cast<double>(s.frames);
