@@ -43,6 +43,8 @@ Task Shortcut(int level, int mode) {
     PlayLauncher::Fail(NotInCatalogue(level));
     co_return;
   }
+  // The run ends with a failed load's cause as its start-up error; the load need not say it too.
+  if (AssetBundles::instance) AssetBundles::instance->isFailureReported = true;
   if (!GameMenuManager::instance || !GameMenuManager::instance->PlayShortcut(level, mode)) {
     PlayLauncher::Fail("the menu has no row for level " + std::to_string(level));
     co_return;

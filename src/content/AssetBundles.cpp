@@ -133,8 +133,11 @@ Task AssetBundles::DownloadLevelBundle() {
     co_return;
   }
   package.Close();
-  // A bundle that cannot be saved still plays; the next play downloads it again.
-  if (!Files::WriteAllBytes(name, body)) Log::Line("level %d: the bundle could not be saved", idLevel);
+  // A bundle that cannot be saved still plays; the next play downloads it again. A run with
+  // no storage has said so once already: it plays from memory with nothing more said.
+  if (!Files::PrivateDir().empty() && !Files::WriteAllBytes(name, body)) {
+    Log::Line("level %d: the bundle could not be saved", idLevel);
+  }
   HandOver(std::move(level));
   SetPercent("Complete!");
   Report(idLevel, "done", 100);
@@ -157,7 +160,11 @@ bool AssetBundles::OpenSaved(Level& out, bool forPlay) {
 
 // The notice comes half a second after the fault, over whatever the panel showed last.
 Task AssetBundles::Fail(std::string why) {
-  Log::Line("%s", why.c_str());
+  if (isFailureReported) {
+    Log::Debug("%s", why.c_str());
+  } else {
+    Log::Line("%s", why.c_str());
+  }
   failure = why;
   Report(idLevel, "fail", -1, why);
   co_await Seconds(0.5f);

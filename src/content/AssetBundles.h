@@ -43,6 +43,9 @@ class AssetBundles : public ComponentOf<AssetBundles> {
   int idMode = 0;   // its mode
   static inline bool isLoadDone = false;  // the menu song has been given to the music player
   std::string failure;  // why the last level load failed; "" while it has not
+  // The run says a failed load itself (a --play run ends with it as its start-up error): the
+  // cause then goes to the log as a debug line, so the terminal has it once.
+  bool isFailureReported = false;
 
   AssetBundles() = default;
   AssetBundles(const AssetBundles&) = default;

@@ -329,6 +329,7 @@ void SpawnNode::SpawnNodeNext(int32_t idPool) {
   Log::Debug("%d--%d%d", _idNodeShowed, count, numPool);
   if (_idNodeShowed == count + DealtMainNodes()) {
     EventLog::Write("win");
+    HideButtonStart();  // a continue's clearing can win the play before its start tap
     if (OnGameEffect::_instance) OnGameEffect::_instance->ShowStarWin();
     gameObject()->SetActive(false);
   }
@@ -554,6 +555,14 @@ Task SpawnNode::SpawnNodeEL() {
     Show(lstInfoNodePool[k], true);
     DealEntry(k, lstInfoNodePool[k], false);
   }
+}
+
+void SpawnNode::HideButtonStart() {
+  ShowKeyHint(false);
+  if (!ButtonStart) return;
+  moveButton_.Kill();
+  ButtonStart->interactable = false;
+  Show(ButtonStart, false);
 }
 
 void SpawnNode::RunNodeNows() {

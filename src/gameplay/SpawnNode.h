@@ -174,6 +174,7 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   void ActiveButtonStart(bool isCheckShowEDM);
   void ButtonStartMove();
   void ShowKeyHint(bool on);
+  void HideButtonStart();
   void MoveEnd();
   void SpeedUp(double start, double clock);
   Sequence NewScroll(float lead);

@@ -1,8 +1,9 @@
 // What the built game says on the terminal, run as a player runs it: a refused command line or
-// a start-up error is one line and nothing after it; warnings (an option given twice, a
-// content address without its closing "/") are one line each and the run goes on; the sound
-// libraries' own lines never reach the terminal raw; a --storage that cannot be a dir is said
-// once and the run plays without saving; debug lines reach the terminal only with --verbose.
+// a start-up error (a failed level download too) is one line and nothing after it; warnings (an
+// option given twice, a content address without its closing "/") are one line each and the run
+// goes on; the sound libraries' own lines never reach the terminal raw; a --storage that cannot
+// be a dir is said once and the run plays without saving; debug lines reach the terminal only
+// with --verbose.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,6 +95,8 @@ TEST(RunLines, EachRefusalOrWarningIsOneLineWithItsExitCode) {
       {{"--data", "/nonexistent-tiles-data/"}, 1, "start-up error: missing font file /nonexistent-tiles-data/fonts/"},
       {{"--play", "99:1"}, 1, "start-up error: level 99 is not in the level catalogue"},
       {{"--play", "1:9"}, 1, "start-up error: mode 9 does not exist"},
+      {{"--play", "2:1", "--content-url", "file:///nonexistent-tiles/"}, 1,
+       "start-up error: level 2: the download of datalevel_2 failed: "},
       {{"--ads", "script:/nonexistent-tiles/ads.txt"}, 1, "start-up error: ad script /nonexistent-tiles/ads.txt"},
       {{"--script", "/nonexistent-tiles/in.txt"}, 1, "start-up error: /nonexistent-tiles/in.txt"},
       {{"--events", "/nonexistent-tiles/events.jsonl"}, 1, "cannot open the event log"},

@@ -174,6 +174,35 @@ TEST_F(LevelDownloads, ABadSavedBundleIsFetchedAgainOnce) {
   EXPECT_FALSE(Saved(4));
 }
 
+// A run with no storage (a file where its dir should be): the storage line says once that it
+// plays without saving; a downloaded level then plays from memory, with nothing more said and
+// no failure claimed.
+TEST_F(LevelDownloads, WithNoStorageADownloadedLevelPlaysFromMemoryUnsaid) {
+  const std::string blocked = storage / "a-file";
+  WriteFile(blocked, "in the way");
+  Files::SetPrivateDir(blocked);
+  UntilMenu();
+  StartLevel(5);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  ASSERT_FALSE(NoticeShown());
+  EXPECT_EQ(server.Requests("datalevel_5"), 1);
+  const auto downloads = Events("download");
+  ASSERT_FALSE(downloads.empty());
+  EXPECT_EQ(downloads.back().value("op", ""), "done");
+  EXPECT_EQ(MusicManager::instance->SongPlay->name(), "song_5");
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  EXPECT_TRUE(RunUntil([&] { return Events("judge").size() >= 5; }, 15));
+  int storageLines = 0, savedLines = 0;
+  for (const auto& line : Log::Recent()) {
+    storageLines += line.find("playing without saving") != std::string::npos;
+    savedLines += line.find("could not be saved") != std::string::npos;
+  }
+  EXPECT_EQ(storageLines, 1);
+  EXPECT_EQ(savedLines, 0);
+  for (const auto& name : storage.Names()) EXPECT_EQ(name.find("datalevel"), std::string::npos) << name;
+  EXPECT_EQ(ReadFile(blocked), "in the way");
+}
+
 TEST_F(LevelDownloads, LevelOneNeverTouchesTheNetworkOrTheDisk) {
   UntilMenu();
   const auto before = storage.Names();

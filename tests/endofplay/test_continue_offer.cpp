@@ -177,6 +177,34 @@ TEST_F(ContinueOffer, APlayLostContinuedAndWonEarnsItsLap) {
   EXPECT_EQ(Manager().iGoldWinPlus, taken);
 }
 
+// Lost with only the last tiles left on screen: the continue's clearing takes them all and
+// wins the play before any start tap. The start tile must go with the win, not stand over the
+// gold lap, where a touch on it would resume a song and a scroll the play no longer has.
+TEST_F(ContinueOffer, AContinueThatClearsTheLastTilesWinsWithTheStartTileGone) {
+  const SpawnNode& field = *SpawnNode::instance;
+  Play(1, 1, Autoplayer::Style::Perfect, Time::time() + 120, [&] {
+    const int32_t entries = static_cast<int32_t>(field.lstInfoDataNode.size());
+    return entries > 0 && field._idNodeShowed >= entries + field.DealtMainNodes() - 2;
+  });
+  ASSERT_TRUE(Events("win").empty());
+  Autoplayer::Reset();
+  ASSERT_TRUE(RunUntil([&] { return ScreenShown("continue"); }, 10));
+  Click(kContinueNow);
+  ASSERT_TRUE(RunUntil([&] { return Count("continue", "op", "paid") == 1; }, 1));
+  ASSERT_EQ(Events("win").size(), 1u) << "the clearing wins the play";
+  // The lane keys' hint goes with the start tile (desktop: no touch screen).
+  const GameObject* start = field.ButtonStart->gameObject();
+  ASSERT_NE(field.KeyHint, nullptr);
+  auto shown = [&] { return start->activeInHierarchy() || field.KeyHint->activeInHierarchy(); };
+  int shownFrames = shown();
+  ASSERT_TRUE(RunUntil([&] {
+    shownFrames += shown();
+    return !Events("gold_lap").empty();
+  }, 30));
+  EXPECT_EQ(shownFrames, 0) << "frames of the win and the gold lap with the start tile or its hint on screen";
+  EXPECT_EQ(Events("star").back().value("count", 0), 3);
+}
+
 TEST_F(ContinueOffer, DeclineEndsThePlayWithNoLapGold) {
   for (const char* device : {"desktop", "phone"}) {
     Load(device);
