@@ -1,9 +1,13 @@
 #include "audio/MusicManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SongClock.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/anim/Scheduler.h"
 #include "scoring/OnGameEffect.h"
 
@@ -119,14 +123,26 @@ void MusicManager::setPitch(float pitch) {
   if (EventLog::IsOpen()) EventLog::Write("pitch", {{"value", pitch}});
 }
 
+// The field stops and goes on with the song in a frame's taps or updates, before the tweens
+// run: it stands from the start of the frame it stops in and moves for the whole frame it
+// goes on in, while the song pauses and plays at those frames' moments. So the song takes up
+// where the field will be: the frame it goes on in further, the frame it stopped in back.
 void MusicManager::PauseMusic() {
   if (!aSource) return;
   aSource->Pause();
+  pausedStep_ = Time::deltaTime();
   Report("PauseMusic");
 }
 
 void MusicManager::RePauseMusic() {
-  if (aSource && isOn && aSource->time() > 0.0f) aSource->Play();
+  if (aSource && isOn && aSource->time() > 0.0f) {
+    const bool resumes = aSource->IsPaused();
+    aSource->Play();
+    const double ahead = static_cast<double>(Time::deltaTime()) - pausedStep_;
+    if (resumes && std::fabs(ahead) > kMeasurableLate) {
+      aSource->SetTime(std::max(0.0f, aSource->time() + static_cast<float>(ahead * aSource->pitch)));
+    }
+  }
   Report("RePauseMusic");
   // The star progress resumes whatever the switch says.
   if (OnGameEffect::_instance) OnGameEffect::_instance->RePause_ProgressStar();

@@ -46,6 +46,8 @@ class MusicManager : public ComponentOf<MusicManager> {
  private:
   void ApplySwitch();
   void Report(const char* op);
+
+  float pausedStep_ = 0;  // the step of the frame PauseMusic paused the song in
 };
 
 }  // namespace tiles

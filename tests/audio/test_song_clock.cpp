@@ -150,10 +150,10 @@ class HandDevice {
   }
   // The song is heard moving at this frame's moment: its first mix has reached the ear.
   bool HeardMoving() const { return playing_ && Device() - kLatency > startClock_; }
-  // Seconds the song clock is off the sound heard at this frame's moment.
+  // Seconds the song clock is off the sound heard at this frame's moment, less the offset.
   double Error() const {
     const double heard = PositionAt(Device() - kLatency);
-    return Time::songTime() - Time::time() - (heard - Expected()) / pace;
+    return Time::songTime() - Time::time() + SongClock::offset() - (heard - Expected()) / pace;
   }
 
  private:
@@ -233,9 +233,14 @@ TEST_P(SongClockOnADeviceTest, TheBackgroundAPauseAndAContinueComeBackToTheSongA
     AudioDevice::Suspend(false);
     // From the first frame the song is heard again, as close as before.
     EXPECT_LT(Worst(30), 0.001);
-    // A pause with the game clock running on, and its continue.
+    // A pause with the game clock running on, and its continue. While nothing plays the clock
+    // is not bent, even towards an offset changed meanwhile: what stands still with the song
+    // (the field at a loss) must go on with it in step.
     device.Pause();
+    const double gap = Time::songTime() - Time::time();
+    SongClock::SetOffset(0.004 * (round % 2));
     Worst(45);
+    EXPECT_NEAR(Time::songTime() - Time::time(), gap, 1e-9);
     device.Play();
     EXPECT_LT(Worst(30), 0.001);
   }

@@ -160,6 +160,32 @@ TEST_F(WholePlay, AContinuedPlayStaysInStepAndIsWon) {
   EXPECT_LT(biggestStep, 1.01 * SpawnNode::instance->_speedLevel * kFrame);
 }
 
+// A loss in a frame of 1/60 s and the continue in a frame of another length: the field stands
+// from the start of the one and moves for the whole of the other, and the song keeps to it.
+TEST_F(WholePlay, AContinueInAFrameOfAnotherLengthKeepsTheSongWithTheField) {
+  for (const double step : {1.5 * kFrame, 0.6 * kFrame}) {
+    SCOPED_TRACE(step);
+    TearDown();
+    Load("desktop");
+    Play(1, 1, Autoplayer::Style::Perfect, 20);
+    Autoplayer::Reset();
+    while (Events("lost").empty() && Time::time() < 60) Frame();
+    ASSERT_EQ(Events("lost").size(), 1u);
+    Scheduler::Cancel(OnGameEffect::_instance, "WaitLose");
+    for (int i = 0; i < 60; ++i) FrameLoop::RunFrame(root.get(), step);
+    SpawnNode::instance->SetupContinues();
+    Autoplayer::Install(Autoplayer::Style::Perfect);
+    Sync sync;
+    const double until = Time::time() + 10;
+    while (Time::time() < until) {
+      FrameLoop::RunFrame(root.get(), step);
+      if (SpawnNode::instance->isGameRuning) sync.Check();
+    }
+    EXPECT_GT(sync.tiles, 5);
+    EXPECT_LT(sync.worst, 0.002);
+  }
+}
+
 // The player's audio offset shows the tiles later against the song: a tap at the same moment
 // of the song finds its tile higher by the offset's distance.
 TEST_F(WholePlay, TheAudioOffsetMovesTheJudgedDistance) {

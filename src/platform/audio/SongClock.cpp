@@ -77,17 +77,25 @@ bool Read(AudioVoice::Heard& h) {
   return S().source && S().source->ReadHeard(h);
 }
 
-// Seconds of game time the sound trails the game clock by now; false when it cannot be told.
-// `moving`: the device has mixed the sound since it last started.
-bool MeasureTrail(double& trail, bool& moving) {
+// What a frame's read of the followed source says.
+struct Reading {
+  bool heard = false;     // something plays
+  bool moving = false;    // the device has mixed it since it last started
+  bool measured = false;  // and how far it trails the game clock is known:
+  double trail = 0;       // seconds of game time the sound trails the game clock by now
+};
+
+Reading ReadTrail() {
+  Reading r;
   AudioVoice::Heard h;
-  if (!Read(h)) return false;
-  moving = h.mixed;
+  if (!Read(h)) return r;
+  r.heard = true;
+  r.moving = h.mixed;
   if (h.exact) {
-    trail = 0;
-    return true;
+    r.measured = true;
+    return r;
   }
-  if (!S().realTime || h.pace <= 0) return false;
+  if (!S().realTime || h.pace <= 0) return r;
   const double now = Time::time();
   // The game-clock moment of the mix the read shows.
   const double mixedAt =
@@ -95,10 +103,11 @@ bool MeasureTrail(double& trail, bool& moving) {
   // Not yet mixed since it started: it starts at the next mix at the earliest.
   const double sinceMix = h.mixed ? std::max(0.0, now - mixedAt) : 0.0;
   const double heard = h.position + h.pace * (sinceMix - h.latency);
-  const double measured = (h.expected - heard) / h.pace;
-  if (!std::isfinite(measured) || std::fabs(measured) > kMostTrail) return false;
-  trail = measured;
-  return true;
+  const double trail = (h.expected - heard) / h.pace;
+  if (!std::isfinite(trail) || std::fabs(trail) > kMostTrail) return r;
+  r.measured = true;
+  r.trail = trail;
+  return r;
 }
 
 }  // namespace
@@ -130,15 +139,18 @@ double SongClock::trail() { return S().trail; }
 void SongClock::Update() {
   const double step = Time::deltaTime();
   if (step <= 0) return;
-  double measured = 0;
-  bool moving = false;
-  const bool heard = MeasureTrail(measured, moving);
-  moving = heard && moving;
+  const Reading r = ReadTrail();
+  // Nothing plays (paused, between songs): the clock keeps its gap, so what stood still with
+  // the song (the field at a loss) goes on with it in step.
+  if (!r.heard) {
+    S().moving = false;
+    return;
+  }
   // Heard moving again after a spell (a start, a pause, the background): the sound may have
   // moved by up to a mix against the pictures, and is caught up with in a frame or two.
-  if (moving && !S().moving) S().catchUp = true;
-  S().moving = moving;
-  if (heard) S().trail = measured;
+  if (r.moving && !S().moving) S().catchUp = true;
+  S().moving = r.moving;
+  if (r.measured) S().trail = r.trail;
   const double gap = -S().trail - S().offset - (Time::songTime() - Time::time());
   if (gap == 0) {
     S().catchUp = false;

@@ -13,10 +13,11 @@
 // The song clock closes that gap, plus the listener's own offset, a share each frame, with
 // every step between a quarter and 1.75 times the game's step: it moves forward every frame
 // and never jumps. When the sound is heard moving again after a spell (a start, a pause, the
-// background) the gap closes as fast as those steps allow. While nothing can be read (no
-// source, paused, between songs) the clock keeps the gap it had. A source that keeps the game
-// clock itself (the virtual backend) is heard as it plays: with no offset the song clock
-// stays the game clock to the bit.
+// background) the gap closes as fast as those steps allow. While nothing plays (no source,
+// paused, between songs) the clock keeps the gap it had and is not bent: what stands still
+// with the song goes on with it in step. A source that keeps the game clock itself (the
+// virtual backend) is heard as it plays: with no offset the song clock stays the game clock
+// to the bit.
 #pragma once
 
 #include <functional>
