@@ -260,20 +260,23 @@ BENCHMARK(BM_SpawnLevel2000)->Unit(benchmark::kMillisecond);
 // lower edge half a node below it) the song position the field shows (0.1 s lead, then the
 // chart's share of the song) is set against the song as heard at that frame.
 //
-// The song as heard: the source's mixed position carried on from its mix by the device clock
-// and less the device's latency. The device clock is put on the game clock by the least lead
-// of the game clock over it in the whole run (reads just after a mix show it), which the
-// game, reading as it goes, can only approach. `heard_*` figures are the field against it;
-// `read_*` the field against the plain playback time of the arrival frame, which trails the
-// sound mixed by up to a mix period and leads the sound heard by the latency.
+// The song as heard: the source's mixed position carried on from its mix to the frame's
+// moment and less the device's latency. The frame's moment is its start on the steady clock
+// (the game clock counts from it); the device clock is put on the steady clock by the least
+// lead of a read's moment over the mix it shows in the whole run (reads just after a mix show
+// it; both clocks run on through the background), which the game, reading as it goes, can
+// only approach. (Leads taken from the frames' game time would take in the time a frame
+// spends before its read: one frame held up by the machine's load would put the whole run
+// that far off.) `heard_*` figures are the field against it; `read_*` the field against the
+// plain playback time of the arrival frame, which trails the sound mixed by up to a mix
+// period and leads the sound heard by the latency.
 struct SyncFrame {
-  double time = 0;
+  double start = 0;  // the frame's moment on the steady clock
   AudioVoice::Heard heard;
   bool playing = false;
   double read = 0;   // the plain playback time
   double field = 0;  // the song position the field shows
   int arrivals = 0;  // tiles reaching the tap line this frame
-  int segment = 0;   // the device clock ran on while the app was in the background
 };
 
 // Plays level 1 to its win in real time; false with `error` when it was not won.
@@ -291,7 +294,6 @@ bool PlaySyncRun(PlayWorld& world, int mode, std::vector<SyncFrame>& frames, std
 
   std::vector<float> arrivedAt(field.lstInfoNodePool.size(), 1e9f);  // the entry each node arrived with
   bool suspended = false, missing = false, lost = false;
-  int segment = 0;
   double continueAt = -1;
   auto last = Clock::now();
   while (!EndGameShown() && Time::time() < 300) {
@@ -300,7 +302,6 @@ bool PlaySyncRun(PlayWorld& world, int mode, std::vector<SyncFrame>& frames, std
     if (!suspended && songAt > playTime / 3) {
       // The app in the background for a second: no frames, the song paused.
       suspended = true;
-      ++segment;
       AudioDevice::Suspend(true);
       std::this_thread::sleep_for(std::chrono::seconds(1));
       AudioDevice::Suspend(false);
@@ -325,8 +326,7 @@ bool PlaySyncRun(PlayWorld& world, int mode, std::vector<SyncFrame>& frames, std
     world.Frame(std::chrono::duration<double>(frameStart - last).count());
     last = frameStart;
     SyncFrame f;
-    f.time = Time::time();
-    f.segment = segment;
+    f.start = std::chrono::duration<double>(frameStart.time_since_epoch()).count();
     f.read = song.time();
     const float scrolled = field._yDownSpawn - field.transform()->LocalPosition().y;
     f.field = 0.1 + timesong * scrolled / field._QuangDuong;
@@ -370,16 +370,16 @@ void BM_SongSyncRealTime(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    double lead[2] = {1e9, 1e9};
+    double lead = 1e18;
     for (const SyncFrame& f : frames) {
-      if (f.playing && f.heard.mixed) lead[f.segment] = std::min(lead[f.segment], f.time - f.heard.clock);
+      if (f.playing && f.heard.mixed) lead = std::min(lead, f.heard.readAt - f.heard.clock);
     }
     std::vector<double> heard, reads;
     double latency = 0;
     for (const SyncFrame& f : frames) {
       if (!f.arrivals || !f.playing) continue;
       const AudioVoice::Heard& h = f.heard;
-      const double sinceMix = h.mixed ? std::max(0.0, f.time - lead[f.segment] - h.clock) : 0.0;
+      const double sinceMix = h.mixed ? std::max(0.0, f.start - lead - h.clock) : 0.0;
       const double truth = h.position + h.pace * (sinceMix - h.latency);
       for (int i = 0; i < f.arrivals; ++i) {
         heard.push_back((f.field - truth) / h.pace);
