@@ -71,6 +71,22 @@ class SimulatedAds : public ::testing::Test {
     }
     return done();
   }
+  // A rewarded ad loaded and shown, with what it has told so far.
+  struct WatchedAd {
+    RewardedAd ad{"unit"};
+    std::atomic<bool> presented{false}, earned{false}, closed{false};
+  };
+  void LoadAndShow(WatchedAd& watched) {
+    std::atomic<bool> loaded{false};
+    watched.ad.OnAdLoaded = [&] { loaded = true; };
+    watched.ad.OnAdPresented = [&] { watched.presented = true; };
+    watched.ad.OnUserEarnedReward = [&](const AdReward&) { watched.earned = true; };
+    watched.ad.OnAdClosed = [&] { watched.closed = true; };
+    watched.ad.LoadAd(AdRequest{});
+    ASSERT_TRUE(Until([&] { return loaded.load(); }));
+    watched.ad.Show();
+    ASSERT_TRUE(Until([&] { return watched.presented.load(); }));
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
@@ -206,16 +222,10 @@ TEST_F(SimulatedAds, NoEventOfADestroyedAdRuns) {
 TEST_F(SimulatedAds, AFullScreenAdHoldsTheInputAndEarnsOnlyWhenWatchedToTheEnd) {
   SimulatedAdNetwork& network = Use(Fast());
   for (bool watch : {false, true}) {
-    RewardedAd ad("unit");
-    std::atomic<bool> loaded{false}, presented{false}, earned{false}, closed{false};
-    ad.OnAdLoaded = [&] { loaded = true; };
-    ad.OnAdPresented = [&] { presented = true; };
-    ad.OnUserEarnedReward = [&](const AdReward&) { earned = true; };
-    ad.OnAdClosed = [&] { closed = true; };
-    ad.LoadAd(AdRequest{});
-    ASSERT_TRUE(Until([&] { return loaded.load(); }));
-    ad.Show();
-    ASSERT_TRUE(Until([&] { return presented.load(); }));
+    WatchedAd watched;
+    ASSERT_NO_FATAL_FAILURE(LoadAndShow(watched));
+    auto& earned = watched.earned;
+    auto& closed = watched.closed;
     EXPECT_TRUE(AdSdk::IsShowingFullScreen());
     EXPECT_TRUE(Input::IsCaptured());
     Input::QueueMouseButton(true, {360, 640});
@@ -266,16 +276,10 @@ TEST_F(SimulatedAds, TheCloseButtonClosesTheAdWhenTapped) {
 TEST_F(SimulatedAds, AnAdThatHoldsTheAppRunsOnTheFramesOwnTime) {
   Use(Fast());
   AdSdk::SetPauseAppWhileFullScreen(true);
-  RewardedAd ad("unit");
-  std::atomic<bool> loaded{false}, presented{false}, earned{false}, closed{false};
-  ad.OnAdLoaded = [&] { loaded = true; };
-  ad.OnAdPresented = [&] { presented = true; };
-  ad.OnUserEarnedReward = [&](const AdReward&) { earned = true; };
-  ad.OnAdClosed = [&] { closed = true; };
-  ad.LoadAd(AdRequest{});
-  ASSERT_TRUE(Until([&] { return loaded.load(); }));
-  ad.Show();
-  ASSERT_TRUE(Until([&] { return presented.load(); }));
+  WatchedAd watched;
+  ASSERT_NO_FATAL_FAILURE(LoadAndShow(watched));
+  auto& earned = watched.earned;
+  auto& closed = watched.closed;
   const double clock = Time::time();
   Vec2 close;
   int frames = 0;

@@ -42,10 +42,10 @@ void ToEventLog(const std::string& line, Log::Level level) {
   if (EventLog::IsOpen()) EventLog::Write("log", {{"line", line}, {"level", LevelName(level)}});
 }
 
-std::string Format(const char* format, va_list args) {
+void WriteFormatted(Log::Level level, const char* format, va_list args) {
   char buffer[1024];
   std::vsnprintf(buffer, sizeof buffer, format, args);
-  return buffer;
+  Log::Write(buffer, level);
 }
 
 }  // namespace
@@ -53,25 +53,22 @@ std::string Format(const char* format, va_list args) {
 void Log::Line(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string line = Format(format, args);
+  WriteFormatted(Level::Warning, format, args);
   va_end(args);
-  Write(line, Level::Warning);
 }
 
 void Log::Debug(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string line = Format(format, args);
+  WriteFormatted(Level::Debug, format, args);
   va_end(args);
-  Write(line, Level::Debug);
 }
 
 void Log::Error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string line = Format(format, args);
+  WriteFormatted(Level::Error, format, args);
   va_end(args);
-  Write(line, Level::Error);
 }
 
 void Log::Write(const std::string& text, Level level) {
