@@ -61,22 +61,24 @@ class SimulatedAds : public ::testing::Test {
     return s;
   }
   void Frame() { FrameLoop::RunFrame(root.get(), Time::kFixedStep); }
-  // Frames (1 ms of wall time apart) until `done`, at most two seconds of wall time.
+  // Frames (1 ms of wall time apart) until `done`. The limit only ends a wait that would never
+  // end: the worker's answers come in wall time, late on a loaded machine.
   template <class Done>
   bool Until(Done done) {
-    const auto end = Clock::now() + std::chrono::seconds(2);
+    const auto end = Clock::now() + std::chrono::seconds(10);
     while (!done() && Clock::now() < end) {
       Frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }
-  // A rewarded ad loaded and shown, with what it has told so far.
+  // A rewarded ad, with what it has told so far.
   struct WatchedAd {
     RewardedAd ad{"unit"};
     std::atomic<bool> presented{false}, earned{false}, closed{false};
+    double shownAt = 0;  // the game time of the show
   };
-  void LoadAndShow(WatchedAd& watched) {
+  void Load(WatchedAd& watched) {
     std::atomic<bool> loaded{false};
     watched.ad.OnAdLoaded = [&] { loaded = true; };
     watched.ad.OnAdPresented = [&] { watched.presented = true; };
@@ -84,6 +86,13 @@ class SimulatedAds : public ::testing::Test {
     watched.ad.OnAdClosed = [&] { watched.closed = true; };
     watched.ad.LoadAd(AdRequest{});
     ASSERT_TRUE(Until([&] { return loaded.load(); }));
+  }
+  // Loaded and shown. The ad counts down from its show, frame by frame; the presented event
+  // comes from the worker in wall time, so the frames until it are as many as the machine's
+  // load makes them: count the ad's time from `shownAt`, never from the event.
+  void LoadAndShow(WatchedAd& watched) {
+    ASSERT_NO_FATAL_FAILURE(Load(watched));
+    watched.shownAt = Time::time();
     watched.ad.Show();
     ASSERT_TRUE(Until([&] { return watched.presented.load(); }));
   }
@@ -239,8 +248,7 @@ TEST_F(SimulatedAds, AFullScreenAdHoldsTheInputAndEarnsOnlyWhenWatchedToTheEnd) 
     Frame();
     Vec2 close;
     EXPECT_FALSE(AdSdk::CloseTarget(close));
-    const double opened = Time::time();
-    while (Time::time() - opened < (watch ? 8.1 : 3.1)) Frame();
+    while (Time::time() - watched.shownAt < (watch ? 8.1 : 3.1)) Frame();
     ASSERT_TRUE(network.overlay().IsOpen());
     network.CloseFullScreen();
     ASSERT_TRUE(Until([&] { return closed.load(); }));
@@ -277,17 +285,20 @@ TEST_F(SimulatedAds, AnAdThatHoldsTheAppRunsOnTheFramesOwnTime) {
   Use(Fast());
   AdSdk::SetPauseAppWhileFullScreen(true);
   WatchedAd watched;
-  ASSERT_NO_FATAL_FAILURE(LoadAndShow(watched));
+  ASSERT_NO_FATAL_FAILURE(Load(watched));
   auto& earned = watched.earned;
   auto& closed = watched.closed;
   const double clock = Time::time();
+  // Every frame from the show runs held, whenever the worker tells the ad presented.
+  watched.ad.Show();
   Vec2 close;
   int frames = 0;
   for (; frames < 600 && !AdSdk::CloseTarget(close); ++frames) AppPause::RunFrame(root.get(), Time::kFixedStep);
   ASSERT_TRUE(AdSdk::CloseTarget(close)) << "the rewarded ad is watched to its end";
-  EXPECT_NEAR(frames * Time::kFixedStep, 8.0, 0.1);
+  EXPECT_NEAR(frames * Time::kFixedStep, 8.0, 1.5 * Time::kFixedStep);
   EXPECT_EQ(Time::time(), clock) << "no game time passed under the ad";
   EXPECT_NEAR(AppPause::heldSeconds(), frames * Time::kFixedStep, 1e-6);
+  ASSERT_TRUE(Until([&] { return watched.presented.load(); }));
   Input::QueueMouseButton(true, close);
   Input::QueueMouseButton(false, close);
   for (int i = 0; i < 3; ++i) AppPause::RunFrame(root.get(), Time::kFixedStep);
