@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/core/EventLog.h"
+#include "platform/core/Time.h"
+#include "platform/render/SpriteTextures.h"
+#include "platform/render/TextRenderer.h"
 
 namespace tiles {
 namespace {
@@ -21,6 +24,9 @@ struct State {
   bool started = false;
   double updateMs = 0, drawMs = 0;
   int64_t drawn = 0, skipped = 0;
+  FrameStats::Frame current;             // the frame under way, its time still running
+  int64_t spritesBefore = 0, textsBefore = 0;  // the renderer's counts at its start
+  std::vector<FrameStats::Frame> longest;  // longest first, kLongestKept at most
 };
 
 State& S() {
@@ -39,6 +45,14 @@ double Quantile(const std::vector<float>& sorted, double q) {
 
 double Round2(double v) { return std::round(v * 100) / 100; }
 
+// Keeps `f` among the longest frames when it is one of them.
+void KeepIfLong(std::vector<FrameStats::Frame>& longest, const FrameStats::Frame& f) {
+  const auto at = std::find_if(longest.begin(), longest.end(), [&f](const FrameStats::Frame& k) { return f.ms > k.ms; });
+  if (at == longest.end() && longest.size() >= FrameStats::kLongestKept) return;
+  longest.insert(at, f);
+  if (longest.size() > FrameStats::kLongestKept) longest.pop_back();
+}
+
 }  // namespace
 
 void FrameStats::Enable(bool on) {
@@ -46,7 +60,9 @@ void FrameStats::Enable(bool on) {
   s = State{};
   s.on = on;
   s.enabled = Clock::now();
-  if (on) s.frameMs.reserve(60 * 60 * 30);  // half an hour at 60 fps
+  if (!on) return;
+  s.frameMs.reserve(60 * 60 * 30);  // half an hour at 60 fps
+  s.longest.reserve(kLongestKept + 1);
 }
 
 bool FrameStats::enabled() { return S().on; }
@@ -55,9 +71,15 @@ void FrameStats::BeginFrame() {
   State& s = S();
   if (!s.on) return;
   const Clock::time_point now = Clock::now();
-  if (s.started) s.frameMs.push_back(static_cast<float>(Ms(now - s.frameStart)));
+  if (s.started) {
+    s.current.ms = Ms(now - s.frameStart);
+    s.frameMs.push_back(static_cast<float>(s.current.ms));
+    KeepIfLong(s.longest, s.current);
+  }
   s.frameStart = now;
   s.started = true;
+  s.spritesBefore = SpriteTextures::rasterCount();
+  s.textsBefore = TextRenderer::renderCount();
 }
 
 void FrameStats::BeginDraw() {
@@ -68,8 +90,15 @@ void FrameStats::EndFrame(bool drawn) {
   State& s = S();
   if (!s.on) return;
   const Clock::time_point now = Clock::now();
-  s.updateMs += Ms(s.drawStart - s.frameStart);
-  s.drawMs += Ms(now - s.drawStart);
+  s.current = {0,
+               Time::frameCount(),
+               Time::time(),
+               Ms(s.drawStart - s.frameStart),
+               Ms(now - s.drawStart),
+               static_cast<int>(SpriteTextures::rasterCount() - s.spritesBefore),
+               static_cast<int>(TextRenderer::renderCount() - s.textsBefore)};
+  s.updateMs += s.current.updateMs;
+  s.drawMs += s.current.drawMs;
   ++(drawn ? s.drawn : s.skipped);
   if (drawn && s.drawn == 1) s.startupMs = Ms(now - s.enabled);
 }
@@ -81,6 +110,7 @@ FrameStats::Summary FrameStats::Summarise(double periodSeconds) {
   out.drawn = s.drawn;
   out.skipped = s.skipped;
   out.startupMs = s.startupMs;
+  out.longest = s.longest;
   const int64_t frames = s.drawn + s.skipped;
   if (frames > 0) {
     out.updateMs = s.updateMs / static_cast<double>(frames);
@@ -105,6 +135,20 @@ void FrameStats::Report(double periodSeconds) {
                static_cast<long long>(m.frames), m.p50Ms, m.p99Ms, m.maxMs, static_cast<long long>(m.overTwoPeriods),
                2 * m.periodMs, m.updateMs, m.drawMs, static_cast<long long>(m.drawn),
                static_cast<long long>(m.skipped), m.startupMs);
+  nlohmann::json longest = nlohmann::json::array();
+  if (!m.longest.empty()) std::fprintf(stderr, "tiles: stats: the longest frames:");
+  for (const Frame& f : m.longest) {
+    std::fprintf(stderr, " %.2f ms at %.3f s (frame %lld: update %.2f ms, draw %.2f ms, %d sprites, %d texts made)%s",
+                 f.ms, f.gameTime, static_cast<long long>(f.frame), f.updateMs, f.drawMs, f.sprites, f.texts,
+                 &f == &m.longest.back() ? "\n" : ";");
+    longest.push_back({{"ms", Round2(f.ms)},
+                       {"time", std::round(f.gameTime * 1000) / 1000},
+                       {"frame", f.frame},
+                       {"update_ms", Round2(f.updateMs)},
+                       {"draw_ms", Round2(f.drawMs)},
+                       {"sprites", f.sprites},
+                       {"texts", f.texts}});
+  }
   EventLog::Write("stats", {{"frames", m.frames},
                             {"p50_ms", Round2(m.p50Ms)},
                             {"p99_ms", Round2(m.p99Ms)},
@@ -115,7 +159,8 @@ void FrameStats::Report(double periodSeconds) {
                             {"draw_ms", Round2(m.drawMs)},
                             {"drawn", m.drawn},
                             {"skipped", m.skipped},
-                            {"startup_ms", Round2(m.startupMs)}});
+                            {"startup_ms", Round2(m.startupMs)},
+                            {"longest", longest}});
 }
 
 }  // namespace tiles

@@ -4,15 +4,27 @@
 // kept until Enable(true). A frame's time is the wall time from its start to the next frame's
 // start: the work, the pacing and the wait for the display, which is what a player sees. Its
 // update part is the work before drawing (input to tweens), its draw part the render stage
-// (or the skipped-frame hook).
+// (or the skipped-frame hook). The longest frames are kept with where they fell (the game
+// time, the split, the sprites and texts the renderer made in them), so a hitch can be found.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tiles {
 
 class FrameStats {
  public:
+  // A frame, by the time it took and where it fell.
+  struct Frame {
+    double ms = 0;          // from its start to the next frame's start
+    int64_t frame = 0;      // Time::frameCount()
+    double gameTime = 0;    // Time::time() in it
+    double updateMs = 0, drawMs = 0;
+    int sprites = 0, texts = 0;  // sprite pictures rasterised and texts rendered in it
+  };
+  static constexpr int kLongestKept = 5;
+
   struct Summary {
     int64_t frames = 0;        // frame times measured (every frame but the last)
     double p50Ms = 0, p99Ms = 0, maxMs = 0;
@@ -21,6 +33,7 @@ class FrameStats {
     double updateMs = 0, drawMs = 0;  // mean work a frame
     int64_t drawn = 0, skipped = 0;   // frames whose render stage ran or was skipped
     double startupMs = 0;             // from Enable to the end of the first frame drawn
+    std::vector<Frame> longest;       // the longest frames, longest first (kLongestKept at most)
   };
 
   // Starts (or restarts) measuring, the start-up from now and frame times from the next frame

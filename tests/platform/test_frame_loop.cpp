@@ -109,6 +109,18 @@ TEST_F(FrameLoopTest, StatsCountEveryFrameAndTheLongOnesAndSplitUpdateFromDraw) 
   EXPECT_NEAR(s.periodMs, 1000.0 / 60, 1e-9);
   EXPECT_GT(s.startupMs, 0) << "from Enable to the end of the first frame drawn";
   EXPECT_LT(s.startupMs, s.maxMs + 1000);
+  // The longest frame is kept with where it fell: its frame, its game time, its split.
+  ASSERT_FALSE(s.longest.empty());
+  EXPECT_LE(s.longest.size(), size_t(FrameStats::kLongestKept));
+  const FrameStats::Frame& worst = s.longest.front();
+  EXPECT_EQ(worst.frame, 5);
+  EXPECT_NEAR(worst.gameTime, 5 * Time::kFixedStep, 1e-9);
+  EXPECT_NEAR(worst.ms, s.maxMs, 0.01);
+  EXPECT_GE(worst.drawMs, 40);
+  EXPECT_LT(worst.updateMs, 40);
+  EXPECT_EQ(worst.sprites, 0);
+  EXPECT_EQ(worst.texts, 0);
+  for (size_t i = 1; i < s.longest.size(); ++i) EXPECT_LE(s.longest[i].ms, s.longest[i - 1].ms) << "longest first";
 
   FrameStats::Enable(false);
   Run(3);
