@@ -1,5 +1,6 @@
-// The software frame's own pixel loops against SDL's blitters: fades and glows drawn straight
-// into a headless frame look as SDL draws them, in small scenes and in whole plays.
+// The software frame's own pixel loops against SDL's blitters: fades, glows and see-through
+// pictures (tinted, scaled, turned) drawn straight into a headless frame look as SDL draws them,
+// in small scenes and in whole plays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/input/ScrollList.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/SoftMasks.h"
+#include "platform/render/SoftPictures.h"
 #include "platform/render/SpriteTextures.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
@@ -51,6 +53,15 @@ constexpr const char* kSky =
     R"svg(<stop offset="0" stop-color="#07021a"/><stop offset="0.5" stop-color="#ff3bd4"/>)svg"
     R"svg(<stop offset="1" stop-color="#29e7ff"/></linearGradient></defs>)svg"
     R"svg(<rect width="400" height="600" fill="url(#s)"/><rect x="100" y="100" width="3" height="400" fill="#fff"/>)svg";
+
+// A four-pointed sparkle with a hard edge and a lopsided notch (a turn the wrong way, or about
+// the wrong point, shows), and a ring with a coloured rim.
+constexpr const char* kSparkle =
+    R"svg(<path d="M32 2 L38 26 L62 32 L38 38 L32 62 L26 38 L2 32 L26 26 Z" fill="#ffe9a8"/>)svg"
+    R"svg(<rect x="34" y="8" width="6" height="10" fill="#ff3bd4"/>)svg";
+constexpr const char* kRing =
+    R"svg(<circle cx="50" cy="50" r="40" fill="none" stroke="#ffb020" stroke-width="9"/>)svg"
+    R"svg(<circle cx="50" cy="50" r="46" fill="none" stroke="#fff" stroke-opacity="0.4" stroke-width="3"/>)svg";
 
 class SoftwarePathTest : public RenderFixture {
  protected:
@@ -138,6 +149,83 @@ TEST_F(SoftwarePathTest, GlowsAreWithinTheSoftStepOfSdlsLinearScaling) {
   const Difference d = OwnAgainstSdl();
   EXPECT_GT(fx->particleCount(), 20);
   EXPECT_LE(d.largest, SoftMasks::kSoftStep + 1) << d.pixels << " pixels differ";
+}
+
+// SDL's modulated blend, its per-pixel-alpha blend and its linear stretch are matched exactly;
+// a turn samples as SDL's does but may start a row 1/65536 of a pixel apart.
+TEST_F(SoftwarePathTest, PicturesAreTheSamePixelsAsSdlsCopies) {
+  const Sprite* sparkle = MakeSprite("sparkle", 64, 64, kSparkle);
+  const Sprite* ring = MakeSprite("ring", 100, 100, kRing);
+  const auto picture = [&](GameObject* parent, const Sprite* sp, Vec2 at, Vec2 size, Color c, float turn = 0) {
+    GameObject* o = AddBox(parent, "Picture", at, size);
+    o->rect().localRotationZ = turn;
+    auto* img = o->AddComponent<Image>();
+    img->sprite = sp;
+    img->color = c;
+  };
+  const auto sparkles = [&](GameObject* parent, Color c, Vec2 box) {
+    auto* fx = AddBox(parent, "Sparkles", {0, 0}, {0, 0})->AddComponent<ParticleEffect>();
+    fx->sprite = sparkle;
+    fx->startColor = c;
+    fx->startSize = {40, 40};
+    fx->randomness = 0.6f;
+    fx->maxSpin = 400;
+    fx->shape = EmitterShape::Box;
+    fx->shapeScale = box;
+    fx->startSpeed = 30;
+    fx->startLifetime = 5;
+    fx->burstCount = 60;
+    fx->endAlpha = 0.3f;
+    fx->Play();
+    fx->Simulate(1.2f);
+  };
+  const struct Case {
+    const char* scene;
+    std::function<void()> build;
+    int tolerance;
+  } cases[] = {
+      {"tinted, fading pictures at their own size, some across the edges",
+       [&] {
+         picture(&root_, ring, {0, 0}, {100, 100}, {1, 0.8f, 0.3f, 0.7f});
+         picture(&root_, ring, {-170, 250}, {100, 100}, {1, 1, 1, 0.5f});
+         picture(&root_, sparkle, {190, -280}, {64, 64}, {0.3f, 1, 0.9f, 1});
+       },
+       0},
+      {"pictures scaled up and down, plain and tinted, some across the edges",
+       [&] {
+         picture(&root_, ring, {-40, 60}, {173, 173}, {1, 0.7f, 0.2f, 0.85f});
+         picture(&root_, ring, {80, -120}, {61, 47}, {1, 1, 1, 1});
+         picture(&root_, ring, {-185, -270}, {150, 150}, {1, 1, 1, 1});
+         picture(&root_, sparkle, {200, 100}, {90, 90}, {0.9f, 0.5f, 1, 0.6f});
+       },
+       0},
+      {"turned pictures, one cut by the frame's edge",
+       [&] {
+         picture(&root_, ring, {-60, 100}, {140, 140}, {1, 0.9f, 0.4f, 0.8f}, 33);
+         picture(&root_, sparkle, {90, -60}, {64, 64}, {1, 1, 1, 1}, -71.5f);
+         picture(&root_, sparkle, {195, 290}, {70, 50}, {1, 0.6f, 0.9f, 0.9f}, 147);
+       },
+       2},
+      {"spinning sparkles of many sizes over the whole frame and past its edges",
+       [&] { sparkles(&root_, {1, 0.85f, 0.5f, 0.9f}, {460, 660}); },
+       2},
+      {"pictures and spinning sparkles cut by a scrolling list's view",
+       [&] {
+         GameObject* list = AddBox(&root_, "List", {20, -30}, {220, 260});
+         list->AddComponent<ScrollList>();
+         picture(list, ring, {-90, 100}, {130, 130}, {1, 0.8f, 0.3f, 0.7f});
+         picture(list, ring, {60, -40}, {90, 110}, {1, 1, 1, 1});
+         sparkles(list, {1, 1, 1, 1}, {300, 300});
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    while (root_.ChildCount() > 0) GameObject::Destroy(root_.GetChild(0));
+    AddSky();
+    c.build();
+    const Difference d = OwnAgainstSdl();
+    EXPECT_LE(d.largest, c.tolerance) << c.scene << ": " << d.pixels << " pixels differ";
+  }
 }
 
 TEST_F(SoftwarePathTest, OnlySoftWhitePicturesKeepAMask) {

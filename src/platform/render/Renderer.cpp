@@ -17,6 +17,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/FramePixels.h"
 #include "platform/render/SoftMasks.h"
+#include "platform/render/SoftPictures.h"
 #include "platform/input/ScrollList.h"
 #include "platform/render/SpriteTextures.h"
 #include "platform/scene/Text.h"
@@ -35,6 +36,7 @@ struct State {
   SDL_Texture* target = nullptr;   // window frame
   SDL_Texture* dot = nullptr;      // default particle
   SDL_Texture* white = nullptr;    // plain rectangles that turn
+  SDL_Surface* scratch = nullptr;  // a picture scaled for FramePixels, kept from frame to frame
   bool framePixels = true;         // fades and glows drawn into a software frame by FramePixels
   int width = 0, height = 0;
   Color clear = Color::Black();
@@ -69,6 +71,7 @@ struct State {
   ~State() {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
+    if (scratch) SDL_FreeSurface(scratch);
   }
 };
 
@@ -287,6 +290,66 @@ bool DrawnIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& 
   return true;
 }
 
+// Room for a w x h picture, grown as needed and kept.
+SDL_Surface* Scratch(int w, int h) {
+  State& s = S();
+  if (!s.scratch || s.scratch->w < w || s.scratch->h < h) {
+    const int sw = std::max(w, s.scratch ? s.scratch->w : 0), sh = std::max(h, s.scratch ? s.scratch->h : 0);
+    if (s.scratch) SDL_FreeSurface(s.scratch);
+    s.scratch = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, SDL_PIXELFORMAT_ARGB8888);
+  }
+  return s.scratch;
+}
+
+PictureView PicturePixels(SDL_Surface* surface, const SDL_Rect& r) {
+  const int pitch = surface->pitch / 4;
+  return {static_cast<const uint32_t*>(surface->pixels) + static_cast<int64_t>(r.y) * pitch + r.x, pitch, r.w, r.h};
+}
+
+// A see-through picture copied into the software frame by FramePixels as SDL's software
+// renderer copies it: at whole pixels (dst's rounded towards zero), scaled first by SDL's own
+// linear stretch (into a kept scratch picture: SDL makes one for each turned, tinted or
+// edge-crossing copy), then turned and blended with SDL's arithmetic. False when it is SDL's:
+// a plain 1:1 copy (SDL's run-length blit is as fast), a mirrored one, a turn by a right angle
+// (SDL moves whole rows for it), and a scaled one a scrolling list's view cuts inside the frame
+// (SDL then scales only the part it shows).
+bool CopiedIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
+                     SDL_Color c) {
+  State& s = S();
+  SDL_Surface* picture = texture && flip == SDL_FLIP_NONE ? SoftPictures::Get(texture) : nullptr;
+  if (!picture || !s.surface || !s.framePixels || (angle != 0 && std::fmod(angle, 90.0) == 0)) return false;
+  const SDL_Rect whole{0, 0, picture->w, picture->h};
+  SDL_Rect from = whole;
+  if (src && !SDL_IntersectRect(src, &whole, &from)) return false;
+  const SDL_Rect at{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+  const bool scaled = from.w != at.w || from.h != at.h;
+  const bool plain = (c.r & c.g & c.b & c.a) == 255;
+  if (at.w <= 0 || at.h <= 0 || (angle == 0 && !scaled && plain)) return false;
+  if (angle == 0 && scaled) {
+    const SDL_Rect view = View();
+    const bool inFrame = at.x >= 0 && at.y >= 0 && at.x + at.w <= s.width && at.y + at.h <= s.height;
+    const bool inView = at.x >= view.x && at.y >= view.y && at.x + at.w <= view.x + view.w && at.y + at.h <= view.y + view.h;
+    if (inFrame && !inView) return false;
+  }
+  PictureView pixels = PicturePixels(picture, from);
+  if (scaled || (angle != 0 && (from.w != whole.w || from.h != whole.h))) {
+    SDL_Surface* scratch = Scratch(at.w, at.h);
+    SDL_Rect to{0, 0, at.w, at.h};
+    if (!scratch || SDL_SoftStretchLinear(picture, &from, scratch, &to) != 0) return false;
+    pixels = PicturePixels(scratch, to);
+  }
+  DrawCover();
+  FrameView frame;
+  if (!Frame(frame)) return false;
+  const Rgba8 tint{c.r, c.g, c.b, c.a};
+  if (angle == 0) {
+    FramePixels::Copy(frame, at.x, at.y, pixels, tint);
+  } else {
+    FramePixels::Turn(frame, {at.x, at.y, at.w, at.h}, dst.w / 2.0, dst.h / 2.0, angle, pixels, tint);
+  }
+  return true;
+}
+
 // A pixel rectangle `dst` turned by `angle` degrees (clockwise on screen) about its centre.
 void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle, int flip, SDL_Color c) {
   State& s = S();
@@ -301,6 +364,7 @@ void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle
   if (clippedSrc.w > 0) src = &clippedSrc;
   ++s.frameStats.quads;
   if (angle == 0 && TakesCover(texture, src, dst, flip, c)) return;
+  if (CopiedIntoFrame(texture, src, dst, angle, flip, c)) return;
   DrawCover();
   Draw(texture, src, dst, angle, flip, c);
 }
@@ -879,6 +943,8 @@ void Renderer::Shutdown() {
   if (s.dot) SDL_DestroyTexture(s.dot);
   if (s.white) SDL_DestroyTexture(s.white);
   s.white = nullptr;
+  if (s.scratch) SDL_FreeSurface(s.scratch);
+  s.scratch = nullptr;
   if (s.target) SDL_DestroyTexture(s.target);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
   if (s.surface) SDL_FreeSurface(s.surface);

@@ -23,6 +23,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 #include "platform/render/SoftMasks.h"
+#include "platform/render/SoftPictures.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/render/SvgAttributes.h"
 
@@ -200,6 +201,7 @@ SDL_Surface* RasteriseSvgBanded(const std::vector<unsigned char>& bytes, const S
 void Drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
   S().bytes -= it->second.bytes;
   SoftMasks::Forget(it->second.texture);
+  SoftPictures::Forget(it->second.texture);
   SDL_DestroyTexture(it->second.texture);
   S().cache.erase(it);
 }
@@ -267,6 +269,7 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
   if (s.software) SoftMasks::Keep(texture, surface);
+  if (s.software && !opaque) SoftPictures::Keep(texture, surface);
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
@@ -622,6 +625,7 @@ void SpriteTextures::Clear() {
   for (auto& [key, e] : s.cache) SDL_DestroyTexture(e.texture);
   s.cache.clear();
   SoftMasks::Clear();
+  SoftPictures::Clear();
   s.streaks.clear();
   s.shown.clear();
   s.failed.clear();
