@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "app/CommandLine.h"
@@ -14,6 +15,7 @@
 #include "platform/render/SoftMasks.h"
 #include "platform/render/SoftPictures.h"
 #include "platform/render/SpriteTextures.h"
+#include "platform/render/Window.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
 #include "render/RenderFixture.h"
@@ -226,6 +228,32 @@ TEST_F(SoftwarePathTest, PicturesAreTheSamePixelsAsSdlsCopies) {
     const Difference d = OwnAgainstSdl();
     EXPECT_LE(d.largest, c.tolerance) << c.scene << ": " << d.pixels << " pixels differ";
   }
+}
+
+// A window without a GPU draws its frame into the game's own surface, by the same loops as a
+// headless run, and uploads it: the same pixels, at the headless frame's cost.
+TEST_F(SoftwarePathTest, ASoftwareWindowDrawsTheHeadlessFramesPixels) {
+  AddSky();
+  AddGlows();
+  GameObject* ring = AddBox(&root_, "Ring", {-50, 80}, {150, 150});
+  ring->rect().localRotationZ = 21;
+  auto* img = ring->AddComponent<Image>();
+  img->sprite = MakeSprite("ring", 100, 100, kRing);
+  img->color = {1, 0.8f, 0.3f, 0.8f};
+  AddFade(&root_, {0.02f, 0, 0.05f, 0.4f}, {300, 200});
+  const PixelImage headless = Draw();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  std::string error;
+  if (!Window::Open("tiles test", error)) GTEST_SKIP() << "no dummy video driver: " << error;
+  ASSERT_TRUE(Renderer::InitWindow(Window::sdl(), error)) << error;
+  EXPECT_FALSE(Renderer::headless());
+  const PixelImage window = Draw();
+  Renderer::Shutdown();
+  Window::Close();
+  unsetenv("SDL_RENDER_DRIVER");
+  const Difference d = Compare(headless, window);
+  EXPECT_EQ(d.largest, 0) << d.pixels << " pixels differ";
 }
 
 TEST_F(SoftwarePathTest, OnlySoftWhitePicturesKeepAMask) {

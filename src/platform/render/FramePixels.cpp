@@ -176,46 +176,50 @@ void FramePixels::Fade(const FrameView& frame, PixelRect rect, Rgba8 c) {
 void FramePixels::Glow(const FrameView& frame, PixelRect dst, const SoftMask& mask, PixelRect src, Rgba8 c) {
   src = Intersect(src, {0, 0, mask.width, mask.height});
   const PixelRect cut = Intersect(dst, frame.clip);
-  if (cut.w <= 0 || cut.h <= 0 || src.w <= 0 || src.h <= 0) return;
-  // For each mask level: the tinted pixel it lays down and what it leaves of the one under it.
+  if (cut.w <= 0 || cut.h <= 0 || src.w <= 0 || src.h <= 0 || c.a == 0) return;
+  // For each mask level: the tinted pixel it lays down and what it leaves of the one under it
+  // (also in each of four 16-bit lanes).
   uint32_t over[256];
   uint32_t keep[256];
+  uint64_t keepLanes[256];
   for (uint32_t m = 0; m < 256; ++m) {
     const uint32_t k = m * c.a / 255;
     over[m] = Premultiplied(c, k);
     keep[m] = 255 - k;
+    keepLanes[m] = keep[m] * 0x0001000100010001ull;
   }
   static std::vector<int> columns;  // kept: a steady frame allocates nothing
   columns.resize(static_cast<size_t>(cut.w));
   for (int i = 0; i < cut.w; ++i) columns[i] = Nearest(cut.x + i - dst.x, dst.w, src.x, src.w);
   for (int y = cut.y; y < cut.y + cut.h; ++y) {
-    const uint8_t* texels = mask.alpha.data() + static_cast<int64_t>(Nearest(y - dst.y, dst.h, src.y, src.h)) * mask.width;
+    const int ty = Nearest(y - dst.y, dst.h, src.y, src.h);
+    // The pixels over the texels of the row that show (the columns never go back).
+    const SoftMask::Span span = mask.spans[static_cast<size_t>(ty)];
+    const int i0 = static_cast<int>(std::lower_bound(columns.begin(), columns.end(), span.first) - columns.begin());
+    const int i1 = static_cast<int>(std::lower_bound(columns.begin() + i0, columns.end(), span.end) - columns.begin());
+    const uint8_t* texels = mask.alpha.data() + static_cast<int64_t>(ty) * mask.width;
     uint32_t* row = frame.pixels + static_cast<int64_t>(y) * frame.pitch + cut.x;
-    int i = 0;
+    int i = i0;
 #if defined(__SSE2__)
-    for (; i + 4 <= cut.w; i += 4) {
+    for (; i + 4 <= i1; i += 4) {
       const uint8_t m0 = texels[columns[i]], m1 = texels[columns[i + 1]];
       const uint8_t m2 = texels[columns[i + 2]], m3 = texels[columns[i + 3]];
-      if ((m0 | m1 | m2 | m3) == 0) continue;  // outside the glow
-      const auto k = [&](uint8_t m) { return static_cast<short>(keep[m]); };
-      const __m128i keepLow = _mm_set_epi16(k(m1), k(m1), k(m1), k(m1), k(m0), k(m0), k(m0), k(m0));
-      const __m128i keepHigh = _mm_set_epi16(k(m3), k(m3), k(m3), k(m3), k(m2), k(m2), k(m2), k(m2));
+      if ((keep[m0] & keep[m1] & keep[m2] & keep[m3]) == 255) continue;  // too faint to show
+      const auto lanes = [&](uint8_t m) { return static_cast<long long>(keepLanes[m]); };
+      const __m128i keepLow = _mm_set_epi64x(lanes(m1), lanes(m0)), keepHigh = _mm_set_epi64x(lanes(m3), lanes(m2));
       const __m128i over4 = _mm_set_epi32(static_cast<int>(over[m3]), static_cast<int>(over[m2]),
                                           static_cast<int>(over[m1]), static_cast<int>(over[m0]));
       auto* at = reinterpret_cast<__m128i*>(row + i);
       _mm_storeu_si128(at, Scale4(_mm_loadu_si128(at), keepLow, keepHigh, over4));
     }
 #endif
-    for (; i < cut.w; ++i) {
+    for (; i < i1; ++i) {
       const uint8_t m = texels[columns[i]];
       if (keep[m] != 255) row[i] = Scale(row[i], keep[m]) + over[m];
     }
   }
 }
 
-}  // namespace tiles
-
-namespace tiles {
 
 void FramePixels::Copy(const FrameView& frame, int x, int y, const PictureView& picture, Rgba8 c) {
   const PixelRect cut = Intersect({x, y, picture.width, picture.height}, frame.clip);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
@@ -31,9 +32,11 @@ namespace {
 
 struct State {
   SDL_Renderer* renderer = nullptr;
-  SDL_Surface* surface = nullptr;  // headless frame
+  SDL_Surface* surface = nullptr;  // the software frame: headless, or a window's without a GPU
   SDL_Window* window = nullptr;
-  SDL_Texture* target = nullptr;   // window frame
+  SDL_Texture* target = nullptr;     // a GPU window's frame
+  SDL_Renderer* presenter = nullptr;  // a software window's own renderer, showing `shown`
+  SDL_Texture* shown = nullptr;       // the software frame uploaded for the window
   SDL_Texture* dot = nullptr;      // default particle
   SDL_Texture* white = nullptr;    // plain rectangles that turn
   SDL_Surface* scratch = nullptr;  // a picture scaled for FramePixels, kept from frame to frame
@@ -70,6 +73,7 @@ struct State {
   // texture made on it along.
   ~State() {
     if (renderer) SDL_DestroyRenderer(renderer);
+    if (presenter) SDL_DestroyRenderer(presenter);
     if (surface) SDL_FreeSurface(surface);
     if (scratch) SDL_FreeSurface(scratch);
   }
@@ -355,6 +359,7 @@ void Copy(SDL_Texture* texture, const SDL_Rect* src, SDL_FRect dst, double angle
   State& s = S();
   const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.w) && std::isfinite(dst.h);
   if (!finite || !Visible(dst, angle)) return;  // off the screen or outside the scrolling list's view
+  if (c.a == 0) return;                         // blended away to nothing
   if (angle == 0 && (Folded(texture, dst, c) || DrawnIntoFrame(texture, src, dst, flip, c))) {
     ++s.frameStats.quads;
     return;
@@ -895,17 +900,40 @@ Color PixelImage::ColorAt(int x, int yFromTop) const {
   return {((p >> 24) & 255) / 255.0f, ((p >> 16) & 255) / 255.0f, ((p >> 8) & 255) / 255.0f, (p & 255) / 255.0f};
 }
 
-bool Renderer::InitHeadless(std::string& error) {
-  Shutdown();
+// A frame surface of the screen's size and SDL's software renderer drawing into it, where the
+// game's own pixel loops draw too.
+bool MakeSoftwareFrame(std::string& error) {
   State& s = S();
-  s.width = Screen::width();
-  s.height = Screen::height();
   s.surface = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s.surface) {
     error = std::string("no offscreen frame: ") + SDL_GetError();
     return false;
   }
   s.renderer = SDL_CreateSoftwareRenderer(s.surface);
+  return true;
+}
+
+// A window without a GPU: its software renderer only shows the frame, drawn as a headless one
+// is (SDL's software renderer drawing into a texture has no pixels for the game's loops).
+bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
+  State& s = S();
+  s.presenter = windowRenderer;
+  s.shown = SDL_CreateTexture(windowRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
+  if (!s.shown) {
+    error = std::string("no frame texture: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(s.shown, SDL_BLENDMODE_NONE);  // the frame is opaque: copied, not blended
+  SDL_SetTextureScaleMode(s.shown, SDL_ScaleModeLinear);
+  return MakeSoftwareFrame(error);
+}
+
+bool Renderer::InitHeadless(std::string& error) {
+  Shutdown();
+  State& s = S();
+  s.width = Screen::width();
+  s.height = Screen::height();
+  if (!MakeSoftwareFrame(error)) return false;
   return Finish(error);
 }
 
@@ -924,7 +952,14 @@ bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
     Log::Line("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
     s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (s.renderer) {
+  SDL_RendererInfo info{};
+  if (s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    SDL_Renderer* windowRenderer = std::exchange(s.renderer, nullptr);
+    if (!MakeSoftwareWindowFrame(windowRenderer, error)) {
+      Shutdown();
+      return false;
+    }
+  } else if (s.renderer) {
     s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.width, s.height);
     if (!s.target || SDL_SetRenderTarget(s.renderer, s.target) != 0) {
       error = std::string("no frame texture: ") + SDL_GetError();
@@ -947,6 +982,10 @@ void Renderer::Shutdown() {
   s.scratch = nullptr;
   if (s.target) SDL_DestroyTexture(s.target);
   if (s.renderer) SDL_DestroyRenderer(s.renderer);
+  if (s.shown) SDL_DestroyTexture(s.shown);
+  if (s.presenter) SDL_DestroyRenderer(s.presenter);
+  s.shown = nullptr;
+  s.presenter = nullptr;
   if (s.surface) SDL_FreeSurface(s.surface);
   s.dot = nullptr;
   s.cover = {};
@@ -959,7 +998,7 @@ void Renderer::Shutdown() {
 }
 
 bool Renderer::ready() { return S().renderer != nullptr; }
-bool Renderer::headless() { return S().surface != nullptr; }
+bool Renderer::headless() { return S().surface != nullptr && !S().window; }
 int Renderer::width() { return S().width; }
 int Renderer::height() { return S().height; }
 void Renderer::SetClearColor(Color c) { S().clear = c; }
@@ -1039,16 +1078,25 @@ void Renderer::Present() {
     SDL_RenderFlush(s.renderer);
     return;
   }
+  SDL_Renderer* out = s.renderer;
+  SDL_Texture* frame = s.target;
+  if (s.presenter) {
+    SDL_RenderFlush(s.renderer);
+    SDL_UpdateTexture(s.shown, nullptr, s.surface->pixels, s.surface->pitch);
+    out = s.presenter;
+    frame = s.shown;
+  } else {
+    SDL_SetRenderTarget(s.renderer, nullptr);
+  }
   int ow = 0, oh = 0;
-  SDL_SetRenderTarget(s.renderer, nullptr);
-  SDL_GetRendererOutputSize(s.renderer, &ow, &oh);
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
+  SDL_GetRendererOutputSize(out, &ow, &oh);
+  SDL_SetRenderDrawColor(out, 0, 0, 0, 255);
+  SDL_RenderClear(out);
   const ScreenRect box = Window::Letterbox(ow, oh, s.width, s.height);
   const SDL_FRect dst{box.x, box.y, box.width, box.height};
-  SDL_RenderCopyF(s.renderer, s.target, nullptr, &dst);
-  SDL_RenderPresent(s.renderer);
-  SDL_SetRenderTarget(s.renderer, s.target);
+  SDL_RenderCopyF(out, frame, nullptr, &dst);
+  SDL_RenderPresent(out);
+  if (!s.presenter) SDL_SetRenderTarget(s.renderer, s.target);
 }
 
 bool Renderer::ReadPixels(PixelImage& out) {

@@ -2,7 +2,9 @@
 //
 // Two targets: headless, a software renderer drawing into an offscreen surface the size of
 // the screen; or a window, where the frame is drawn into a texture the size of the screen
-// and then shown letterboxed in the window. Both draw exactly the same pixels' worth.
+// and then shown letterboxed in the window. A window without a GPU draws as a headless run
+// does, into a surface of its own (where the game's own pixel loops draw too), uploaded to the
+// window each frame. All draw exactly the same pixels' worth.
 //
 // What is drawn, for every active object (inactive ones are skipped with their subtree):
 //   Image            sprite or plain rectangle; colour and alpha; simple, sliced, tiled,

@@ -29,6 +29,18 @@ const Uint32* Row(SDL_Surface* s, int y) {
   return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
 }
 
+// Each row's span of texels that show: a round glow's corners are never visited.
+void AddSpans(SoftMask& m) {
+  m.spans.assign(static_cast<size_t>(m.height), {});
+  for (int y = 0; y < m.height; ++y) {
+    const uint8_t* row = m.alpha.data() + static_cast<size_t>(y) * m.width;
+    int first = 0, end = m.width;
+    while (first < end && row[first] == 0) ++first;
+    while (end > first && row[end - 1] == 0) --end;
+    m.spans[y] = {first, end};
+  }
+}
+
 // The mask at half its size, each texel the mean of the 2 x 2 under it, and so on down.
 void AddHalves(SoftMask& m) {
   if (m.width < 32 || m.height < 32) return;
@@ -45,6 +57,7 @@ void AddHalves(SoftMask& m) {
       h.alpha[static_cast<size_t>(y) * h.width + x] = static_cast<uint8_t>((sum + 2) / 4);
     }
   }
+  AddSpans(h);
   AddHalves(h);
 }
 
@@ -77,6 +90,7 @@ void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
     for (int x = 0; x < m.width; ++x) m.alpha[static_cast<size_t>(y) * m.width + x] = static_cast<uint8_t>(row[x] >> 24);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  AddSpans(m);
   AddHalves(m);
 }
 

@@ -17,8 +17,12 @@ struct SDL_Texture;
 namespace tiles {
 
 struct SoftMask {
+  struct Span {
+    int first = 0, end = 0;  // the texels of a row that show: [first, end), empty when none does
+  };
   int width = 0, height = 0;
   std::vector<uint8_t> alpha;      // rows from the top
+  std::vector<Span> spans;         // one a row
   std::unique_ptr<SoftMask> half;  // the same at half the size, 2 x 2 texels averaged (none under 16)
 };
 

@@ -2,13 +2,20 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <unordered_map>
 
 namespace tiles {
 namespace {
 
-std::unordered_map<SDL_Texture*, SDL_Surface*>& Pictures() {
-  static std::unordered_map<SDL_Texture*, SDL_Surface*> pictures;
+struct FreeSurface {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Kept = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+// A run that ends without clearing them still frees them.
+std::unordered_map<SDL_Texture*, Kept>& Pictures() {
+  static std::unordered_map<SDL_Texture*, Kept> pictures;
   return pictures;
 }
 
@@ -19,24 +26,16 @@ void SoftPictures::Keep(SDL_Texture* texture, SDL_Surface* surface) {
   if (static_cast<long long>(surface->w) * surface->h > kMaxPixels) return;
   Forget(texture);
   ++surface->refcount;  // SDL's own way to share a surface: the caller's free leaves it to us
-  Pictures()[texture] = surface;
+  Pictures()[texture] = Kept(surface);
 }
 
 SDL_Surface* SoftPictures::Get(SDL_Texture* texture) {
   const auto it = Pictures().find(texture);
-  return it == Pictures().end() ? nullptr : it->second;
+  return it == Pictures().end() ? nullptr : it->second.get();
 }
 
-void SoftPictures::Forget(SDL_Texture* texture) {
-  const auto it = Pictures().find(texture);
-  if (it == Pictures().end()) return;
-  SDL_FreeSurface(it->second);
-  Pictures().erase(it);
-}
+void SoftPictures::Forget(SDL_Texture* texture) { Pictures().erase(texture); }
 
-void SoftPictures::Clear() {
-  for (auto& [texture, surface] : Pictures()) SDL_FreeSurface(surface);
-  Pictures().clear();
-}
+void SoftPictures::Clear() { Pictures().clear(); }
 
 }  // namespace tiles
