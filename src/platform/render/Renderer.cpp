@@ -947,9 +947,15 @@ bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
   s.width = Screen::width();
   s.height = Screen::height();
   s.window = window;
+  // Drawn in software, the frame goes to the window as it is (shared memory on X11), not through
+  // a software OpenGL texture, which SDL would otherwise choose and which costs more than the
+  // frame's drawing (a player's own SDL_FRAMEBUFFER_ACCELERATION still decides).
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!s.renderer) {
     Log::Line("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   SDL_RendererInfo info{};
