@@ -115,9 +115,9 @@ TEST_F(SoftwarePathTest, FadesAreTheSamePixelsAsSdlsBlendedFill) {
     const char* scene;
     std::function<void()> build;
   } cases[] = {
-      {"a black fade over a full-frame picture (folded into its copy)",
-       [this] { AddSky(), AddFade(&root_, {0, 0, 0, 0.45f}); }},
-      {"a tinted fade over a full-frame picture",
+      {"a black fade over a full-frame picture (folded into its copy), then a tinted one",
+       [this] { AddSky(), AddFade(&root_, {0, 0, 0, 0.45f}), AddFade(&root_, {0.3f, 0.1f, 0.5f, 0.25f}); }},
+      {"a tinted fade over a full-frame picture (laid on as the picture is copied)",
        [this] { AddSky(), AddFade(&root_, {0.016f, 0.004f, 0.047f, 0.7f}); }},
       {"fades over a plain full-frame colour (folded into it)",
        [this] {

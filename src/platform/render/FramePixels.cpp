@@ -221,6 +221,24 @@ void FramePixels::Glow(const FrameView& frame, PixelRect dst, const SoftMask& ma
 }
 
 
+void FramePixels::FadedCopy(const FrameView& frame, int x, int y, const PictureView& picture, Rgba8 c) {
+  const PixelRect cut = Intersect({x, y, picture.width, picture.height}, frame.clip);
+  const uint32_t keep = 255u - c.a, over = Premultiplied(c, c.a);
+  for (int row = cut.y; row < cut.y + cut.h; ++row) {
+    uint32_t* out = frame.pixels + static_cast<int64_t>(row) * frame.pitch + cut.x;
+    const uint32_t* in = picture.pixels + static_cast<int64_t>(row - y) * picture.pitch + (cut.x - x);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i keep4 = _mm_set1_epi16(static_cast<short>(keep)), over4 = _mm_set1_epi32(static_cast<int>(over));
+    for (; i + 4 <= cut.w; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Scale4(p, keep4, keep4, over4));
+    }
+#endif
+    for (; i < cut.w; ++i) out[i] = Scale(in[i], keep) + over;
+  }
+}
+
 void FramePixels::Copy(const FrameView& frame, int x, int y, const PictureView& picture, Rgba8 c) {
   const PixelRect cut = Intersect({x, y, picture.width, picture.height}, frame.clip);
   for (int row = cut.y; row < cut.y + cut.h; ++row) {

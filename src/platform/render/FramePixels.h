@@ -39,6 +39,9 @@ class FramePixels {
   // texel nearest its centre, tinted c with the mask's alpha times c.a: as SDL's modulated
   // blended copy of a white picture.
   static void Glow(const FrameView& frame, PixelRect dst, const SoftMask& mask, PixelRect src, Rgba8 c);
+  // The picture copied 1:1 with its top-left at (x, y) under the fade c: the pixels of an
+  // opaque copy followed by Fade, in one pass.
+  static void FadedCopy(const FrameView& frame, int x, int y, const PictureView& picture, Rgba8 c);
   // The picture copied 1:1 with its top-left at (x, y), blended as SDL blends a picture: tinted
   // and faded by c through its modulated blend, or with c white and opaque its plain one.
   static void Copy(const FrameView& frame, int x, int y, const PictureView& picture, Rgba8 c);

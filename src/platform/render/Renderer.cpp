@@ -58,6 +58,8 @@ struct State {
     SDL_FRect dst{};
     int flip = 0;
     SDL_Color c{};
+    SDL_Color fade{};    // a plain fade laid on the picture as it is copied
+    bool faded = false;
   } cover;
   int64_t frame = 0;
   // The font size each text was last drawn at, and for how many frames running.
@@ -95,6 +97,12 @@ constexpr float kMaxPictureSide = 4096;  // the largest texture side a sprite is
 int PixelEdge(float v) {
   constexpr float kFar = 1 << 24;
   return static_cast<int>(std::fmin(std::fmax(v, -kFar), kFar));
+}
+
+// A part of a kept picture, as FramePixels reads it.
+PictureView PicturePixels(SDL_Surface* surface, const SDL_Rect& r) {
+  const int pitch = surface->pitch / 4;
+  return {static_cast<const uint32_t*>(surface->pixels) + static_cast<int64_t>(r.y) * pitch + r.x, pitch, r.w, r.h};
 }
 
 // ---------------------------------------------------------------- quads
@@ -209,10 +217,16 @@ void DrawCover() {
   if (k.kind == State::Cover::Kind::Clear) {
     SDL_SetRenderDrawColor(s.renderer, k.c.r, k.c.g, k.c.b, k.c.a);
     SDL_RenderClear(s.renderer);
+  } else if (k.faded) {
+    SDL_RenderFlush(s.renderer);
+    const FrameView frame{static_cast<uint32_t*>(s.surface->pixels), s.surface->pitch / 4, {0, 0, s.width, s.height}};
+    FramePixels::FadedCopy(frame, static_cast<int>(k.dst.x), static_cast<int>(k.dst.y),
+                           PicturePixels(SoftPictures::Get(k.texture), k.src), {k.fade.r, k.fade.g, k.fade.b, k.fade.a});
   } else if (k.kind != State::Cover::Kind::None) {
     Draw(k.texture, k.kind == State::Cover::Kind::Copy ? &k.src : nullptr, k.dst, 0, k.flip, k.c);
   }
   k.kind = State::Cover::Kind::None;
+  k.faded = false;
 }
 
 // Whether an unturned, unclipped rectangle covers the whole frame.
@@ -222,15 +236,32 @@ bool CoversFrame(const SDL_FRect& dst) {
          dst.y + dst.h >= static_cast<float>(s.height);
 }
 
+// Whether the cover is a plain 1:1 copy of a picture the software frame holds the pixels of.
+bool CopiedWhole(const State::Cover& k) {
+  const State& s = S();
+  const SDL_Surface* picture = s.surface && s.framePixels ? SoftPictures::Get(k.texture) : nullptr;
+  return picture && k.kind == State::Cover::Kind::Copy && k.flip == SDL_FLIP_NONE &&
+         (k.c.r & k.c.g & k.c.b & k.c.a) == 255 && k.src.x >= 0 && k.src.y >= 0 &&
+         k.src.x + k.src.w <= picture->w && k.src.y + k.src.h <= picture->h &&
+         k.src.w == static_cast<int>(k.dst.w) && k.src.h == static_cast<int>(k.dst.h);
+}
+
 // A plain full-frame fade folded into the cover under it, when the result is the same: over a
-// plain colour, blended here as the renderer blends it; over a picture, when the fade is black,
-// a darker copy of the picture. False when the fade is to be drawn.
+// picture the software frame holds, laid on as the picture is copied (FramePixels::FadedCopy,
+// one pass over the frame instead of two); over a plain colour, blended here as the renderer
+// blends it; over another picture, when the fade is black, a darker copy of the picture. False
+// when the fade is to be drawn.
 bool Folded(SDL_Texture* texture, const SDL_FRect& dst, SDL_Color c) {
   State::Cover& k = S().cover;
   using Kind = State::Cover::Kind;
   if (texture || k.kind == Kind::None || !CoversFrame(dst)) return false;
+  if (!k.faded && CopiedWhole(k)) {
+    k.fade = c;
+    k.faded = true;
+    return true;
+  }
   const bool black = c.r == 0 && c.g == 0 && c.b == 0;
-  if (k.kind == Kind::Copy && !black) return false;
+  if (k.kind == Kind::Copy && (!black || k.faded)) return false;
   const auto fade = [a = c.a](Uint8 under, Uint8 over) {
     return static_cast<Uint8>((255 - a) * under / 255 + over * a / 255);
   };
@@ -305,16 +336,11 @@ SDL_Surface* Scratch(int w, int h) {
   return s.scratch;
 }
 
-PictureView PicturePixels(SDL_Surface* surface, const SDL_Rect& r) {
-  const int pitch = surface->pitch / 4;
-  return {static_cast<const uint32_t*>(surface->pixels) + static_cast<int64_t>(r.y) * pitch + r.x, pitch, r.w, r.h};
-}
-
 // A see-through picture copied into the software frame by FramePixels as SDL's software
 // renderer copies it: at whole pixels (dst's rounded towards zero), scaled first by SDL's own
 // linear stretch (into a kept scratch picture: SDL makes one for each turned, tinted or
 // edge-crossing copy), then turned and blended with SDL's arithmetic. False when it is SDL's:
-// a plain 1:1 copy (SDL's run-length blit is as fast), a mirrored one, a turn by a right angle
+// an opaque or a plain 1:1 copy (SDL's own are as fast), a mirrored one, a turn by a right angle
 // (SDL moves whole rows for it), and a scaled one a scrolling list's view cuts inside the frame
 // (SDL then scales only the part it shows).
 bool CopiedIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
@@ -322,6 +348,7 @@ bool CopiedIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect&
   State& s = S();
   SDL_Surface* picture = texture && flip == SDL_FLIP_NONE ? SoftPictures::Get(texture) : nullptr;
   if (!picture || !s.surface || !s.framePixels || (angle != 0 && std::fmod(angle, 90.0) == 0)) return false;
+  if (c.a == 255 && SpriteTextures::IsOpaque(texture)) return false;  // SDL copies it unblended
   const SDL_Rect whole{0, 0, picture->w, picture->h};
   SDL_Rect from = whole;
   if (src && !SDL_IntersectRect(src, &whole, &from)) return false;

@@ -1,7 +1,8 @@
-// SoftPictures: the pixels of see-through sprite pictures, kept beside their textures for the
-// software renderer, which copies them into the frame itself (FramePixels::Copy and ::Turn):
-// SDL's own modulated, scaled or turned copy costs several times as much a pixel, and a turned
-// or edge-crossing one allocates scratch pictures on every draw.
+// SoftPictures: the pixels of sprite pictures, kept beside their textures for the software
+// renderer, which copies them into the frame itself (FramePixels::Copy, ::Turn, ::FadedCopy):
+// SDL's own modulated, scaled or turned copy costs several times as much a pixel, a turned or
+// edge-crossing one allocates scratch pictures on every draw, and a background under a fade
+// is copied and faded in one pass.
 #pragma once
 
 struct SDL_Surface;
@@ -11,7 +12,7 @@ namespace tiles {
 
 class SoftPictures {
  public:
-  static constexpr int kMaxPixels = 512 * 512;  // larger pictures are SDL's to copy
+  static constexpr int kMaxPixels = 1536 * 2560;  // a tablet's or a cut-out phone's whole screen
 
   // Keeps the texture's ARGB8888 picture (a reference to `surface`, not a copy of it) when it
   // is small enough.

@@ -269,7 +269,7 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
   if (s.software) SoftMasks::Keep(texture, surface);
-  if (s.software && !opaque) SoftPictures::Keep(texture, surface);
+  if (s.software) SoftPictures::Keep(texture, surface);
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
