@@ -18,6 +18,7 @@
 #include "platform/render/Window.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
+#include "platform/scene/Text.h"
 #include "render/RenderFixture.h"
 
 namespace tiles {
@@ -201,6 +202,22 @@ TEST_F(SoftwarePathTest, PicturesAreTheSamePixelsAsSdlsCopies) {
          picture(&root_, sparkle, {200, 100}, {90, 90}, {0.9f, 0.5f, 1, 0.6f});
        },
        0},
+      {"tinted, fading and turned texts",
+       [&] {
+         const auto text = [&](Vec2 at, Color c, float turn) {
+           GameObject* o = AddBox(&root_, "Text", at, {300, 80});
+           o->rect().localRotationZ = turn;
+           auto* t = o->AddComponent<Text>();
+           t->text = "x12 PERFECT";
+           t->fontSize = 44;
+           t->bold = true;
+           t->color = c;
+         };
+         text({0, 150}, {1, 0.6f, 0.1f, 1}, 0);
+         text({-20, -50}, {1, 1, 1, 0.45f}, 0);
+         text({30, -200}, {0.4f, 1, 0.9f, 0.9f}, 12);
+       },
+       2},
       {"turned pictures, one cut by the frame's edge",
        [&] {
          picture(&root_, ring, {-60, 100}, {140, 140}, {1, 0.9f, 0.4f, 0.8f}, 33);

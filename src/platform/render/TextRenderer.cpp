@@ -11,6 +11,7 @@
 
 #include "platform/render/Fonts.h"
 #include "platform/core/Log.h"
+#include "platform/render/SoftPictures.h"
 
 namespace tiles {
 namespace {
@@ -67,6 +68,7 @@ struct Entry {
 
 struct State {
   SDL_Renderer* renderer = nullptr;
+  bool software = false;  // SDL's software renderer: the frame's own loops copy tinted texts
   std::unordered_map<Key, Entry, Hash, Equal> cache;
   int64_t frame = 0;
   int64_t renders = 0;
@@ -166,6 +168,7 @@ TextTexture Render(std::string_view raw, int pixelSize, bool bold, int wrap, Tex
       out.width = width;
       out.height = height;
       out.lineHeight = skip;
+      if (S().software) SoftPictures::Keep(out.texture, page);
     }
     SDL_FreeSurface(page);
   }
@@ -181,7 +184,9 @@ TextTexture Render(std::string_view raw, int pixelSize, bool bold, int wrap, Tex
 
 void TextRenderer::SetRenderer(SDL_Renderer* renderer) {
   Clear();
+  SDL_RendererInfo info{};
   S().renderer = renderer;
+  S().software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 const TextTexture* TextRenderer::Get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
@@ -205,6 +210,7 @@ void TextRenderer::EndFrame() {
   if (s.frame % 60 != 0) return;
   for (auto it = s.cache.begin(); it != s.cache.end();) {
     if (s.frame - it->second.lastUsed > kKeepFrames) {
+      SoftPictures::Forget(it->second.t.texture);
       SDL_DestroyTexture(it->second.t.texture);
       it = s.cache.erase(it);
     } else {
@@ -214,7 +220,10 @@ void TextRenderer::EndFrame() {
 }
 
 void TextRenderer::Clear() {
-  for (auto& [key, e] : S().cache) SDL_DestroyTexture(e.t.texture);
+  for (auto& [key, e] : S().cache) {
+    SoftPictures::Forget(e.t.texture);
+    SDL_DestroyTexture(e.t.texture);
+  }
   S().cache.clear();
 }
 
