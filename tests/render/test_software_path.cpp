@@ -187,9 +187,11 @@ TEST_F(SoftwarePathTest, PicturesAreTheSamePixelsAsSdlsCopies) {
     std::function<void()> build;
     int tolerance;
   } cases[] = {
-      {"tinted, fading pictures at their own size, some across the edges",
+      {"plain, tinted and fading pictures at their own size, some across the edges",
        [&] {
          picture(&root_, ring, {0, 0}, {100, 100}, {1, 0.8f, 0.3f, 0.7f});
+         picture(&root_, ring, {-110, -160}, {100, 100}, {1, 1, 1, 1});
+         picture(&root_, ring, {170, -60}, {100, 100}, {1, 1, 1, 1});
          picture(&root_, ring, {-170, 250}, {100, 100}, {1, 1, 1, 0.5f});
          picture(&root_, sparkle, {190, -280}, {64, 64}, {0.3f, 1, 0.9f, 1});
        },

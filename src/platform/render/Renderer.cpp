@@ -340,7 +340,7 @@ SDL_Surface* Scratch(int w, int h) {
 // renderer copies it: at whole pixels (dst's rounded towards zero), scaled first by SDL's own
 // linear stretch (into a kept scratch picture: SDL makes one for each turned, tinted or
 // edge-crossing copy), then turned and blended with SDL's arithmetic. False when it is SDL's:
-// an opaque or a plain 1:1 copy (SDL's own are as fast), a mirrored one, a turn by a right angle
+// an opaque copy (SDL's own is as fast), a mirrored one, a turn by a right angle
 // (SDL moves whole rows for it), and a scaled one a scrolling list's view cuts inside the frame
 // (SDL then scales only the part it shows).
 bool CopiedIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, double angle, int flip,
@@ -354,8 +354,7 @@ bool CopiedIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect&
   if (src && !SDL_IntersectRect(src, &whole, &from)) return false;
   const SDL_Rect at{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
   const bool scaled = from.w != at.w || from.h != at.h;
-  const bool plain = (c.r & c.g & c.b & c.a) == 255;
-  if (at.w <= 0 || at.h <= 0 || (angle == 0 && !scaled && plain)) return false;
+  if (at.w <= 0 || at.h <= 0) return false;
   if (angle == 0 && scaled) {
     const SDL_Rect view = View();
     const bool inFrame = at.x >= 0 && at.y >= 0 && at.x + at.w <= s.width && at.y + at.h <= s.height;
