@@ -209,6 +209,25 @@ void ReleaseAll() {
   }
 }
 
+// Every finger, key and button still down goes up: the nodes' and gold tiles' fingers, the
+// start tap's and the ad close tap's.
+void LetGo() {
+  State& s = S();
+  ReleaseAll();
+  if (s.startPressed) {
+    if (s.style == Autoplayer::Style::Keys) {
+      Input::QueueKey(kLaneKeys[kStartLane], false);
+    } else {
+      QueueFinger(kFingers - 1, false, s.startPixel);
+    }
+    s.startPressed = false;
+  }
+  if (s.adPressed) {
+    QueueFinger(kFingers - 1, false, s.adPixel);
+    s.adPressed = false;
+  }
+}
+
 Vec2 CentrePixel(const RectTransform& rect) {
   const Vec2 centre = rect.RectMin() + rect.Size() * 0.5f;
   return Screen::WorldToScreen(rect.WorldMatrix().Apply(centre));
@@ -367,6 +386,11 @@ void Autoplayer::Install(Style style) {
 }
 
 void Autoplayer::Reset() {
+  LetGo();
+  Forget();
+}
+
+void Autoplayer::Forget() {
   const int generation = S().generation + 1;  // any source installed so far stops
   S() = State{};
   S().generation = generation;

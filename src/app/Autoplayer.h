@@ -40,10 +40,17 @@ class Autoplayer {
   static bool ParseStyle(const std::string& name, Style& out);
 
   // Registers the player as an input source for the rest of the run (Input::Reset drops it).
+  // A player installed before lets go first, as Reset does.
   static void Install(Style style);
-  // Forgets the player's fingers and counts (tests build a fresh world).
+  // The player stops: it lets go of every finger, key and button it holds, through the input
+  // layer (the releases reach the game in the next frame, as a lifted finger would), and
+  // forgets its fingers and counts. A finger only forgotten would stay down in the input
+  // layer for the rest of the run, and the next tap of that finger or the mouse would press
+  // nothing.
   static void Reset();
-  static inline const bool resetRegistered = (AddWorldReset(&Autoplayer::Reset), true);
+  // A fresh world (its input layer reset too): forgets everything without a release.
+  static void Forget();
+  static inline const bool resetRegistered = (AddWorldReset(&Autoplayer::Forget), true);
   static const Stats& stats();
 
   // Chance of leaving a node alone in the human style.

@@ -205,6 +205,25 @@ TEST_F(ContinueOffer, AContinueThatClearsTheLastTilesWinsWithTheStartTileGone) {
   EXPECT_EQ(Events("star").back().value("count", 0), 3);
 }
 
+// The player stops in a frame where the mouse button or a finger holds a tile: it lets go,
+// so the tap on continue-now after the loss takes (a button left down pressed nothing).
+TEST_F(ContinueOffer, ContinueNowTakesAfterThePlayerStoppedHoldingATile) {
+  for (const char* device : {"desktop", "phone"}) {
+    SCOPED_TRACE(device);
+    Load(device);
+    const double from = Time::time() + 8;
+    Play(1, 1, Autoplayer::Style::Perfect, Time::time() + 30, [&] { return Time::time() > from && AnythingHeld(); });
+    ASSERT_TRUE(AnythingHeld());
+    Autoplayer::Reset();
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown("continue"); }, 60));
+    Click(kContinueNow);
+    EXPECT_EQ(Count("continue", "op", "now"), 1);
+    Frame();
+    EXPECT_EQ(Count("continue", "op", "paid"), 1);
+    TearDown();
+  }
+}
+
 TEST_F(ContinueOffer, DeclineEndsThePlayWithNoLapGold) {
   for (const char* device : {"desktop", "phone"}) {
     Load(device);

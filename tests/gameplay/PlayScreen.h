@@ -118,6 +118,18 @@ class PlayScreen : public ::testing::Test {
   }
   void Frame() { FrameLoop::RunFrame(root.get(), kFrame); }
   static bool EndGameShown() { return GamePlayManager::instance && GamePlayManager::instance->IsEndGameShown(); }
+  // The mouse button, a finger or a lane key is down in the input layer.
+  static bool AnythingHeld() {
+    if (Input::GetMouseButton(0)) return true;
+    for (char key : {'d', 'f', 'j', 'k'}) {
+      if (Input::GetKey(key)) return true;
+    }
+    for (int i = 0; i < Input::touchCount(); ++i) {
+      const TouchPhase phase = Input::GetTouch(i).phase;
+      if (phase != TouchPhase::Ended && phase != TouchPhase::Cancelled) return true;
+    }
+    return false;
+  }
   // Runs frames until the play screen is ready for its start tap (the overlay gone), or
   // `limit` game seconds; true when it is.
   bool UntilPlayReady(double limit = 10) {

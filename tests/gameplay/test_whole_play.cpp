@@ -132,6 +132,29 @@ TEST_F(WholePlay, AMissWithOneHeartLoses) {
   EXPECT_NEAR(Time::time() - Events("lost").front().value("t", 0.0), 1.0, 0.05);
 }
 
+// The player stopped in a frame where it holds a node lets go of it: the mouse button, the
+// finger or the lane key comes up in the next frame, as a lifted finger would.
+TEST_F(WholePlay, AStoppedPlayerLetsGoOfWhatItHolds) {
+  const struct {
+    const char* device;
+    Autoplayer::Style style;
+  } cases[] = {{"desktop", Autoplayer::Style::Perfect}, {"phone", Autoplayer::Style::Perfect},
+               {"desktop", Autoplayer::Style::Keys}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device + std::string(c.style == Autoplayer::Style::Keys ? " keys" : ""));
+    TearDown();
+    Load(c.device);
+    const double from = Time::time() + 6;
+    Play(1, 1, c.style, Time::time() + 30, [&] { return Time::time() > from && AnythingHeld(); });
+    ASSERT_TRUE(AnythingHeld());
+    Autoplayer::Reset();
+    Frame();
+    EXPECT_FALSE(AnythingHeld());
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_FALSE(AnythingHeld()) << "and nothing goes down again";
+  }
+}
+
 // A loss, then a continue: the song and the field pause together and go on together in step,
 // and the run-out starts where the song's move ends, never a leap of more than a frame's move.
 TEST_F(WholePlay, AContinuedPlayStaysInStepAndIsWon) {
