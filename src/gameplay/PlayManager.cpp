@@ -27,6 +27,11 @@ constexpr int kStartLane = 1;    // the start tile's lane
 void PlayManager::Update(float /*dt*/) {
   if (!SpawnNode::instance) return;
   if (!SpawnNode::instance->isGameRuning) {
+    // No touch is read while the play stands, and the holds ended when it stopped: a finger
+    // lifted meanwhile would keep its entry, and its next lift after a continue would let go
+    // of the node it held before instead of the one it holds (one behind for the rest of
+    // the play). A finger still down when the play goes on holds nothing.
+    lstTouches.clear();
     PressStartByKey();
     return;
   }

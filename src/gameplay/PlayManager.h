@@ -2,7 +2,8 @@
 // press and release of the nodes they land on, once a frame while the play runs.
 //
 // Each finger that pressed a node is remembered by its id, so its release reaches that
-// node even when several fingers hold several nodes.
+// node even when several fingers hold several nodes. The fingers are forgotten while the
+// play stands (before the start tap, after a loss): their holds ended with it.
 //
 // On the desktop the four lane keys D F J K are four more fingers: a key going down lands
 // on the lowest tile of its lane that is on screen and not yet pressed (before a play, F

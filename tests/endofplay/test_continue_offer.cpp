@@ -5,6 +5,8 @@
 #include <map>
 
 #include "EndOfPlayScreen.h"
+#include "gameplay/InfoNode.h"
+#include "gameplay/PlayManager.h"
 #include "platform/input/Button.h"
 #include "platform/input/PanelGroup.h"
 
@@ -222,6 +224,57 @@ TEST_F(ContinueOffer, ContinueNowTakesAfterThePlayerStoppedHoldingATile) {
     EXPECT_EQ(Count("continue", "op", "paid"), 1);
     TearDown();
   }
+}
+
+// A finger that held a tile through the loss and was lifted while the offer was up holds
+// nothing after the continue: when the same finger presses and lifts again, the lift lets go
+// of the tile it pressed then, not of the one it held before the loss (one behind, for the
+// rest of the play).
+TEST_F(ContinueOffer, AFingerLiftedDuringTheOfferHoldsNothingAfterTheContinue) {
+  Load("phone");
+  const SpawnNode& field = *SpawnNode::instance;
+  PlayManager& touches = *root->Find("Canvas/Managers/PlayManager")->GetComponent<PlayManager>();
+  // The lowest tile in view that is above the tap line and not pressed, and where a finger
+  // lands on it.
+  auto next = [&] {
+    InfoNode* lowest = nullptr;
+    for (InfoNode* n : field.lstInfoNodePool) {
+      if (!n->gameObject()->activeInHierarchy() || n->isTouchDown || n->LowerEdge() < field._posLineTap) continue;
+      if (!lowest || n->LowerEdge() < lowest->LowerEdge()) lowest = n;
+    }
+    return lowest;
+  };
+  auto pixelOf = [](const InfoNode* n) {
+    const Vec3 w = n->transform()->WorldPosition();
+    return Screen::WorldToScreen({w.x, w.y + 0.3f * n->sizeNodeY * n->scaleX});
+  };
+  Play(1, 1, Autoplayer::Style::Perfect, Time::time() + 8);
+  Autoplayer::Reset();
+  Frame();
+  InfoNode* before = next();
+  ASSERT_NE(before, nullptr);
+  const Vec2 held = pixelOf(before);
+  Input::QueueTouch(7, TouchPhase::Began, held);
+  Frame();
+  ASSERT_EQ(touches.lstTouches.size(), 1u);
+  ASSERT_TRUE(RunUntil([&] { return ScreenShown("continue"); }, 60));
+  Input::QueueTouch(7, TouchPhase::Ended, held);
+  Frame();
+  EXPECT_TRUE(touches.lstTouches.empty()) << "the lifted finger holds nothing";
+
+  Click(kContinueNow);
+  ASSERT_TRUE(RunUntil([&] { return Count("continue", "op", "paid") == 1; }, 1));
+  Click("Canvas/PLAY/Field/ButtonStart");
+  ASSERT_TRUE(RunUntil([&] { return field.isGameRuning; }, 1));
+  InfoNode* after = next();
+  ASSERT_NE(after, nullptr);
+  const Vec2 at = pixelOf(after);
+  Input::QueueTouch(7, TouchPhase::Began, at);
+  Frame();
+  EXPECT_TRUE(after->isTouchDown);
+  Input::QueueTouch(7, TouchPhase::Ended, at);
+  Frame();
+  EXPECT_TRUE(touches.lstTouches.empty()) << "the lift let go of the tile the finger pressed";
 }
 
 TEST_F(ContinueOffer, DeclineEndsThePlayWithNoLapGold) {
