@@ -168,6 +168,7 @@ class GameRun {
  private:
   bool OpenFacilities();
   bool LoadFirstScreen();
+  bool OpenWindow();
   bool StartScript();
   void DrawOnlyCapturedFrames();
   bool FrameEndsRun(int& exitCode);
@@ -214,7 +215,7 @@ bool GameRun::Startup() {
     Renderer::DrawFrame(*root_, AdSdk::Overlay());  // a simulated ad's page and banner on top
     Renderer::Present();
   });
-  if (!LoadFirstScreen() || !StartScript()) return false;
+  if (!LoadFirstScreen() || !OpenWindow() || !StartScript()) return false;
   if (options_.headless && !options_.drawAllFrames) DrawOnlyCapturedFrames();
   return true;
 }
@@ -241,9 +242,9 @@ bool GameRun::OpenFacilities() {
   if (options_.headless) {
     if (!Renderer::InitHeadless(error)) return StartupFailed(error);
   } else {
-    if (!Window::Open("tiles", error) || !Renderer::InitWindow(Window::sdl(), error)) {
-      return StartupFailed(error);
-    }
+    // The window opens once the first screen set has loaded (OpenWindow): its pictures are
+    // rasterised meanwhile.
+    Renderer::ExpectWindow(Screen::width(), Screen::height());
     Input::AddSource(&Window::PumpEvents);
     Haptics::Init();
     Links::SetSystemOpen(true);
@@ -255,6 +256,15 @@ bool GameRun::OpenFacilities() {
   SongClock::SetRealTime(!options_.fixedStep);
   AudioOffset::SetForRun(options_.audioOffset);
   if (!AdSdk::Select(options_.ads, options_.seed.value_or(1), error)) return StartupFailed(error);
+  return true;
+}
+
+// A windowed run's window and renderer, opened while the first screen set's pictures are
+// rasterised in the background.
+bool GameRun::OpenWindow() {
+  if (options_.headless) return true;
+  std::string error;
+  if (!Window::Open("tiles", error) || !Renderer::InitWindow(Window::sdl(), error)) return StartupFailed(error);
   return true;
 }
 

@@ -230,5 +230,71 @@ TEST_F(SpriteTest, APictureStillRasterisedBehindTheFrameIsWaitedForAndMadeOnce) 
   EXPECT_TRUE(waited.pixels == atOnce.pixels) << "the frame drew the finished pictures";
 }
 
+// A window's renderer takes many milliseconds to start: a screen set loaded before it has its
+// pictures rasterised meanwhile, and they become the renderer's textures at its first frame.
+TEST_F(SpriteTest, PicturesPreparedBeforeTheRendererStartsBecomeItsTexturesOnce) {
+  const Sprite* sky = MakeSprite("sky", 600, 900, kSky);
+  AddBox(&root_, "Sky", {0, 0}, {600, 900})->AddComponent<Image>()->sprite = sky;
+  const PixelImage direct = Draw();
+  Renderer::Shutdown();
+  Renderer::PrepareSprites(root_, {});
+  EXPECT_EQ(SpriteTextures::preparingCount(), 0) << "no renderer and none coming: nothing to prepare for";
+
+  Renderer::ExpectWindow(400, 600);
+  const int64_t before = SpriteTextures::rasterCount();
+  Renderer::PrepareSprites(root_, {});
+  EXPECT_EQ(SpriteTextures::preparingCount(), 1) << "rasterised while the renderer starts";
+  EXPECT_EQ(SpriteTextures::rasterCount(), before) << "no texture before there is a renderer";
+  std::string error;
+  ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
+  const PixelImage first = Draw();
+  Draw();
+  EXPECT_EQ(SpriteTextures::rasterCount(), before + 1) << "made once, by the first frame";
+  EXPECT_EQ(SpriteTextures::preparingCount(), 0);
+  ASSERT_EQ(first.pixels.size(), direct.pixels.size());
+  EXPECT_TRUE(first.pixels == direct.pixels);
+}
+
+// A picture popped in from nothing, and one shrunk in from five times its size (reaching off
+// the screen), are prepared at their own size and the large one; the frames of their scale
+// animations draw those scaled, with nothing rasterised, and look as pictures rasterised at
+// each size would.
+TEST_F(SpriteTest, ScaleAnimationsFromPreparedSizesRasteriseNothing) {
+  const char* kDisc = R"(<circle cx="5" cy="5" r="4.5" fill="#00ff00"/>)";
+  const Sprite* popped = MakeSprite("popped", 10, 10, kDisc);
+  const Sprite* shrunk = MakeSprite("shrunk", 10, 10, R"(<rect x="1" y="1" width="8" height="8" fill="#ff00ff"/>)");
+  GameObject* pop = AddBox(&root_, "Pop", {-100, 100}, {80, 80});
+  pop->AddComponent<Image>()->sprite = popped;
+  pop->rect().localScale = {0, 0, 1};
+  GameObject* shrink = AddBox(&root_, "Shrink", {100, -100}, {60, 60});
+  shrink->AddComponent<Image>()->sprite = shrunk;
+  shrink->rect().localScale = {5, 5, 1};
+  const int64_t before = SpriteTextures::rasterCount();
+  Renderer::PrepareSprites(root_, {});
+  Renderer::FinishPreparing();
+  const int64_t prepared = SpriteTextures::rasterCount();
+  EXPECT_EQ(prepared - before, 3) << "the popped disc at its size, the square at its size and at five times it";
+
+  std::vector<PixelImage> frames;
+  const auto at = [&](int f) { return std::min(1.0f, f / 20.0f); };
+  for (int f = 0; f <= 24; ++f) {
+    const float pk = 0.25f + 1.0f * at(f) - (f > 20 ? 0.25f : 0), sk = 5 - 4 * at(f);  // 0.25 -> 1.25, then 1
+    pop->rect().localScale = {pk, pk, 1};
+    shrink->rect().localScale = {sk, sk, 1};
+    frames.push_back(Draw());
+  }
+  EXPECT_EQ(SpriteTextures::rasterCount(), prepared) << "nothing rasterised while they animate";
+
+  // Frame 8 again, from pictures rasterised at its sizes (a fresh cache, none prepared).
+  SpriteTextures::Clear();
+  const float pk = 0.25f + 1.0f * at(8), sk = 5 - 4 * at(8);
+  pop->rect().localScale = {pk, pk, 1};
+  shrink->rect().localScale = {sk, sk, 1};
+  const PixelImage fresh = Draw();
+  int far = 0;
+  for (size_t i = 0; i < fresh.pixels.size(); ++i) far += Difference(fresh.pixels[i], frames[8].pixels[i]) > 96;
+  EXPECT_LT(far, 40) << "only edge pixels differ";
+}
+
 }  // namespace
 }  // namespace tiles

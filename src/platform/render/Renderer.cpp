@@ -44,6 +44,7 @@ struct State {
   int width = 0, height = 0;
   Color clear = Color::Black();
   bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing
+  bool windowExpected = false;  // pictures are prepared before the renderer starts
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
   std::vector<SDL_Rect> clips;
   const GameObject* stackedRows = nullptr;  // the content of the clipping list being drawn
@@ -785,23 +786,13 @@ int Side(float pixels) {
   return static_cast<int>(std::lround(std::fmin(std::fmax(pixels, 1.0f), kMaxPictureSide)));
 }
 
-// Whether a local box lies on the frame whole (a pixel of slack).
-bool InsideFrame(const Affine2& m, const Box& r) {
-  const State& s = S();
-  for (const Vec2 p : {Vec2{r.x0, r.y0}, Vec2{r.x1, r.y0}, Vec2{r.x0, r.y1}, Vec2{r.x1, r.y1}}) {
-    const Vec2 q = m.Apply(p);
-    if (q.x < -1 || q.y < -1 || q.x > s.width + 1 || q.y > s.height + 1) return false;
-  }
-  return true;
-}
-
 // The picture `img` draws with sprite `sp` (its own, or one of the same shape it may take).
 void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, const Affine2& m, bool shown,
                std::vector<PreparedSprite>& out) {
   const Vec2 size = rt.Size(), min = rt.RectMin();
-  if (!(size.x > 0) || !(size.y > 0)) return;
-  const Box b{min.x, min.y, min.x + size.x, min.y + size.y};
   const Vec2 scale = m.AxisScale();
+  if (!(size.x > 0) || !(size.y > 0) || !(size.x * scale.x >= 1) || !(size.y * scale.y >= 1)) return;  // none, or vanished
+  const Box b{min.x, min.y, min.x + size.x, min.y + size.y};
   const SpriteBorder& br = sp.border;
   const bool hasBorder = br.left > 0 || br.right > 0 || br.top > 0 || br.bottom > 0;
   if (img.type == ImageType::Sliced && hasBorder) {
@@ -816,17 +807,20 @@ void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, cons
     SDL_FRect dst;
     const State& s = S();
     const float screen = static_cast<float>(s.width) * static_cast<float>(s.height);
-    if (FramePart(m, r, part, dst)) {
-      // A background: the part on the screen. Another picture reaching off the screen is
-      // where an animation starts, not where it is seen.
-      if (static_cast<float>(part.w) * static_cast<float>(part.h) < 0.9f * screen) return;
-    } else if (!InsideFrame(m, r) || px.x * px.y > screen) {
-      return;
-    }
+    // A background shows the part on the screen. Another picture reaching off the screen is
+    // where an animation starts (a star shrinking in from five times its size): its frames
+    // draw it whole, scaled from the picture at that size, up to a screen's worth of pixels.
+    const bool background =
+        FramePart(m, r, part, dst) && static_cast<float>(part.w) * static_cast<float>(part.h) >= 0.9f * screen;
+    if (!background) part = {};
+    if (!background && px.x * px.y > screen) return;
     out.push_back({&sp, Side(px.x), Side(px.y), part, shown});
   }
 }
 
+
+void WantNodeAt(const GameObject& node, const Affine2& m, const std::vector<const Sprite*>& named, bool shown,
+                std::vector<PreparedSprite>& out);
 
 // `shown`: the node is active with its ancestors, so the coming frame draws its own sprites.
 void WantNode(const GameObject& node, const Affine2& parent, const std::vector<const Sprite*>& named, bool shown,
@@ -834,7 +828,20 @@ void WantNode(const GameObject& node, const Affine2& parent, const std::vector<c
   if (node.IsDestroyed()) return;
   shown = shown && node.activeSelf();
   const RectTransform& rt = node.rect();
-  const Affine2 m = parent * rt.LocalMatrix();
+  WantNodeAt(node, parent * rt.LocalMatrix(), named, shown, out);
+  // An object popped in from nothing or shrunk in from far larger is animated to its own
+  // size: its pictures are wanted at that size too.
+  const auto animatedIn = [](float scale) { return std::fabs(scale) < 0.05f || std::fabs(scale) > 1.5f; };
+  if (animatedIn(rt.localScale.x) || animatedIn(rt.localScale.y)) {
+    const Vec3 p = rt.LocalPosition();
+    WantNodeAt(node, parent * Affine2::TRS({p.x, p.y}, rt.localRotationZ, {1, 1}), named, false, out);
+  }
+}
+
+// The pictures of `node` and its subtree with the node drawn by `m`.
+void WantNodeAt(const GameObject& node, const Affine2& m, const std::vector<const Sprite*>& named, bool shown,
+                std::vector<PreparedSprite>& out) {
+  const RectTransform& rt = node.rect();
   for (const auto& c : node.components()) {
     if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite) {
       WantImage(*img, *img->sprite, rt, m, shown && img->enabled, out);
@@ -893,6 +900,7 @@ bool Finish(std::string& error) {
     Renderer::Shutdown();
     return false;
   }
+  s.windowExpected = false;
   SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
   s.dot = MakeDot(s.renderer);
   s.white = MakeWhite(s.renderer);
@@ -955,7 +963,8 @@ bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
 }
 
 bool Renderer::InitHeadless(std::string& error) {
-  Shutdown();
+  // The first renderer takes over what was prepared before it (ExpectWindow).
+  if (S().renderer) Shutdown();
   State& s = S();
   s.width = Screen::width();
   s.height = Screen::height();
@@ -964,7 +973,8 @@ bool Renderer::InitHeadless(std::string& error) {
 }
 
 bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
-  Shutdown();
+  // The first renderer takes over what was prepared before it (ExpectWindow).
+  if (S().renderer) Shutdown();
   State& s = S();
   if (!window) {
     error = "no window to draw in";
@@ -1003,8 +1013,16 @@ bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
   return Finish(error);
 }
 
+void Renderer::ExpectWindow(int width, int height) {
+  State& s = S();
+  s.windowExpected = !s.renderer;
+  s.width = width;
+  s.height = height;
+}
+
 void Renderer::Shutdown() {
   State& s = S();
+  s.windowExpected = false;
   SpriteTextures::SetRenderer(nullptr);
   TextRenderer::SetRenderer(nullptr);
   if (s.dot) SDL_DestroyTexture(s.dot);
@@ -1069,15 +1087,15 @@ void OnImages(const GameObject& node, std::vector<const Sprite*>& held) {
 
 void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sprite*>& named) {
   State& s = S();
-  if (!s.renderer || !s.prepare) return;
+  if ((!s.renderer && !s.windowExpected) || !s.prepare) return;
   s.worldToPixels = Affine2{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
   std::vector<const Sprite*> held = named;
   OnImages(root, held);
   std::vector<PreparedSprite> wanted;
   WantNode(root, s.worldToPixels, held, true, wanted);
-  // The first pictures in tree order, up to a few screens' worth of pixels: the rest is small
-  // or rare, rasterised when first seen.
-  const double budget = 4.0 * s.width * s.height;
+  // The first pictures in tree order, up to several screens' worth of pixels (the play's
+  // backgrounds and glows among them): the rest is small or rare, rasterised when first seen.
+  const double budget = 10.0 * s.width * s.height;
   double pixels = 0;
   std::vector<PreparedSprite> kept;
   for (const PreparedSprite& p : wanted) {

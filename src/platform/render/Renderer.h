@@ -50,6 +50,10 @@ class Renderer {
   // The frame is the current Screen's size. False with `error` when the renderer cannot start.
   static bool InitHeadless(std::string& error);
   static bool InitWindow(SDL_Window* window, std::string& error);
+  // A window is about to open: a screen set loaded before it does has its pictures rasterised
+  // in the background meanwhile (opening a window and its renderer takes many milliseconds),
+  // and they become the window's textures when it draws them.
+  static void ExpectWindow(int width, int height);
   static void Shutdown();
   static bool ready();
   static bool headless();
@@ -63,7 +67,8 @@ class Renderer {
   static void DrawFrame(const GameObject& root, const GameObject* over = nullptr);
   // Rasterises, ahead of their first showing, the sprites the tree under `root` can show, its
   // hidden objects included, at the sizes they are drawn at (backgrounds only where they show
-  // on the screen), and `named` sprites at the sizes of the images of their shape (the ones the
+  // on the screen; an object popped in from nothing or shrunk in from large at its own size
+  // too), and `named` sprites at the sizes of the images of their shape (the ones the
   // screens swap in). Called when a screen set loads, so a play starts without a hitch. What
   // the tree shows now is ready on return; the rest is rasterised in the background.
   static void PrepareSprites(const GameObject& root, const std::vector<const Sprite*>& named);

@@ -484,10 +484,48 @@ SDL_Texture* Make(const Key& key) {
   return Store(key, RasteriseKey(key));
 }
 
+// The picture the loaded screens prepared for this key, or nullptr.
+SDL_Texture* PreparedAt(const Key& key) {
+  State& s = S();
+  if (auto it = s.cache.find(key); it != s.cache.end()) {
+    if (!it->second.kept) return nullptr;
+    it->second.lastUsed = s.frame;
+    return it->second.texture;
+  }
+  Job* job = Pending(key);
+  return job && job->kept ? Finish(*job) : nullptr;
+}
+
+// A prepared picture of the sprite, whole, that stands in for it at about w x h pixels while
+// its drawn size keeps changing: the smallest at least that large, else the largest a little
+// smaller (a quarter to four thirds of its size, of the same shape). Only what the loaded
+// screens prepared is looked at, so the choice never depends on what earlier frames drew.
+SDL_Texture* PreparedStandIn(const Sprite& sprite, float w, float h) {
+  constexpr float kLargest = 4.0f, kSmallest = 0.75f, kShape = 0.1f;
+  const Key* best = nullptr;
+  float bestRatio = 0;
+  const auto consider = [&](const Key& key) {
+    if (key.sprite != &sprite || key.part.w > 0) return;
+    const float rx = static_cast<float>(key.w) / std::fmax(w, 1.0f), ry = static_cast<float>(key.h) / std::fmax(h, 1.0f);
+    const float ratio = std::fmin(rx, ry);
+    if (std::fabs(rx / ry - 1) > kShape || ratio < kSmallest || std::fmax(rx, ry) > kLargest) return;
+    const bool better = !best || (ratio >= 1 ? bestRatio < 1 || ratio < bestRatio : bestRatio < 1 && ratio > bestRatio);
+    if (better) best = &key, bestRatio = ratio;
+  };
+  for (const auto& [key, e] : S().cache) {
+    if (e.kept) consider(key);
+  }
+  for (const auto& job : B().jobs) {
+    if (job->kept) consider(job->key);
+  }
+  return best ? PreparedAt(*best) : nullptr;
+}
+
 }  // namespace
 
 void SpriteTextures::SetRenderer(SDL_Renderer* renderer) {
-  Clear();
+  // The first renderer takes the pictures prepared before it; another starts afresh.
+  if (S().renderer || !renderer) Clear();
   SDL_RendererInfo info{};
   S().renderer = renderer;
   S().software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -562,10 +600,18 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
     streak.fromAppearance = shown.appearing;
   }
   streak.lastFrame = s.frame;
-  if (streak.fromAppearance || streak.frames >= kSettleFrames) {
+  const bool settled = streak.frames >= kSettleFrames;
+  if (streak.fromAppearance && !settled) {
+    // Coming into view (a pop-in's first frames, a popup's pictures): what the loaded screens
+    // prepared, that size or one to stand in, until the size has held.
+    if (SDL_Texture* t = PreparedAt(exact)) return t;
+    if (SDL_Texture* standIn = PreparedStandIn(sprite, width, height)) return standIn;
+  }
+  if (streak.fromAppearance || settled) {
     SDL_Texture* t = use(exact);
     return t ? t : Make(exact);
   }
+  if (SDL_Texture* standIn = PreparedStandIn(sprite, width, height)) return standIn;
   const Key bucket{&sprite, Bucket(width), Bucket(height), {}};
   SDL_Texture* t = use(bucket);
   return t ? t : Make(bucket);
@@ -573,7 +619,6 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
 
 void SpriteTextures::Prepare(const std::vector<PreparedSprite>& wanted) {
   State& s = S();
-  if (!s.renderer) return;
   for (auto& [key, e] : s.cache) e.kept = false;
   for (auto& job : B().jobs) job->kept = false;
   // What the coming frame shows is asked first and waited for; the rest goes on behind it.
@@ -598,10 +643,14 @@ void SpriteTextures::Prepare(const std::vector<PreparedSprite>& wanted) {
       if (shown && std::find(shownNow.begin(), shownNow.end(), job) == shownNow.end()) shownNow.push_back(job);
     }
   }
-  for (Job* job : shownNow) Finish(*job);
+  // Before the renderer starts, nothing can be a texture yet: the first frame waits instead.
+  if (s.renderer) {
+    for (Job* job : shownNow) Finish(*job);
+  }
 }
 
 void SpriteTextures::FinishPrepared() {
+  if (!S().renderer) return;
   while (!B().jobs.empty()) Finish(*B().jobs.front());
   JoinIdleWorkers();
 }

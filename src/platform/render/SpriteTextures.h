@@ -2,9 +2,10 @@
 //
 // An SVG sprite is rasterised stretched to exactly the pixel size it is drawn at, so it
 // stays sharp at any scale and copies 1:1. While a drawn size keeps changing (a tween of
-// scale), the sprite is drawn from a texture of the size's bucket (eight a doubling, at
-// most 12.5% larger) instead, and gets its exact texture once the size holds for a few
-// frames. A PNG sprite has one texture at its own size. Textures without see-through
+// scale), and on the frames it comes into view, the sprite is drawn from a picture the loaded
+// screens prepared, scaled (the nearest of its shape from a quarter to four thirds of the
+// size), or else from a texture of the size's bucket (eight a doubling, at most 12.5% larger),
+// and gets its exact texture once the size holds for a few frames. A PNG sprite has one texture at its own size. Textures without see-through
 // pixels are marked opaque, so opaque copies skip blending. Textures are owned here; the least recently used are dropped
 // when the cache outgrows its budget or stays unused for a while.
 #pragma once
