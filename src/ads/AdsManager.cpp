@@ -71,7 +71,8 @@ void AdsManager::Created() {
   if (AdSdk::IsBypass()) isCoding = true;
 }
 
-void AdsManager::OnMain(Step step) {
+template <class F>
+void AdsManager::OnMain(F step) {
   AdSdk::RunOnMainThread(this, [alive = std::weak_ptr<char>(alive_), step = std::move(step)] {
     if (alive.lock()) step();
   });

@@ -124,9 +124,10 @@ class AdsManager : public ComponentOf<AdsManager> {
   void EVReward_ShowFail(const std::string& message);  // main thread
 
  private:
-  using Step = std::function<void()>;
-  // Hands `step` to the SDK's main-thread executor; it runs only while this manager lives.
-  void OnMain(Step step);
+  // Hands `step` to the SDK's main-thread executor, stored there as it is (nothing is
+  // allocated); it runs only while this manager lives.
+  template <class F>
+  void OnMain(F step);
   // The retry rule after a failed attempt; true when the load gave up.
   bool RetryRule(bool& isRequesting, int& count, void (AdsManager::*request)(), const char* format);
   void PayReward();

@@ -27,10 +27,11 @@ class ImmediateAdNetwork : public AdNetwork {
       pendingInit_ = nullptr;
       done();
     }
-    // Answers may ask again (a retry): those wait for the next frame.
-    std::vector<Ask> asks;
-    asks.swap(pending_);
-    for (const Ask& ask : asks) ask.show ? AnswerShow(*ask.slot) : AnswerLoad(*ask.slot);
+    // Answers may ask again (a retry): those wait for the next frame. Both lists keep their
+    // room, so a frame of answers and retries allocates nothing for them.
+    answering_.swap(pending_);
+    for (const Ask& ask : answering_) ask.show ? AnswerShow(*ask.slot) : AnswerLoad(*ask.slot);
+    answering_.clear();
   }
 
   void OpenInspector(std::function<void(const AdError*)> closed) override {
@@ -73,6 +74,7 @@ class ImmediateAdNetwork : public AdNetwork {
   const bool fills_;
   std::function<void()> pendingInit_;
   std::vector<Ask> pending_;
+  std::vector<Ask> answering_;  // the asks of the frame being answered
 };
 
 }  // namespace

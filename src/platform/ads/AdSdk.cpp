@@ -15,7 +15,7 @@ namespace {
 
 struct Step {
   const void* owner;
-  std::function<void()> run;
+  AdSdk::MainThreadStep run;
 };
 
 struct SdkState {
@@ -110,7 +110,7 @@ void AdSdk::Initialize(std::function<void(const InitializationStatus&)> completi
 
 bool AdSdk::IsInitialized() { return S().initialized; }
 
-void AdSdk::RunOnMainThread(const void* owner, std::function<void()> step) {
+void AdSdk::RunOnMainThread(const void* owner, MainThreadStep step) {
   if (!step) return;
   SdkState& s = S();
   std::lock_guard<std::mutex> lock(s.stepsMutex);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/ads/AdTypes.h"
+#include "platform/core/InplaceFunction.h"
 #include "platform/core/Math.h"
 
 namespace tiles {
@@ -47,8 +48,11 @@ class AdSdk {
   static void Initialize(std::function<void(const InitializationStatus&)> completion);
   static bool IsInitialized();
 
+  // A step for the main thread, kept inside the executor's list: handing one over allocates
+  // nothing (an ad's answers and retries come every few frames on a network that never fills).
+  using MainThreadStep = InplaceFunction<void(), 96>;
   // The main-thread executor. `owner` names whose step it is, for Forget.
-  static void RunOnMainThread(const void* owner, std::function<void()> step);
+  static void RunOnMainThread(const void* owner, MainThreadStep step);
   // Drops the owner's steps not yet run (main thread).
   static void Forget(const void* owner);
   static int PendingSteps();
