@@ -952,7 +952,11 @@ bool MakeSoftwareFrame(std::string& error) {
 bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
   State& s = S();
   s.presenter = windowRenderer;
-  s.shown = SDL_CreateTexture(windowRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
+  // In the window's own format when that is the frame's without its alpha (X11's usual): its
+  // bytes upload as they are, and SDL scales them into the window with no conversion.
+  const Uint32 format = SDL_GetWindowPixelFormat(s.window) == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                      : SDL_PIXELFORMAT_ARGB8888;
+  s.shown = SDL_CreateTexture(windowRenderer, format, SDL_TEXTUREACCESS_STREAMING, s.width, s.height);
   if (!s.shown) {
     error = std::string("no frame texture: ") + SDL_GetError();
     return false;
@@ -1141,9 +1145,21 @@ void Renderer::Present() {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(out, &ow, &oh);
   SDL_SetRenderDrawColor(out, 0, 0, 0, 255);
-  SDL_RenderClear(out);
   const ScreenRect box = Window::Letterbox(ow, oh, s.width, s.height);
   const SDL_FRect dst{box.x, box.y, box.width, box.height};
+  if (s.presenter) {
+    // Only the bars around the frame are cleared: the whole window is as much again to write.
+    // The software renderer puts the frame at whole pixels, cut towards zero.
+    const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
+    const int x1 = x0 + static_cast<int>(dst.w), y1 = y0 + static_cast<int>(dst.h);
+    const SDL_Rect bars[4] = {{0, 0, ow, y0}, {0, y1, ow, oh - y1}, {0, y0, x0, y1 - y0}, {x1, y0, ow - x1, y1 - y0}};
+    SDL_SetRenderDrawBlendMode(out, SDL_BLENDMODE_NONE);
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(out, &bar);
+    }
+  } else {
+    SDL_RenderClear(out);
+  }
   SDL_RenderCopyF(out, frame, nullptr, &dst);
   SDL_RenderPresent(out);
   if (!s.presenter) SDL_SetRenderTarget(s.renderer, s.target);
