@@ -125,12 +125,13 @@ void BlendRow(uint32_t* row, const uint32_t* picture, int n, Rgba8 c) {
 }
 
 // The picture's bilinear sample at 16.16 fixed point (x, y), as SDL's turned copy takes it:
-// clear where the 2 x 2 texels it weighs reach past the last row or column.
+// clear where the 2 x 2 texels it weighs reach past the last row or column (or are all clear).
 inline uint32_t Sample(const PictureView& p, int x, int y) {
   const int tx = x >> 16, ty = y >> 16;
   if (tx < 0 || ty < 0 || tx >= p.width - 1 || ty >= p.height - 1) return 0;
   const uint32_t* top = p.pixels + static_cast<int64_t>(ty) * p.pitch + tx;
   const uint32_t* bottom = top + p.pitch;
+  if (((top[0] | top[1] | bottom[0] | bottom[1]) >> 24) == 0) return 0;  // clear whatever its weights
   const int ex = x & 0xffff, ey = y & 0xffff;
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
