@@ -285,6 +285,24 @@ TEST_F(SpriteTest, ScaleAnimationsFromPreparedSizesRasteriseNothing) {
   }
   EXPECT_EQ(SpriteTextures::rasterCount(), prepared) << "nothing rasterised while they animate";
 
+  // A run that does not rasterise ahead (headless, skipping frames) draws the same frames: the
+  // same pictures stand in, each made when first drawn.
+  SpriteTextures::Clear();
+  Renderer::SetPrepareSprites(false);
+  pop->rect().localScale = {0, 0, 1};
+  shrink->rect().localScale = {5, 5, 1};
+  const int64_t unprepared = SpriteTextures::rasterCount();
+  Renderer::PrepareSprites(root_, {});
+  EXPECT_EQ(SpriteTextures::rasterCount(), unprepared) << "nothing rasterised ahead";
+  for (int f = 0; f <= 24; ++f) {
+    const float pk = 0.25f + 1.0f * at(f) - (f > 20 ? 0.25f : 0), sk = 5 - 4 * at(f);
+    pop->rect().localScale = {pk, pk, 1};
+    shrink->rect().localScale = {sk, sk, 1};
+    EXPECT_TRUE(Draw().pixels == frames[f].pixels) << "frame " << f;
+  }
+  EXPECT_EQ(SpriteTextures::rasterCount() - unprepared, 3) << "the same three pictures, made when first drawn";
+  Renderer::SetPrepareSprites(true);
+
   // Frame 8 again, from pictures rasterised at its sizes (a fresh cache, none prepared).
   SpriteTextures::Clear();
   const float pk = 0.25f + 1.0f * at(8), sk = 5 - 4 * at(8);

@@ -43,7 +43,7 @@ struct State {
   bool framePixels = true;         // fades and glows drawn into a software frame by FramePixels
   int width = 0, height = 0;
   Color clear = Color::Black();
-  bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing
+  bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing (else promise it)
   bool windowExpected = false;  // pictures are prepared before the renderer starts
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
   std::vector<SDL_Rect> clips;
@@ -1091,7 +1091,7 @@ void OnImages(const GameObject& node, std::vector<const Sprite*>& held) {
 
 void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sprite*>& named) {
   State& s = S();
-  if ((!s.renderer && !s.windowExpected) || !s.prepare) return;
+  if (!s.renderer && !s.windowExpected) return;
   s.worldToPixels = Affine2{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
   std::vector<const Sprite*> held = named;
   OnImages(root, held);
@@ -1113,7 +1113,7 @@ void Renderer::PrepareSprites(const GameObject& root, const std::vector<const Sp
     pixels += area;
     kept.push_back(p);
   }
-  SpriteTextures::Prepare(kept);
+  SpriteTextures::Prepare(kept, s.prepare);
 }
 
 void Renderer::SetPrepareSprites(bool on) { S().prepare = on; }

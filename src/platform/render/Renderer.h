@@ -75,7 +75,8 @@ class Renderer {
   // Waits for the pictures still rasterised in the background: a play calls it before it
   // moves, so none of its frames waits for one.
   static void FinishPreparing();
-  // On by default; a run no one watches draws too few frames to gain from it.
+  // On by default; a run no one watches draws too few frames to gain from it: off, the pictures
+  // are only promised and made when first drawn, so its frames draw the same pictures.
   static void SetPrepareSprites(bool on);
   // On by default: a headless frame's fades and glows are drawn by the game's own pixel loops
   // (FramePixels), SDL's being several times slower; off, by SDL (what they are checked against).

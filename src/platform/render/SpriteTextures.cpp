@@ -82,6 +82,9 @@ struct State {
   std::unordered_map<Key, Streak, KeyHash> streaks;
   std::unordered_map<const Sprite*, Shown> shown;
   std::unordered_set<const Sprite*> failed;  // logged once
+  // Prepared pictures without a texture yet: promised by a Prepare that does not rasterise
+  // ahead, or dropped to keep within the budget. They are made when first drawn.
+  std::unordered_set<Key, KeyHash> promised;
   int64_t bytes = 0;
   int64_t frame = 0;
   int64_t rasters = 0;
@@ -199,6 +202,7 @@ SDL_Surface* RasteriseSvgBanded(const std::vector<unsigned char>& bytes, const S
 }
 
 void Drop(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
+  if (it->second.kept) S().promised.insert(it->first);  // still prepared: made again when drawn
   S().bytes -= it->second.bytes;
   SoftMasks::Forget(it->second.texture);
   SoftPictures::Forget(it->second.texture);
@@ -484,16 +488,20 @@ SDL_Texture* Make(const Key& key) {
   return Store(key, RasteriseKey(key));
 }
 
-// The picture the loaded screens prepared for this key, or nullptr.
-SDL_Texture* PreparedAt(const Key& key) {
+// The picture the loaded screens prepared for this key (made now when it was only promised),
+// or nullptr.
+SDL_Texture* PreparedAt(const Key key) {  // a copy: the key may be the promised one erased below
   State& s = S();
   if (auto it = s.cache.find(key); it != s.cache.end()) {
     if (!it->second.kept) return nullptr;
     it->second.lastUsed = s.frame;
     return it->second.texture;
   }
-  Job* job = Pending(key);
-  return job && job->kept ? Finish(*job) : nullptr;
+  if (Job* job = Pending(key)) return job->kept ? Finish(*job) : nullptr;
+  if (!s.promised.erase(key)) return nullptr;
+  SDL_Texture* texture = Store(key, RasteriseKey(key));
+  if (texture) s.cache.find(key)->second.kept = true;
+  return texture;
 }
 
 // A prepared picture of the sprite, whole, that stands in for it at about w x h pixels while
@@ -518,6 +526,7 @@ SDL_Texture* PreparedStandIn(const Sprite& sprite, float w, float h) {
   for (const auto& job : B().jobs) {
     if (job->kept) consider(job->key);
   }
+  for (const Key& key : S().promised) consider(key);
   return best ? PreparedAt(*best) : nullptr;
 }
 
@@ -617,10 +626,25 @@ SDL_Texture* SpriteTextures::Get(const Sprite& sprite, float width, float height
   return t ? t : Make(bucket);
 }
 
-void SpriteTextures::Prepare(const std::vector<PreparedSprite>& wanted) {
+void SpriteTextures::Prepare(const std::vector<PreparedSprite>& wanted, bool ahead) {
   State& s = S();
   for (auto& [key, e] : s.cache) e.kept = false;
   for (auto& job : B().jobs) job->kept = false;
+  s.promised.clear();
+  if (!ahead) {
+    for (const PreparedSprite& p : wanted) {
+      if (!p.sprite || s.failed.count(p.sprite) || !SpriteCache::IsSvg(*p.sprite)) continue;
+      const Key key{p.sprite, std::clamp(p.width, 1, kMaxSide), std::clamp(p.height, 1, kMaxSide), p.part};
+      if (auto it = s.cache.find(key); it != s.cache.end()) {
+        it->second.kept = true;
+      } else if (Job* job = Pending(key)) {
+        job->kept = true;
+      } else {
+        s.promised.insert(key);
+      }
+    }
+    return;
+  }
   // What the coming frame shows is asked first and waited for; the rest goes on behind it.
   std::vector<Job*> shownNow;
   for (const bool shown : {true, false}) {
@@ -678,6 +702,7 @@ void SpriteTextures::Clear() {
   s.streaks.clear();
   s.shown.clear();
   s.failed.clear();
+  s.promised.clear();
   s.bytes = 0;
 }
 

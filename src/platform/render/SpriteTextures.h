@@ -54,7 +54,9 @@ class SpriteTextures {
   // without a hitch. The shown pictures are ready on return; the others are rasterised by
   // worker threads while frames go on and become textures at frames' ends (a frame that
   // draws one sooner waits for it).
-  static void Prepare(const std::vector<PreparedSprite>& wanted);
+  // With `ahead` off nothing is rasterised: the pictures are only promised, made when a frame
+  // first draws one, so a run that draws few frames picks the same pictures as one drawing all.
+  static void Prepare(const std::vector<PreparedSprite>& wanted, bool ahead = true);
   // Waits for every picture still rasterised in the background and makes its texture: a
   // play calls it before it starts moving, so none of its frames waits.
   static void FinishPrepared();
