@@ -255,8 +255,8 @@ TEST_F(SpriteTest, PicturesPreparedBeforeTheRendererStartsBecomeItsTexturesOnce)
   EXPECT_TRUE(first.pixels == direct.pixels);
 }
 
-// A picture popped in from nothing, and one shrunk in from five times its size (reaching off
-// the screen), are prepared at their own size and the large one; the frames of their scale
+// A picture popped in from nothing (its first frames a few pixels wide), and one shrunk in
+// from five times its size (reaching off the screen), are prepared at their own size and the large one; the frames of their scale
 // animations draw those scaled, with nothing rasterised, and look as pictures rasterised at
 // each size would.
 TEST_F(SpriteTest, ScaleAnimationsFromPreparedSizesRasteriseNothing) {
@@ -278,7 +278,7 @@ TEST_F(SpriteTest, ScaleAnimationsFromPreparedSizesRasteriseNothing) {
   std::vector<PixelImage> frames;
   const auto at = [&](int f) { return std::min(1.0f, f / 20.0f); };
   for (int f = 0; f <= 24; ++f) {
-    const float pk = 0.25f + 1.0f * at(f) - (f > 20 ? 0.25f : 0), sk = 5 - 4 * at(f);  // 0.25 -> 1.25, then 1
+    const float pk = 0.05f + 1.2f * at(f) - (f > 20 ? 0.25f : 0), sk = 5 - 4 * at(f);  // 0.05 -> 1.25, then 1
     pop->rect().localScale = {pk, pk, 1};
     shrink->rect().localScale = {sk, sk, 1};
     frames.push_back(Draw());
@@ -295,7 +295,7 @@ TEST_F(SpriteTest, ScaleAnimationsFromPreparedSizesRasteriseNothing) {
   Renderer::PrepareSprites(root_, {});
   EXPECT_EQ(SpriteTextures::rasterCount(), unprepared) << "nothing rasterised ahead";
   for (int f = 0; f <= 24; ++f) {
-    const float pk = 0.25f + 1.0f * at(f) - (f > 20 ? 0.25f : 0), sk = 5 - 4 * at(f);
+    const float pk = 0.05f + 1.2f * at(f) - (f > 20 ? 0.25f : 0), sk = 5 - 4 * at(f);
     pop->rect().localScale = {pk, pk, 1};
     shrink->rect().localScale = {sk, sk, 1};
     EXPECT_TRUE(Draw().pixels == frames[f].pixels) << "frame " << f;
@@ -305,7 +305,7 @@ TEST_F(SpriteTest, ScaleAnimationsFromPreparedSizesRasteriseNothing) {
 
   // Frame 8 again, from pictures rasterised at its sizes (a fresh cache, none prepared).
   SpriteTextures::Clear();
-  const float pk = 0.25f + 1.0f * at(8), sk = 5 - 4 * at(8);
+  const float pk = 0.05f + 1.2f * at(8), sk = 5 - 4 * at(8);
   pop->rect().localScale = {pk, pk, 1};
   shrink->rect().localScale = {sk, sk, 1};
   const PixelImage fresh = Draw();

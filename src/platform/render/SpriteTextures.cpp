@@ -506,17 +506,19 @@ SDL_Texture* PreparedAt(const Key key) {  // a copy: the key may be the promised
 
 // A prepared picture of the sprite, whole, that stands in for it at about w x h pixels while
 // its drawn size keeps changing: the smallest at least that large, else the largest a little
-// smaller (a quarter to four thirds of its size, of the same shape). Only what the loaded
-// screens prepared is looked at, so the choice never depends on what earlier frames drew.
+// smaller (a quarter to four thirds of its size, of the same shape; any larger one while it
+// is drawn tiny, as in the first frames of a pop from nothing). Only what the loaded screens
+// prepared is looked at, so the choice never depends on what earlier frames drew.
 SDL_Texture* PreparedStandIn(const Sprite& sprite, float w, float h) {
-  constexpr float kLargest = 4.0f, kSmallest = 0.75f, kShape = 0.1f;
+  constexpr float kLargest = 4.0f, kSmallest = 0.75f, kShape = 0.1f, kTiny = 24.0f;
+  const bool tiny = std::fmax(w, h) <= kTiny;
   const Key* best = nullptr;
   float bestRatio = 0;
   const auto consider = [&](const Key& key) {
     if (key.sprite != &sprite || key.part.w > 0) return;
     const float rx = static_cast<float>(key.w) / std::fmax(w, 1.0f), ry = static_cast<float>(key.h) / std::fmax(h, 1.0f);
     const float ratio = std::fmin(rx, ry);
-    if (std::fabs(rx / ry - 1) > kShape || ratio < kSmallest || std::fmax(rx, ry) > kLargest) return;
+    if (std::fabs(rx / ry - 1) > kShape || ratio < kSmallest || (!tiny && std::fmax(rx, ry) > kLargest)) return;
     const bool better = !best || (ratio >= 1 ? bestRatio < 1 || ratio < bestRatio : bestRatio < 1 && ratio > bestRatio);
     if (better) best = &key, bestRatio = ratio;
   };
