@@ -27,6 +27,7 @@ void RegisterPlatformTypes() {
       .Enum("align", &Text::align, {{"Left", TextAlign::Left}, {"Center", TextAlign::Center}, {"Right", TextAlign::Right}})
       .Field("bold", &Text::bold)
       .Field("richText", &Text::richText)
+      .Field("shrinkToFit", &Text::shrinkToFit)
       .Field("raycastTarget", &Text::raycastTarget);
   registry.Register<PanelGroup>("PanelGroup")
       .Field("alpha", &PanelGroup::alpha)

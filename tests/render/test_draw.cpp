@@ -186,6 +186,33 @@ TEST_F(DrawTest, TextIsDrawnInItsColourAlignedInTheRectangle) {
   EXPECT_GT(inked(f, 60, 180), 500);
 }
 
+// A long title in a short box wraps to lines taller than the box; one that must fit is drawn
+// smaller, all its ink inside the box's height, and a text that already fits is unchanged.
+TEST_F(DrawTest, AShrinkToFitTextKeepsItsLinesInsideItsBox) {
+  GameObject* o = AddBox(&root_, "Title", {0, 0}, {240, 60});
+  auto* text = o->AddComponent<Text>();
+  text->text = "MMMM MMMM MMMM";
+  text->fontSize = 48;
+  const auto ink = [](const PixelImage& f, float y0, float y1) {
+    int n = 0;
+    for (float y = y0; y < y1; y += 1) {
+      for (float x = -150; x < 150; x += 1) n += At(f, x, y).r > 0.5f;
+    }
+    return n;
+  };
+  const auto outside = [&](const PixelImage& f) { return ink(f, -140, -32) + ink(f, 32, 140); };
+  EXPECT_GT(outside(Draw()), 500) << "three wrapped lines overflow the box";
+  text->shrinkToFit = true;
+  const PixelImage fitted = Draw();
+  EXPECT_EQ(outside(fitted), 0);
+  EXPECT_GT(ink(fitted, -30, 30), 500);
+
+  text->text = "MM";
+  const PixelImage fits = Draw();
+  text->shrinkToFit = false;
+  EXPECT_TRUE(Draw().pixels == fits.pixels) << "a text that fits is drawn at its own size";
+}
+
 TEST_F(DrawTest, ASteadyFrameRendersNoTextOrSpriteAnew) {
   const Sprite* disc = MakeSprite("disc", 10, 10, R"(<circle cx="5" cy="5" r="5" fill="#00ff00"/>)");
   for (int i = 0; i < 5; ++i) {

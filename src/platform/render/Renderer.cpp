@@ -651,13 +651,22 @@ void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float al
   if (col.a <= 0) return;
   const Vec2 scale = m.AxisScale();
   if (scale.x <= 0 || scale.y <= 0) return;
-  const float px = t.fontSize * scale.y;
+  float px = t.fontSize * scale.y;
   if (!(px >= 1) || !std::isfinite(px)) return;
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  const auto wrapAt = [&](float k) { return size.x > 0 ? PixelEdge(size.x * scale.x / k) : 0; };
+  // A text that must fit its box steps down to the size at which its lines fill its height
+  // (fewer lines may wrap at a smaller size, so a second step can be needed).
+  for (int step = 0; t.shrinkToFit && size.y > 0 && step < 3; ++step) {
+    const int exact = FontSize(px);
+    const TextTexture* measured = TextRenderer::Get(t.text, exact, t.bold, wrapAt(px / exact), t.align, t.richText);
+    const float tall = measured ? measured->height * px / exact : 0, room = size.y * scale.y;
+    if (tall <= room + 0.5f || px <= 4) break;
+    px = std::fmax(4.0f, px * room / tall);
+  }
   const int bucket = FontPixels(t, px);
   const float k = px / static_cast<float>(bucket);  // drawn pixels per texture pixel
-  const Vec2 size = rt.Size(), min = rt.RectMin();
-  const int wrap = size.x > 0 ? PixelEdge(size.x * scale.x / k) : 0;
-  const TextTexture* tt = TextRenderer::Get(t.text, bucket, t.bold, wrap, t.align, t.richText);
+  const TextTexture* tt = TextRenderer::Get(t.text, bucket, t.bold, wrapAt(k), t.align, t.richText);
   if (!tt) return;
   const float w = tt->width * k / scale.x, h = tt->height * k / scale.y;
   float x = min.x + (size.x - w) / 2;

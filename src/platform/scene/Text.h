@@ -18,6 +18,7 @@ class Text : public ComponentOf<Text> {
   TextAlign align = TextAlign::Center;
   bool bold = false;
   bool richText = false;
+  bool shrinkToFit = false;  // drawn smaller where its wrapped lines would overflow its height
   bool raycastTarget = false;
 };
 
