@@ -27,14 +27,17 @@ inline uint32_t Premultiplied(Rgba8 c, uint32_t k) {
 }
 
 #if defined(__SSE2__)
+// x / 255 rounded down in each 16-bit lane, each at most 255 * 255.
+inline __m128i Div255Lanes(__m128i x) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
 // Four pixels at once, each channel times its pixel's k / 255 plus `over`: k in the 16-bit
 // lanes of `keepLow` (pixels 0 and 1, four lanes each) and `keepHigh` (pixels 2 and 3).
 inline __m128i Scale4(__m128i p, __m128i keepLow, __m128i keepHigh, __m128i over) {
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
-  __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), keepLow);
-  __m128i high = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), keepHigh);
-  low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(low, one), _mm_srli_epi16(low, 8)), 8);
-  high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(high, one), _mm_srli_epi16(high, 8)), 8);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = Div255Lanes(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), keepLow));
+  const __m128i high = Div255Lanes(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), keepHigh));
   return _mm_add_epi8(_mm_packus_epi16(low, high), over);  // a channel's sum never passes 255
 }
 #endif
@@ -64,11 +67,6 @@ inline uint32_t Blended(uint32_t d, uint32_t p) {
 }
 
 #if defined(__SSE2__)
-// x / 255 rounded down in each 16-bit lane, each at most 255 * 255.
-inline __m128i Div255Lanes(__m128i x) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
-
 // Each of two pixels' alpha (16-bit lanes B G R A B G R A) in all four of its lanes.
 inline __m128i AlphaLanes(__m128i p) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xff), 0xff); }
 
@@ -155,22 +153,27 @@ inline int Nearest(int64_t i, int64_t n, int start, int size) {
   return start + static_cast<int>((2 * i + 1) * size / (2 * n));
 }
 
+// A row of n pixels faded by c into `out` (which may be `in`).
+void FadeRow(uint32_t* out, const uint32_t* in, int n, Rgba8 c) {
+  const uint32_t keep = 255u - c.a, over = Premultiplied(c, c.a);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i keep4 = _mm_set1_epi16(static_cast<short>(keep)), over4 = _mm_set1_epi32(static_cast<int>(over));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Scale4(p, keep4, keep4, over4));
+  }
+#endif
+  for (; i < n; ++i) out[i] = Scale(in[i], keep) + over;
+}
+
 }  // namespace
 
 void FramePixels::Fade(const FrameView& frame, PixelRect rect, Rgba8 c) {
   const PixelRect cut = Intersect(rect, frame.clip);
-  const uint32_t keep = 255u - c.a, over = Premultiplied(c, c.a);
   for (int y = cut.y; y < cut.y + cut.h; ++y) {
-    uint32_t* row = frame.pixels + static_cast<int64_t>(y) * frame.pitch;
-    int x = cut.x;
-#if defined(__SSE2__)
-    const __m128i keep4 = _mm_set1_epi16(static_cast<short>(keep)), over4 = _mm_set1_epi32(static_cast<int>(over));
-    for (; x + 4 <= cut.x + cut.w; x += 4) {
-      auto* at = reinterpret_cast<__m128i*>(row + x);
-      _mm_storeu_si128(at, Scale4(_mm_loadu_si128(at), keep4, keep4, over4));
-    }
-#endif
-    for (; x < cut.x + cut.w; ++x) row[x] = Scale(row[x], keep) + over;
+    uint32_t* row = frame.pixels + static_cast<int64_t>(y) * frame.pitch + cut.x;
+    FadeRow(row, row, cut.w, c);
   }
 }
 
@@ -221,22 +224,11 @@ void FramePixels::Glow(const FrameView& frame, PixelRect dst, const SoftMask& ma
   }
 }
 
-
 void FramePixels::FadedCopy(const FrameView& frame, int x, int y, const PictureView& picture, Rgba8 c) {
   const PixelRect cut = Intersect({x, y, picture.width, picture.height}, frame.clip);
-  const uint32_t keep = 255u - c.a, over = Premultiplied(c, c.a);
   for (int row = cut.y; row < cut.y + cut.h; ++row) {
-    uint32_t* out = frame.pixels + static_cast<int64_t>(row) * frame.pitch + cut.x;
-    const uint32_t* in = picture.pixels + static_cast<int64_t>(row - y) * picture.pitch + (cut.x - x);
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i keep4 = _mm_set1_epi16(static_cast<short>(keep)), over4 = _mm_set1_epi32(static_cast<int>(over));
-    for (; i + 4 <= cut.w; i += 4) {
-      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Scale4(p, keep4, keep4, over4));
-    }
-#endif
-    for (; i < cut.w; ++i) out[i] = Scale(in[i], keep) + over;
+    FadeRow(frame.pixels + static_cast<int64_t>(row) * frame.pitch + cut.x,
+            picture.pixels + static_cast<int64_t>(row - y) * picture.pitch + (cut.x - x), cut.w, c);
   }
 }
 
