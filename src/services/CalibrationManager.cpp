@@ -162,10 +162,8 @@ bool CalibrationManager::TappedNow() const {
     if (Input::GetKeyDown(key)) return true;
   }
   auto onTapArea = [this](Vec2 pixel) {
-    for (const GameObject* o = UiInput::HitTest(Screen::ScreenToWorld(pixel)); o; o = o->parent()) {
-      if (o == TapArea) return true;
-    }
-    return false;
+    const GameObject* hit = UiInput::HitTest(Screen::ScreenToWorld(pixel));
+    return hit && (hit == TapArea || (TapArea && TapArea->IsAncestorOf(hit)));
   };
   if (!Screen::IsTouchDevice()) return Input::GetMouseButtonDown(0) && onTapArea(Input::mousePosition());
   for (int i = 0; i < Input::touchCount(); ++i) {
