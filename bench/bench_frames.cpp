@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessCpu.h"
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "platform/FrameStats.h"
@@ -42,13 +43,6 @@ FrameStats::Summary Run(std::vector<std::string> extra) {
   const auto options = ParseCommandLine(args, error);
   if (!options || RunGame(*options) != 0) return {};
   return FrameStats::Summarise(Time::kFixedStep);
-}
-
-// Processor time of the process so far, every thread's, in milliseconds.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void BM_StartupToFirstFrame(benchmark::State& state) {

@@ -15,12 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "ProcessCpu.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
 #include "content/LoaderManager.h"
@@ -125,13 +125,6 @@ class MenuWorld {
   std::string error_;
   bool ok_ = true;
 };
-
-// Processor time of the process so far, every thread's, in milliseconds.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 void BM_StartupToMenu(benchmark::State& state) {
   double cpu = 0;
