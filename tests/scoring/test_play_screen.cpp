@@ -36,9 +36,12 @@
 #include "platform/anim/Tween.h"
 #include "platform/input/UiInput.h"
 #include "scoring/OnGameEffect.h"
+#include "support/Luma.h"
 
 namespace tiles {
 namespace {
+
+using tiles::testing::Luma;
 
 constexpr double kFrame = 1.0 / 60.0;
 
@@ -152,8 +155,6 @@ class PlayScreen : public ::testing::Test {
     EXPECT_TRUE(Screenshot::Save((outDir / name).string()));
     return frame;
   }
-
-  static float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
   std::unique_ptr<GameObject> root;
   SpawnNode* field = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/render/Fonts.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
+#include "support/Luma.h"
 #include "support/TestNames.h"
 
 namespace tiles::testing {
@@ -50,8 +51,6 @@ class DeviceScreens : public World, public ::testing::WithParamInterface<const c
     EXPECT_TRUE(Screenshot::Save((outDir / (what + "_" + GetParam() + ".png")).string()));
     return frame;
   }
-
-  static float Luma(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
   std::filesystem::path outDir;
 };
