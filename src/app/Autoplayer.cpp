@@ -209,23 +209,30 @@ void ReleaseAll() {
   }
 }
 
+// The start tap's finger or key comes up.
+void LiftStart() {
+  State& s = S();
+  if (s.style == Autoplayer::Style::Keys) {
+    Input::QueueKey(kLaneKeys[kStartLane], false);
+  } else {
+    QueueFinger(kFingers - 1, false, s.startPixel);
+  }
+  s.startPressed = false;
+}
+
+// The ad close tap's finger comes up.
+void LiftAdClose() {
+  State& s = S();
+  QueueFinger(kFingers - 1, false, s.adPixel);
+  s.adPressed = false;
+}
+
 // Every finger, key and button still down goes up: the nodes' and gold tiles' fingers, the
 // start tap's and the ad close tap's.
 void LetGo() {
-  State& s = S();
   ReleaseAll();
-  if (s.startPressed) {
-    if (s.style == Autoplayer::Style::Keys) {
-      Input::QueueKey(kLaneKeys[kStartLane], false);
-    } else {
-      QueueFinger(kFingers - 1, false, s.startPixel);
-    }
-    s.startPressed = false;
-  }
-  if (s.adPressed) {
-    QueueFinger(kFingers - 1, false, s.adPixel);
-    s.adPressed = false;
-  }
+  if (S().startPressed) LiftStart();
+  if (S().adPressed) LiftAdClose();
 }
 
 Vec2 CentrePixel(const RectTransform& rect) {
@@ -238,12 +245,7 @@ void TapStart(SpawnNode& field) {
   State& s = S();
   const bool keys = s.style == Autoplayer::Style::Keys;
   if (s.startPressed) {
-    if (keys) {
-      Input::QueueKey(kLaneKeys[kStartLane], false);
-    } else {
-      QueueFinger(kFingers - 1, false, s.startPixel);
-    }
-    s.startPressed = false;
+    LiftStart();
     s.startShownAt = Time::time();  // try again later if the tap did not take
     return;
   }
@@ -322,8 +324,7 @@ void PlayGold(const NodeGoldController& gold) {
 bool CloseAd() {
   State& s = S();
   if (s.adPressed) {
-    QueueFinger(kFingers - 1, false, s.adPixel);
-    s.adPressed = false;
+    LiftAdClose();
     return true;
   }
   if (!AdSdk::IsShowingFullScreen()) return false;
