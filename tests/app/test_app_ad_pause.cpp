@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/render/Screenshot.h"
 
 namespace tiles {

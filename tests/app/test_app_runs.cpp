@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/render/Screenshot.h"
 
 namespace tiles {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "support/Sanitized.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 
 namespace tiles {
 namespace {

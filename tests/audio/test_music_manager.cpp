@@ -3,7 +3,7 @@
 // and the music switch (volume as the settings panel sets it, plus the mute of music off).
 #include <gtest/gtest.h>
 
-#include "AudioTestSupport.h"
+#include "platform/audio/AudioTestSupport.h"
 #include "audio/MusicManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/scene/Image.h"

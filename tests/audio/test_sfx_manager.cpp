@@ -2,7 +2,7 @@
 // effects switch acts on the source's volume alone, and the music is never touched.
 #include <gtest/gtest.h>
 
-#include "AudioTestSupport.h"
+#include "platform/audio/AudioTestSupport.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
 #include "platform/audio/AudioSource.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "content/DataManager.h"
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/io/Files.h"
 #include "platform/scene/GameObject.h"
 #include "platform/io/KeyValueStore.h"

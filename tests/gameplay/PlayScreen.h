@@ -18,7 +18,7 @@
 #include "content/DataManager.h"
 #include "content/LoaderManager.h"
 #include "endofplay/GamePlayManager.h"
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "gameplay/SpawnNode.h"
 #include "services/GameManager.h"
 #include "platform/ads/AdSdk.h"

@@ -5,12 +5,14 @@
 #include <algorithm>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Screen.h"
 #include "platform/input/Button.h"
 #include "platform/input/PanelGroup.h"
 #include "platform/scene/CanvasScaler.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
 #include "services/AppLinks.h"
+#include "services/GameManager.h"
 #include "services/GlassButton.h"
 #include "services/UiTablet.h"
 #include "services/zTest.h"
@@ -22,6 +24,17 @@ namespace {
 using AppServices = ServicesScreen;
 
 // --- the cut-out shift
+
+TEST(ScreenCutout, PanelsShiftByAQuarterOfTheCutout) {
+  GameObject holder("GameManager");
+  const GameManager* services = holder.AddComponent<GameManager>();
+  ASSERT_TRUE(Screen::SetDevice("phone-cutout"));
+  EXPECT_FLOAT_EQ(services->uiDown(), 22.5f) << "2340 high, safe area 2250";
+  for (const char* full : {"desktop", "phone", "tablet"}) {
+    ASSERT_TRUE(Screen::SetDevice(full));
+    EXPECT_EQ(services->uiDown(), 0) << full;
+  }
+}
 
 TEST_F(AppServices, UiDownIsZeroOnAFullSafeAreaAndAQuarterOfTheCutOutElsewhere) {
   struct Case {

@@ -8,7 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "services/AppLinks.h"

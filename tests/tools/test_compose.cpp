@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
 #include "lib/SongFile.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "lib/LevelBundle.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content/DataManager.h"
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "lib/LevelCatalogue.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"

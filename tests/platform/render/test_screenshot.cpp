@@ -10,7 +10,7 @@
 #include "platform/scene/Image.h"
 #include "platform/render/Screenshot.h"
 #include "platform/scene/Text.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/scene/ParticleEffect.h"
 #include "platform/core/Random.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

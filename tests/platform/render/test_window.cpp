@@ -6,7 +6,7 @@
 
 #include "platform/scene/Image.h"
 #include "platform/render/Window.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

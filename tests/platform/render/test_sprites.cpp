@@ -5,7 +5,7 @@
 
 #include "platform/scene/Image.h"
 #include "platform/render/SpriteTextures.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

@@ -1,6 +1,6 @@
 // The play background: the cross-fade between the regular and the EDM style, the moving EDM
 // effects, the touch flash of the black overlay, and the lanes' tap-line effects.
-#include "ScoringWorld.h"
+#include "scoring/ScoringWorld.h"
 
 namespace tiles::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/io/HttpClient.h"
 #include "platform/core/Log.h"
 

@@ -9,7 +9,7 @@
 #include "platform/render/SpriteTextures.h"
 #include "platform/scene/Text.h"
 #include "platform/render/TextRenderer.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/audio/DeviceLog.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"

@@ -9,7 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Game.h"
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/input/ScrollList.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/SoftMasks.h"
@@ -19,7 +19,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/Text.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/resource.h>
 
 #include "platform/scene/Image.h"
-#include "render/RenderFixture.h"
+#include "platform/render/RenderFixture.h"
 
 namespace tiles {
 namespace {

@@ -6,7 +6,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Window.h"
-#include "services/GameManager.h"
 #include "support/TestNames.h"
 
 namespace tiles {
@@ -85,17 +84,6 @@ TEST_P(ScreenTest, CameraConversionsCentreTheWorldOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ScreenTest, ::testing::ValuesIn(kProfiles),
                          [](const auto& info) { return testing::DeviceTestName(info.param.device); });
-
-TEST(ScreenCutout, PanelsShiftByAQuarterOfTheCutout) {
-  GameObject holder("GameManager");
-  const GameManager* services = holder.AddComponent<GameManager>();
-  ASSERT_TRUE(Screen::SetDevice("phone-cutout"));
-  EXPECT_FLOAT_EQ(services->uiDown(), 22.5f) << "2340 high, safe area 2250";
-  for (const char* full : {"desktop", "phone", "tablet"}) {
-    ASSERT_TRUE(Screen::SetDevice(full));
-    EXPECT_EQ(services->uiDown(), 0) << full;
-  }
-}
 
 TEST(ScreenCustom, RatioRuleAtTheBoundaryAndBadInput) {
   Log::SetEcho(false);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "content/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/io/ContentPackage.h"
 #include "platform/io/Files.h"
 #include "platform/core/Log.h"
