@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -585,6 +586,10 @@ void AdsManager::OnApplicationFocus(bool focus) {
   } else {
     isActiveOpenAds = true;
   }
+}
+
+void AdsManager::Bind(TypeRegistry& types) {
+  types.Register<AdsManager>("AdsManager");
 }
 
 }  // namespace tiles

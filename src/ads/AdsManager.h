@@ -32,9 +32,13 @@
 namespace tiles {
 
 class InfoMode;
+class TypeRegistry;
 
 class AdsManager : public ComponentOf<AdsManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline AdsManager* instance = nullptr;
 
   bool isCoding = false;  // the developer switch: no ad is shown, every ask succeeds at once

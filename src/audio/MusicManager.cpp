@@ -10,6 +10,7 @@
 #include "platform/core/Time.h"
 #include "platform/anim/Scheduler.h"
 #include "scoring/OnGameEffect.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -167,6 +168,22 @@ bool MusicManager::isSetMusic() {
   ApplySwitch();
   Report("isSetMusic");
   return isOn;
+}
+
+void MusicManager::Bind(TypeRegistry& types) {
+  types.Register<MusicManager>("MusicManager")
+      .Field("aSource", &MusicManager::aSource)
+      .Field("isOn", &MusicManager::isOn)
+      .Field("SongPlay", &MusicManager::SongPlay)
+      .Field("isFirts", &MusicManager::isFirts)
+      .Op("PlayMainMusic", &MusicManager::PlayMainMusic)
+      .Op("StopMusicMain", &MusicManager::StopMusicMain)
+      .Op("LoadPlaySong", &MusicManager::LoadPlaySong)
+      .Op("PlayNow", &MusicManager::PlayNow)
+      .Op("PlaySongEL", &MusicManager::PlaySongEL)
+      .Op("setPitch", &MusicManager::setPitch)
+      .Op("PauseMusic", &MusicManager::PauseMusic)
+      .Op("RePauseMusic", &MusicManager::RePauseMusic);
 }
 
 }  // namespace tiles

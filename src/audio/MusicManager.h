@@ -15,9 +15,13 @@ namespace tiles {
 
 class AudioClip;
 class AudioSource;
+class TypeRegistry;
 
 class MusicManager : public ComponentOf<MusicManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline MusicManager* instance = nullptr;
 
   AudioSource* aSource = nullptr;

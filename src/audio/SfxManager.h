@@ -9,9 +9,13 @@ namespace tiles {
 
 class AudioClip;
 class AudioSource;
+class TypeRegistry;
 
 class SfxManager : public ComponentOf<SfxManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline SfxManager* instance = nullptr;
 
   AudioSource* aSource = nullptr;

@@ -210,4 +210,15 @@ bool AssetBundles::ReadLevel(ContentPackage& package, int id, Level& out, std::s
   return true;
 }
 
+void AssetBundles::Bind(TypeRegistry& types) {
+  types.Register<AssetBundles>("AssetBundles")
+      .Field("SpawnNodeObj", &AssetBundles::SpawnNodeObj)
+      .Field("txtPercent", &AssetBundles::txtPercent)
+      .Field("Level_1", &AssetBundles::Level_1)
+      .Field("Song_1", &AssetBundles::Song_1)
+      .Field("nameFileAB", &AssetBundles::nameFileAB)
+      .Field("nameSong", &AssetBundles::nameSong)
+      .Field("nameLevel", &AssetBundles::nameLevel);
+}
+
 }  // namespace tiles

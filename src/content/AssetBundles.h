@@ -27,9 +27,13 @@ class ContentPackage;
 class GameObject;
 class Text;
 struct TextAsset;
+class TypeRegistry;
 
 class AssetBundles : public ComponentOf<AssetBundles> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   // --- fields
   static inline AssetBundles* instance = nullptr;
   GameObject* SpawnNodeObj = nullptr;  // the play field's object, switched on before a hand-over

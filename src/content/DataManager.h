@@ -31,9 +31,13 @@
 namespace tiles {
 
 class Text;
+class TypeRegistry;
 
 class DataManager : public ComponentOf<DataManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   // --- instance and fields
   static inline DataManager* instance = nullptr;
 

@@ -13,6 +13,7 @@
 #include "platform/scene/RectTransform.h"
 #include "services/RateManager.h"
 #include "services/SettingManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -87,6 +88,20 @@ Vec3 GameMenuManager::posRankLevel(int idMode) const {
 
 void GameMenuManager::RankOnLevel(int idMode) {
   if (infoLevelPlay) infoLevelPlay->RankOn(idMode);
+}
+
+void GameMenuManager::Bind(TypeRegistry& types) {
+  types.Register<GameMenuManager>("GameMenuManager")
+      .Field("SETTING", &GameMenuManager::SETTING)
+      .Field("RATE", &GameMenuManager::RATE)
+      .Field("MODE", &GameMenuManager::MODE)
+      .Field("LOADER", &GameMenuManager::LOADER)
+      .Field("REWARD", &GameMenuManager::REWARD)
+      .Field("Header", &GameMenuManager::Header)
+      .Op("Button_Setting_Click", &GameMenuManager::Button_Setting_Click)
+      .Op("Button_Rate_Click", &GameMenuManager::Button_Rate_Click)
+      .Op("ButtonAds_RewardGold", &GameMenuManager::ButtonAds_RewardGold)
+      .Op("Mode_To_GamePlay", &GameMenuManager::Mode_To_GamePlay);
 }
 
 }  // namespace tiles

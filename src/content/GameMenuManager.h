@@ -11,9 +11,13 @@ namespace tiles {
 class GameObject;
 class InfoLevel;
 class RectTransform;
+class TypeRegistry;
 
 class GameMenuManager : public ComponentOf<GameMenuManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline GameMenuManager* instance = nullptr;
   GameObject* SETTING = nullptr;  // the settings panel
   GameObject* RATE = nullptr;     // the rate popup

@@ -7,8 +7,13 @@
 
 namespace tiles {
 
+class TypeRegistry;
+
 class LoadOpenGame : public ComponentOf<LoadOpenGame> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   void Started() override;
 
  private:

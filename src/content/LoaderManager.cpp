@@ -16,6 +16,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -161,6 +162,22 @@ void LoaderManager::LoadEndGameToHome(bool isRankOn) {
     NoteScreen("rank");
     RankShowManager::instance->ShowRank(_idMode);
   });
+}
+
+void LoaderManager::Bind(TypeRegistry& types) {
+  types.Register<LoaderManager>("LoaderManager")
+      .Field("cgLoader", &LoaderManager::cgLoader)
+      .Field("cgPlay", &LoaderManager::cgPlay)
+      .Field("imgLoader", &LoaderManager::imgLoader)
+      .Field("GAMEMENU", &LoaderManager::GAMEMENU)
+      .Field("GAMEPLAY", &LoaderManager::GAMEPLAY)
+      .Field("PLAY", &LoaderManager::PLAY)
+      .Field("LoadOpen", &LoaderManager::LoadOpen)
+      .Field("LoadAB", &LoaderManager::LoadAB)
+      .Field("RANKSHOW", &LoaderManager::RANKSHOW)
+      .Field("ABError", &LoaderManager::ABError)
+      .Field("txtLoading", &LoaderManager::txtLoading)
+      .Op("LoadABBackHome", &LoaderManager::LoadABBackHome);
 }
 
 }  // namespace tiles

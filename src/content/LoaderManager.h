@@ -22,9 +22,13 @@ class GameObject;
 class Image;
 class PanelGroup;
 class Text;
+class TypeRegistry;
 
 class LoaderManager : public ComponentOf<LoaderManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   // --- fields
   static inline LoaderManager* instance = nullptr;
   PanelGroup* cgLoader = nullptr;  // the overlay's group; its alpha is what fades

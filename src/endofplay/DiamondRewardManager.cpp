@@ -8,6 +8,7 @@
 #include "platform/core/Time.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -110,6 +111,17 @@ void DiamondRewardManager::End(bool isMenu, bool isBox) {
     if (GamePlayManager::instance) GamePlayManager::instance->ShowMenuEG();
   }
   gameObject()->SetActive(false);
+}
+
+void DiamondRewardManager::Bind(TypeRegistry& types) {
+  types.Register<DiamondRewardManager>("DiamondRewardManager")
+      .Field("imgLoader", &DiamondRewardManager::imgLoader)
+      .Field("lstGoldFly", &DiamondRewardManager::lstGoldFly)
+      .Field("GoldTarget_Menu", &DiamondRewardManager::GoldTarget_Menu)
+      .Field("GoldTarget_EG", &DiamondRewardManager::GoldTarget_EG)
+      .Field("_radius", &DiamondRewardManager::_radius)
+      .Enum("valueEase", &DiamondRewardManager::valueEase,
+            {{"Linear", Ease::Linear}, {"InQuad", Ease::InQuad}, {"OutQuad", Ease::OutQuad}, {"InOutQuad", Ease::InOutQuad}});
 }
 
 }  // namespace tiles

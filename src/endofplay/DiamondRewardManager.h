@@ -23,9 +23,13 @@ namespace tiles {
 
 class Image;
 class RectTransform;
+class TypeRegistry;
 
 class DiamondRewardManager : public ComponentOf<DiamondRewardManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline DiamondRewardManager* _instance = nullptr;
 
   Image* imgLoader = nullptr;                // the dimming layer

@@ -20,6 +20,7 @@
 #include "platform/scene/Text.h"
 #include "scoring/OnGameEffect.h"
 #include "services/GameManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -210,6 +211,27 @@ void GamePlayManager::Replay_Click() {
   if (SpawnNodeOnj) SpawnNodeOnj->SetActive(true);
   if (SpawnNode::instance) SpawnNode::instance->SetReplay();
   ResetEndGame();
+}
+
+void GamePlayManager::Bind(TypeRegistry& types) {
+  types.Register<GamePlayManager>("GamePlayManager")
+      .Field("cgPlay", &GamePlayManager::cgPlay)
+      .Field("LOADER", &GamePlayManager::LOADER)
+      .Field("PLAY", &GamePlayManager::PLAY)
+      .Field("ENDGAME", &GamePlayManager::ENDGAME)
+      .Field("CONTINUES", &GamePlayManager::CONTINUES)
+      .Field("SpawnNodeOnj", &GamePlayManager::SpawnNodeOnj)
+      .Field("MenuEndGame", &GamePlayManager::MenuEndGame)
+      .Field("txtScore", &GamePlayManager::txtScore)
+      .Field("txtNameSong", &GamePlayManager::txtNameSong)
+      .Field("txtTopGold", &GamePlayManager::txtTopGold)
+      .Field("txtGoldPlus", &GamePlayManager::txtGoldPlus)
+      .Field("BarOn", &GamePlayManager::BarOn)
+      .Field("txtCount", &GamePlayManager::txtCount)
+      .Op("Button_X", &GamePlayManager::Button_X)
+      .Op("Button_ContinuesNow", &GamePlayManager::Button_ContinuesNow)
+      .Op("Home_Click", &GamePlayManager::Home_Click)
+      .Op("Replay_Click", &GamePlayManager::Replay_Click);
 }
 
 }  // namespace tiles

@@ -27,9 +27,13 @@ class Image;
 class PanelGroup;
 class RectTransform;
 class Text;
+class TypeRegistry;
 
 class GamePlayManager : public ComponentOf<GamePlayManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   // --- instance and fields (references from the layout)
   static inline GamePlayManager* instance = nullptr;
 

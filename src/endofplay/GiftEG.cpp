@@ -8,6 +8,7 @@
 #include "platform/input/Button.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -78,6 +79,19 @@ void GiftEG::ResetBoxGift() {
   BoxUp->SetLocalPosition(Vec3{BoxUp->LocalPosition().x, 0, 0});
   imgBoxUp->SetAlpha(1);
   imgBoxAds->SetAlpha(1);
+}
+
+void GiftEG::Bind(TypeRegistry& types) {
+  types.Register<GiftEG>("GiftEG")
+      .Field("ButtonBox", &GiftEG::ButtonBox)
+      .Field("BoxUp", &GiftEG::BoxUp)
+      .Field("imgBoxUp", &GiftEG::imgBoxUp)
+      .Field("imgBoxAds", &GiftEG::imgBoxAds)
+      .Field("RewardInfo", &GiftEG::RewardInfo)
+      .Field("REWARD", &GiftEG::REWARD)
+      .Field("imgBoxScreen", &GiftEG::imgBoxScreen)
+      .Field("btnBox", &GiftEG::btnBox)
+      .Op("ButtonUnbox", &GiftEG::ButtonUnbox);
 }
 
 }  // namespace tiles

@@ -13,9 +13,13 @@ class Button;
 class GameObject;
 class Image;
 class RectTransform;
+class TypeRegistry;
 
 class GiftEG : public ComponentOf<GiftEG> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline GiftEG* instance = nullptr;
 
   static constexpr int kGiftGold = 100;

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -65,6 +66,13 @@ void StarEndGame::ResetStarEndGame() {
     tween::Scale(RectOf(lstStarWhite[k]), 5.0f, 0.0f);
     tween::Alpha(lstStarColor[k], 0.0f, 0.0f);
   }
+}
+
+void StarEndGame::Bind(TypeRegistry& types) {
+  types.Register<StarEndGame>("StarEndGame")
+      .Field("REWARD", &StarEndGame::REWARD)
+      .Field("lstStarWhite", &StarEndGame::lstStarWhite)
+      .Field("lstStarColor", &StarEndGame::lstStarColor);
 }
 
 }  // namespace tiles

@@ -14,9 +14,13 @@ namespace tiles {
 
 class GameObject;
 class Image;
+class TypeRegistry;
 
 class StarEndGame : public ComponentOf<StarEndGame> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline StarEndGame* instance = nullptr;
 
   GameObject* REWARD = nullptr;       // the gold-flight overlay (DiamondRewardManager)

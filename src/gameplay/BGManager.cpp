@@ -3,6 +3,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/core/Log.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -58,6 +59,17 @@ void BGManager::ShakeBG(float timeDelayLong) {
 
 void BGManager::setEffectBGMain(bool isOn) {
   if (EffectBGMain) EffectBGMain->SetActive(isOn);
+}
+
+void BGManager::Bind(TypeRegistry& types) {
+  types.Register<BGManager>("BGManager")
+      .Field("EffectBGMain", &BGManager::EffectBGMain)
+      .Field("EffBGWind", &BGManager::EffBGWind)
+      .Field("imgBGTruoc", &BGManager::imgBGTruoc)
+      .Field("imgBGSau", &BGManager::imgBGSau)
+      .Field("imgBGBlack", &BGManager::imgBGBlack)
+      .Field("sprDefault", &BGManager::sprDefault)
+      .Field("sprEDM", &BGManager::sprEDM);
 }
 
 }  // namespace tiles

@@ -14,9 +14,13 @@ namespace tiles {
 class GameObject;
 class Image;
 struct Sprite;
+class TypeRegistry;
 
 class BGManager : public ComponentOf<BGManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline BGManager* instance = nullptr;
 
   // References from the layout.

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/core/Screen.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -30,6 +31,10 @@ void InfoLineTap::ShakePar() {
   for (int i = 0; i < 3; ++i) {
     if (lstParLine[i]) lstParLine[i]->Play();
   }
+}
+
+void InfoLineTap::Bind(TypeRegistry& types) {
+  types.Register<InfoLineTap>("InfoLineTap").Field("lstParLine", &InfoLineTap::lstParLine);
 }
 
 }  // namespace tiles

@@ -11,9 +11,13 @@
 namespace tiles {
 
 class ParticleEffect;
+class TypeRegistry;
 
 class InfoLineTap : public ComponentOf<InfoLineTap> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   // [0] the flash on the line, [1] the spray along the lane, [2] the sparks at the line.
   std::vector<ParticleEffect*> lstParLine;
 

@@ -11,6 +11,7 @@
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/RectTransform.h"
 #include "scoring/OnGameEffect.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -226,5 +227,16 @@ void InfoNode::Recycle() {
 }
 
 float InfoNode::LowerEdge() const { return transform()->WorldPosition().y / scaleX; }
+
+void InfoNode::Bind(TypeRegistry& types) {
+  types.Register<InfoNode>("InfoNode")
+      .Field("rectNode", &InfoNode::rectNode)
+      .Field("LineCenter", &InfoNode::LineCenter)
+      .Field("TapLong", &InfoNode::TapLong)
+      .Field("LongNode", &InfoNode::LongNode)
+      .Field("ParDot", &InfoNode::ParDot)
+      .Field("ParLineCenter", &InfoNode::ParLineCenter)
+      .Field("boxPlus", &InfoNode::boxPlus);
+}
 
 }  // namespace tiles

@@ -25,9 +25,13 @@ class Image;
 class ParticleEffect;
 class RectTransform;
 struct Sprite;
+class TypeRegistry;
 
 class InfoNode : public ComponentOf<InfoNode> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   // References set by the template.
   RectTransform* rectNode = nullptr;
   RectTransform* LineCenter = nullptr;

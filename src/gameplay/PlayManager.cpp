@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/Physics2D.h"
 #include "platform/core/Screen.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -134,6 +135,10 @@ InfoNode* PlayManager::NodeAt(float pixelX, float pixelY, float& worldY) {
   worldY = world.y;
   BoxTrigger* hit = Physics2D::PointQuery(world);
   return hit ? hit->gameObject()->GetComponent<InfoNode>() : nullptr;
+}
+
+void PlayManager::Bind(TypeRegistry& types) {
+  types.Register<PlayManager>("PlayManager");
 }
 
 }  // namespace tiles

@@ -19,9 +19,13 @@
 namespace tiles {
 
 class InfoNode;
+class TypeRegistry;
 
 class PlayManager : public ComponentOf<PlayManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   std::vector<infoTouch> lstTouches;  // fingers holding nodes, oldest first
   InfoNode* NodeTouch = nullptr;      // the node last pressed with the mouse
 

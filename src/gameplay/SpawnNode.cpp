@@ -25,6 +25,7 @@
 #include "platform/core/Time.h"
 #include "scoring/NodeGoldController.h"
 #include "scoring/OnGameEffect.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -736,6 +737,40 @@ void SpawnNode::PlayTapLong(ParticleEffect* effect, float xPosTap, float yPosTap
   if (effect->IsPlaying()) effect->Stop();
   effect->transform()->SetLocalPosition(Vec3{xPosTap, yPosTap, 0});
   effect->Play();
+}
+
+void SpawnNode::Bind(TypeRegistry& types) {
+  types.Register<SpawnNode>("SpawnNode")
+      .Field("lstXPos", &SpawnNode::lstXPos)
+      .Field("numPool", &SpawnNode::numPool)
+      .Field("numPool_DB", &SpawnNode::numPool_DB)
+      .Field("numberUpPitchOneSong", &SpawnNode::numberUpPitchOneSong)
+      .Field("UIGAMEPLAY", &SpawnNode::UIGAMEPLAY)
+      .Field("preNode", &SpawnNode::preNode)
+      .Field("ButtonStart", &SpawnNode::ButtonStart)
+      .Field("imgButtonStart", &SpawnNode::imgButtonStart)
+      .Field("LineTap", &SpawnNode::LineTap)
+      .Field("ButtonADSLive", &SpawnNode::ButtonADSLive)
+      .Field("imgButtonADSLive", &SpawnNode::imgButtonADSLive)
+      .Field("Heart1", &SpawnNode::Heart1)
+      .Field("Heart2", &SpawnNode::Heart2)
+      .Field("Heart3", &SpawnNode::Heart3)
+      .Field("KeyHint", &SpawnNode::KeyHint)
+      .Field("parEndless", &SpawnNode::parEndless)
+      .Field("ParTapLong", &SpawnNode::ParTapLong)
+      .Field("ParTapLong_Multi", &SpawnNode::ParTapLong_Multi)
+      .Field("lstSkin_Normal", &SpawnNode::lstSkin_Normal)
+      .Field("lstSkin_Edm", &SpawnNode::lstSkin_Edm)
+      .Field("lstSkin_Convert_Default", &SpawnNode::lstSkin_Convert_Default)
+      .Field("lstSkin_Convert_Edm", &SpawnNode::lstSkin_Convert_Edm)
+      .Op("ButtonStart_Click", &SpawnNode::ButtonStart_Click)
+      .Op("ButtonAdsLive_Click", &SpawnNode::ButtonAdsLive_Click)
+      .Op("StartEndLess", &SpawnNode::StartEndLess)
+      .Op("RunNodeNows", &SpawnNode::RunNodeNows)
+      .Op("RunNodeContinues", &SpawnNode::RunNodeContinues)
+      .Op("SetupContinues", &SpawnNode::SetupContinues)
+      .Op("ResetSpawn", &SpawnNode::ResetSpawn)
+      .Op("SetReplay", &SpawnNode::SetReplay);
 }
 
 }  // namespace tiles

@@ -33,9 +33,13 @@ class InfoNode;
 class ParticleEffect;
 class RectTransform;
 struct Sprite;
+class TypeRegistry;
 
 class SpawnNode : public ComponentOf<SpawnNode> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline SpawnNode* instance = nullptr;
   static inline bool isLoadDone = false;  // the pools exist
   // Each endless leg plays the song this much faster; the star bar's timing follows it.

@@ -9,6 +9,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -75,6 +76,22 @@ Image* InfoLevel::Marker(int idMode) const {
 
 void InfoLevel::ShowFav() {
   if (ButtonFAV) ButtonFAV->sprite = isFAV ? sprFavOn : sprFavOff;
+}
+
+void InfoLevel::Bind(TypeRegistry& types) {
+  types.Register<InfoLevel>("InfoLevel")
+      .Field("HEADLEVEL", &InfoLevel::HEADLEVEL)
+      .Field("STATUS", &InfoLevel::STATUS)
+      .Field("ButtonFAV", &InfoLevel::ButtonFAV)
+      .Field("NAMESONG", &InfoLevel::NAMESONG)
+      .Field("SINGER", &InfoLevel::SINGER)
+      .Field("sprFavOn", &InfoLevel::sprFavOn)
+      .Field("sprFavOff", &InfoLevel::sprFavOff)
+      .Field("lstRank", &InfoLevel::lstRank)
+      .Field("clRankOn", &InfoLevel::clRankOn)
+      .Field("clRankOff", &InfoLevel::clRankOff)
+      .Op("Button_Play_Click", &InfoLevel::Button_Play_Click)
+      .Op("ButtonFAV_Click", &InfoLevel::ButtonFAV_Click);
 }
 
 }  // namespace tiles

@@ -11,11 +11,15 @@
 namespace tiles {
 
 class Image;
-class Text;
 struct Sprite;
+class Text;
+class TypeRegistry;
 
 class InfoLevel : public ComponentOf<InfoLevel> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   Image* HEADLEVEL = nullptr;  // the level picture
   Image* STATUS = nullptr;     // the new / hot badge
   Image* ButtonFAV = nullptr;  // the favourite button's picture

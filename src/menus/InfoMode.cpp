@@ -9,7 +9,9 @@
 #include "menus/ModeController.h"
 #include "platform/core/EventLog.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Image.h"
 #include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -63,6 +65,19 @@ void InfoMode::StartAndStore(const char* by) {
   if (GameMenuManager::instance) GameMenuManager::instance->Mode_To_GamePlay(idMode);
   if (DataManager::instance) DataManager::instance->SetLevel_Mode(idLevel, idMode);
   if (EventLog::IsOpen()) EventLog::Write("unlock", {{"level", idLevel}, {"mode", idMode}, {"by", by}});
+}
+
+void InfoMode::Bind(TypeRegistry& types) {
+  types.Register<InfoMode>("InfoMode")
+      .Field("idMode", &InfoMode::idMode)
+      .Field("BestStar", &InfoMode::BestStar)
+      .Field("ButtonPlay", &InfoMode::ButtonPlay)
+      .Field("ButtonAds", &InfoMode::ButtonAds)
+      .Field("ButtonLock", &InfoMode::ButtonLock)
+      .Field("txtPrice", &InfoMode::txtPrice)
+      .Op("ModePlay_Click", &InfoMode::ModePlay_Click)
+      .Op("ModeGold_Click", &InfoMode::ModeGold_Click)
+      .Op("ModeAds_Click", &InfoMode::ModeAds_Click);
 }
 
 }  // namespace tiles

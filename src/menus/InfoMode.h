@@ -11,9 +11,13 @@ namespace tiles {
 class GameObject;
 class Image;
 class Text;
+class TypeRegistry;
 
 class InfoMode : public ComponentOf<InfoMode> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   int idMode = 1;                   // set in the layout, 1 to 4
   Image* BestStar = nullptr;
   GameObject* ButtonPlay = nullptr;  // open

@@ -8,6 +8,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/RectTransform.h"
 #include "services/GameManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -116,6 +117,18 @@ void LevelManager::ChangeFav(int id, bool isAdd, GameObject* Level) {
 const Sprite* LevelManager::sprAvatar(int idLevel) const {
   if (idLevel < 0 || idLevel >= static_cast<int>(lstHead.size())) return nullptr;
   return lstHead[idLevel];
+}
+
+void LevelManager::Bind(TypeRegistry& types) {
+  types.Register<LevelManager>("LevelManager")
+      .Field("lstHead", &LevelManager::lstHead)
+      .Field("LevelTemplate", &LevelManager::LevelTemplate)
+      .Field("Content", &LevelManager::Content)
+      .Field("sprHot", &LevelManager::sprHot)
+      .Field("sprNew", &LevelManager::sprNew)
+      .Field("lstFrameOn", &LevelManager::lstFrameOn)
+      .Op("ButtonMenuTop", &LevelManager::ButtonMenuTop)
+      .Op("ShowAll", &LevelManager::ShowAll);
 }
 
 }  // namespace tiles

@@ -17,9 +17,13 @@ class GameObject;
 class InfoLevel;
 class RectTransform;
 struct Sprite;
+class TypeRegistry;
 
 class LevelManager : public ComponentOf<LevelManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline LevelManager* instance = nullptr;
   std::vector<const Sprite*> lstHead;   // one picture per catalogue entry, by position
   GameObject* LevelTemplate = nullptr;  // the row template

@@ -10,6 +10,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -66,6 +67,17 @@ void ModeController::HideMode() {
   }
   if (imgBG) imgBG->color = Color::Clear();
   gameObject()->SetActive(false);
+}
+
+void ModeController::Bind(TypeRegistry& types) {
+  types.Register<ModeController>("ModeController")
+      .Field("MovePopup", &ModeController::MovePopup)
+      .Field("lstMode", &ModeController::lstMode)
+      .Field("lstStar", &ModeController::lstStar)
+      .Field("txtNameSong", &ModeController::txtNameSong)
+      .Field("imgBG", &ModeController::imgBG)
+      .Field("imgAvatar", &ModeController::imgAvatar)
+      .Op("Close_Click", &ModeController::Close_Click);
 }
 
 }  // namespace tiles

@@ -13,11 +13,15 @@ namespace tiles {
 class Image;
 class InfoMode;
 class RectTransform;
-class Text;
 struct Sprite;
+class Text;
+class TypeRegistry;
 
 class ModeController : public ComponentOf<ModeController> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline ModeController* instance = nullptr;
   RectTransform* MovePopup = nullptr;    // the sliding panel
   std::vector<InfoMode*> lstMode;        // entry i is mode i + 1

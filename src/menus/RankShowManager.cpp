@@ -7,6 +7,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
 #include "platform/scene/RectTransform.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -67,6 +68,16 @@ void RankShowManager::Landed(int m) {
     lightTurn_ = Tween{};
     gameObject()->SetActive(false);
   });
+}
+
+void RankShowManager::Bind(TypeRegistry& types) {
+  types.Register<RankShowManager>("RankShowManager")
+      .Field("imgBGRank", &RankShowManager::imgBGRank)
+      .Field("imgRank", &RankShowManager::imgRank)
+      .Field("ParRank", &RankShowManager::ParRank)
+      .Field("LightParRank", &RankShowManager::LightParRank)
+      .Field("lstRank", &RankShowManager::lstRank)
+      .Op("ShowRank", &RankShowManager::ShowRank);
 }
 
 }  // namespace tiles

@@ -15,9 +15,13 @@ namespace tiles {
 class Image;
 class ParticleEffect;
 struct Sprite;
+class TypeRegistry;
 
 class RankShowManager : public ComponentOf<RankShowManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline RankShowManager* instance = nullptr;
   Image* imgBGRank = nullptr;         // the darkening backdrop
   Image* imgRank = nullptr;           // the badge

@@ -4,6 +4,7 @@
 #include "platform/input/BoxTrigger.h"
 #include "platform/scene/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -20,6 +21,10 @@ void InfoNodeGold::RandomShowGold() {
 void InfoNodeGold::TouchNodeGold() {
   if (SfxManager::instance) SfxManager::instance->SFX_StarLine();
   gameObject()->SetActive(false);
+}
+
+void InfoNodeGold::Bind(TypeRegistry& types) {
+  types.Register<InfoNodeGold>("InfoNodeGold").Field("rtfNode", &InfoNodeGold::rtfNode);
 }
 
 }  // namespace tiles

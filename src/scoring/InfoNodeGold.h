@@ -9,9 +9,13 @@
 namespace tiles {
 
 class RectTransform;
+class TypeRegistry;
 
 class InfoNodeGold : public ComponentOf<InfoNodeGold> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   RectTransform* rtfNode = nullptr;
 
   // Height of the rectangle and of its box trigger to the node height S; widths kept.

@@ -11,6 +11,7 @@
 #include "platform/input/Physics2D.h"
 #include "platform/scene/GameObject.h"
 #include "scoring/InfoNodeGold.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -139,6 +140,14 @@ InfoNodeGold* NodeGoldController::NodeAt(Vec2 pixel) {
 void NodeGoldController::Take(InfoNodeGold* node) {
   ++_iGoldPus;
   node->TouchNodeGold();
+}
+
+void NodeGoldController::Bind(TypeRegistry& types) {
+  types.Register<NodeGoldController>("NodeGoldController")
+      .Field("GAMEPLAY", &NodeGoldController::GAMEPLAY)
+      .Field("preNodeGold", &NodeGoldController::preNodeGold)
+      .Field("numberGoldReward", &NodeGoldController::numberGoldReward)
+      .Field("speedDown", &NodeGoldController::speedDown);
 }
 
 }  // namespace tiles

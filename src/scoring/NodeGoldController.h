@@ -25,9 +25,13 @@ namespace tiles {
 
 class GameObject;
 class InfoNodeGold;
+class TypeRegistry;
 
 class NodeGoldController : public ComponentOf<NodeGoldController> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline NodeGoldController* instance = nullptr;
 
   GameObject* GAMEPLAY = nullptr;     // the end-of-play screen; switched on at the end of the lap

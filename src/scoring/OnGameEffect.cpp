@@ -18,6 +18,7 @@
 #include "platform/scene/Text.h"
 #include "scoring/NodeGoldController.h"
 #include "services/GameManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -301,6 +302,24 @@ void OnGameEffect::ResetOnGame() {
   HideStar(Star3, tfStar3);
   sqProgressStar.Kill();
   if (ProgressStarOn) ProgressStarOn->fillAmount = 0;
+}
+
+void OnGameEffect::Bind(TypeRegistry& types) {
+  types.Register<OnGameEffect>("OnGameEffect")
+      .Field("GAMEPLAY", &OnGameEffect::GAMEPLAY)
+      .Field("lstParPerfect", &OnGameEffect::lstParPerfect)
+      .Field("lstParCool", &OnGameEffect::lstParCool)
+      .Field("ParMiss", &OnGameEffect::ParMiss)
+      .Field("txtScore", &OnGameEffect::txtScore)
+      .Field("txtComboPer", &OnGameEffect::txtComboPer)
+      .Field("lstParLine", &OnGameEffect::lstParLine)
+      .Field("playMNG", &OnGameEffect::playMNG)
+      .Field("NodeGoldWin", &OnGameEffect::NodeGoldWin)
+      .Field("FXEndless", &OnGameEffect::FXEndless)
+      .Field("ProgressStarOn", &OnGameEffect::ProgressStarOn)
+      .Field("Star1", &OnGameEffect::Star1)
+      .Field("Star2", &OnGameEffect::Star2)
+      .Field("Star3", &OnGameEffect::Star3);
 }
 
 }  // namespace tiles

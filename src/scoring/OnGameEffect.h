@@ -18,14 +18,18 @@ namespace tiles {
 
 class GameObject;
 class Image;
-class Text;
-class RectTransform;
-class ParticleEffect;
 class InfoLineTap;
+class ParticleEffect;
 class PlayManager;
+class RectTransform;
+class Text;
+class TypeRegistry;
 
 class OnGameEffect : public ComponentOf<OnGameEffect> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline OnGameEffect* _instance = nullptr;
 
   // Judgement bounds: a node whose lower edge lies from 0 to 320 canvas units below the

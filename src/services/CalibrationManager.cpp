@@ -21,6 +21,7 @@
 #include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
 #include "services/SettingManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -202,6 +203,24 @@ void CalibrationManager::ShowDots() {
 float CalibrationManager::StripX(double errorMs) const {
   const double share = stripMs > 0 ? std::clamp(errorMs / stripMs, -1.0, 1.0) : 0.0;
   return static_cast<float>(share * stripHalfWidth);
+}
+
+void CalibrationManager::Bind(TypeRegistry& types) {
+  types.Register<CalibrationManager>("CalibrationManager")
+      .Field("Popup", &CalibrationManager::Popup)
+      .Field("TapArea", &CalibrationManager::TapArea)
+      .Field("txtValue", &CalibrationManager::txtValue)
+      .Field("txtHint", &CalibrationManager::txtHint)
+      .Field("txtSaved", &CalibrationManager::txtSaved)
+      .Field("lstDots", &CalibrationManager::lstDots)
+      .Field("Median", &CalibrationManager::Median)
+      .Field("stripHalfWidth", &CalibrationManager::stripHalfWidth)
+      .Field("stripMs", &CalibrationManager::stripMs)
+      .Field("aSource", &CalibrationManager::aSource)
+      .Op("LoadCalibration", &CalibrationManager::LoadCalibration)
+      .Op("Button_Save", &CalibrationManager::Button_Save)
+      .Op("Button_Back", &CalibrationManager::Button_Back)
+      .Op("Button_Reset", &CalibrationManager::Button_Reset);
 }
 
 }  // namespace tiles

@@ -25,9 +25,13 @@ class GameObject;
 class Image;
 class RectTransform;
 class Text;
+class TypeRegistry;
 
 class CalibrationManager : public ComponentOf<CalibrationManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline CalibrationManager* instance = nullptr;
 
   RectTransform* Popup = nullptr;  // the sliding card

@@ -6,6 +6,12 @@
 
 namespace tiles {
 
-class CameraController : public ComponentOf<CameraController> {};
+class TypeRegistry;
+
+class CameraController : public ComponentOf<CameraController> {
+ public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+};
 
 }  // namespace tiles

@@ -9,6 +9,7 @@
 #include "platform/io/Links.h"
 #include "platform/scene/GameObject.h"
 #include "services/AppLinks.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -85,5 +86,15 @@ void GameManager::OpenStorePage() {
 }
 
 void GameManager::OpenPolicyPage() { Links::Open(urlPolicy); }
+
+void GameManager::Bind(TypeRegistry& types) {
+  types.Register<GameManager>("GameManager")
+      .Field("ErrorConnect", &GameManager::ErrorConnect)
+      .Field("cgErrorConnect", &GameManager::cgErrorConnect)
+      .Field("cgGAME", &GameManager::cgGAME)
+      .Op("ShowConnectFail", &GameManager::ShowConnectFail)
+      .Op("RateClick", &GameManager::RateClick)
+      .Op("PolicyClick", &GameManager::PolicyClick);
+}
 
 }  // namespace tiles

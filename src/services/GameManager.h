@@ -14,9 +14,13 @@ namespace tiles {
 
 class GameObject;
 class PanelGroup;
+class TypeRegistry;
 
 class GameManager : public ComponentOf<GameManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline GameManager* instance = nullptr;
 
   GameObject* ErrorConnect = nullptr;     // the connection-failure notice

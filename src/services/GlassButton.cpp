@@ -3,6 +3,7 @@
 #include "platform/anim/Tween.h"
 #include "platform/core/Random.h"
 #include "platform/scene/RectTransform.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -30,6 +31,10 @@ void GlassButton::Sweep(float delay) {
     Glass->SetLocalPosition(p);
     Sweep(timeRandom);
   });
+}
+
+void GlassButton::Bind(TypeRegistry& types) {
+  types.Register<GlassButton>("GlassButton").Field("Glass", &GlassButton::Glass);
 }
 
 }  // namespace tiles

@@ -9,9 +9,13 @@
 namespace tiles {
 
 class RectTransform;
+class TypeRegistry;
 
 class GlassButton : public ComponentOf<GlassButton> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   RectTransform* Glass = nullptr;  // the glint image inside the button
   float xOld = 0;                  // the glint's local x at start
   float timeRandom = 0;            // the pause between sweeps

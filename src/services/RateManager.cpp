@@ -7,6 +7,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "services/GameManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -68,6 +69,14 @@ void RateManager::Close() {
   }
   TweenEngine::KillTarget(imgBG);
   tween::Alpha(imgBG, 0, kClear).OnComplete([this] { gameObject()->SetActive(false); });
+}
+
+void RateManager::Bind(TypeRegistry& types) {
+  types.Register<RateManager>("RateManager")
+      .Field("RatePopup", &RateManager::RatePopup)
+      .Op("LoadRate", &RateManager::LoadRate)
+      .Op("ButtonRateNow_Click", &RateManager::ButtonRateNow_Click)
+      .Op("ButtonRateLater_Click", &RateManager::ButtonRateLater_Click);
 }
 
 }  // namespace tiles

@@ -12,9 +12,13 @@ namespace tiles {
 
 class Image;
 class RectTransform;
+class TypeRegistry;
 
 class RateManager : public ComponentOf<RateManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline RateManager* instance = nullptr;
 
   RectTransform* RatePopup = nullptr;  // the panel that grows and shrinks

@@ -12,6 +12,7 @@
 #include "platform/scene/Text.h"
 #include "services/CalibrationManager.h"
 #include "services/GameManager.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 namespace {
@@ -122,6 +123,26 @@ void SettingManager::Button_Privacy() {
 
 void SettingManager::Click() {
   if (SfxManager::instance) SfxManager::instance->SFX_Click();
+}
+
+void SettingManager::Bind(TypeRegistry& types) {
+  types.Register<SettingManager>("SettingManager")
+      .Field("LevelGame", &SettingManager::LevelGame)
+      .Field("Popup", &SettingManager::Popup)
+      .Field("ButtonMusic", &SettingManager::ButtonMusic)
+      .Field("ButtonSFX", &SettingManager::ButtonSFX)
+      .Field("ButtonVibra", &SettingManager::ButtonVibra)
+      .Field("ButtonOn", &SettingManager::ButtonOn)
+      .Field("ButtonOff", &SettingManager::ButtonOff)
+      .Field("txtOffset", &SettingManager::txtOffset)
+      .Op("LoadSetting", &SettingManager::LoadSetting)
+      .Op("Button_Music", &SettingManager::Button_Music)
+      .Op("Button_SFX", &SettingManager::Button_SFX)
+      .Op("Button_Vibation", &SettingManager::Button_Vibation)
+      .Op("Button_Calibration", &SettingManager::Button_Calibration)
+      .Op("Button_Rate", &SettingManager::Button_Rate)
+      .Op("Button_Privacy", &SettingManager::Button_Privacy)
+      .Op("Button_X_Click", &SettingManager::Button_X_Click);
 }
 
 }  // namespace tiles

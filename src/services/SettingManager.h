@@ -15,11 +15,15 @@ namespace tiles {
 class GameObject;
 class Image;
 class RectTransform;
-class Text;
 struct Sprite;
+class Text;
+class TypeRegistry;
 
 class SettingManager : public ComponentOf<SettingManager> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static inline SettingManager* instance = nullptr;
 
   GameObject* LevelGame = nullptr;  // the level list, hidden while the panel is open

@@ -3,6 +3,7 @@
 #include "platform/core/Screen.h"
 #include "platform/scene/CanvasScaler.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -18,6 +19,10 @@ void UiTablet::Created() {
   scaler->matchWidthOrHeight = 1;
   // Components created after this one lay themselves out from the canvas size.
   scaler->Apply();
+}
+
+void UiTablet::Bind(TypeRegistry& types) {
+  types.Register<UiTablet>("UiTablet");
 }
 
 }  // namespace tiles

@@ -9,8 +9,13 @@
 
 namespace tiles {
 
+class TypeRegistry;
+
 class UiTablet : public ComponentOf<UiTablet> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   static constexpr float kTabletRatio = 1.6f;
 
   void Created() override;

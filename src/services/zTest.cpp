@@ -5,6 +5,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Text.h"
+#include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
 
@@ -42,6 +43,14 @@ void zTest::Update(float dt) {
   aSource->Stop();
   isCount = false;
   ButtonTest();
+}
+
+void zTest::Bind(TypeRegistry& types) {
+  types.Register<zTest>("zTest")
+      .Field("aSource", &zTest::aSource)
+      .Field("txtFps", &zTest::txtFps)
+      .Field("numberCount", &zTest::numberCount)
+      .Op("ButtonTest", &zTest::ButtonTest);
 }
 
 }  // namespace tiles

@@ -12,9 +12,13 @@ namespace tiles {
 
 class AudioSource;
 class Text;
+class TypeRegistry;
 
 class zTest : public ComponentOf<zTest> {
  public:
+  // Tells the screen layout this class's name, fields and operations (at start-up).
+  static void Bind(TypeRegistry& types);
+
   AudioSource* aSource = nullptr;
   Text* txtFps = nullptr;
   float fCount = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Registration.h"
+#include "platform/EngineTypes.h"
 #include "platform/input/Button.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
@@ -70,7 +70,7 @@ void RegisterTestTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterPlatformTypes();
+  RegisterEngineTypes(TypeRegistry::Get());
   TypeRegistry::Get()
       .Register<TestPanel>("TestPanel")
       .Field("popup", &TestPanel::popup)
