@@ -100,6 +100,8 @@ void AdsManager::Started() {
   AdSdk::Initialize([alive = std::weak_ptr<char>(alive_), this](const InitializationStatus& status) {
     if (alive.lock()) HandleInitCompleteAction(status);
   });
+  // The start-up's ten seconds count from here: an SDK that never initialises holds it no longer.
+  if (isFirts) Scheduler::Start(this, CheckTimeOutOpen());
 }
 
 // May run on the SDK's thread: the five loads start on the main thread.
@@ -167,6 +169,7 @@ void AdsManager::Request_Inter() {
   interstitialAd->OnAdLoaded = [this] { OnMain([this] { EVInter_Loaded(); }); };
   interstitialAd->OnAdFailedToLoad = [this](const AdError& e) { OnMain([this, m = e.message] { EVInter_LoadFail(m); }); };
   interstitialAd->OnAdClosed = [this] { EVInter_AdClose(); };
+  interstitialAd->OnAdFailedToShow = [this](const AdError& e) { OnMain([this, m = e.message] { EVInter_ShowFail(m); }); };
   interstitialAd->OnAdPresented = [this] { OnMain([this] { Event(kInter, "presented"); }); };
   interstitialAd->LoadAd(CreateAdRequest());
 }
@@ -242,11 +245,16 @@ void AdsManager::Request_RewardInter() {
               Event(kRewardInter, "closed");
             });
           };
+          // One that cannot show leads on as none loaded does: the notice, a new load, and
+          // the offer waits for a button.
           ad->OnAdFailedToShow = [this](const AdError&) {
             OnMain([this] {
               rewardedInterstitialAd = nullptr;
+              rewardInterAsked_ = false;
               AdSdk::DebugLog("Rewarded Interstitial failed to present.");
               Event(kRewardInter, "show_failed");
+              if (!isRequesting_RewardInter) Request_RewardInter();
+              ConnectFail(0);
             });
           };
         });
@@ -267,10 +275,7 @@ void AdsManager::Request_OpenAd() {
             const bool gaveUp =
                 RetryRule(isRequesting_AppOpen, countRequest_AppOpen, &AdsManager::Request_OpenAd, kOpen);
             // Without the ad the start-up goes on.
-            if (gaveUp && isFirts) {
-              isOpenDone = true;
-              isFirts = false;
-            }
+            if (gaveUp) EndStartupStep();
           });
           return;
         }
@@ -466,6 +471,14 @@ void AdsManager::Show_Reward() {
 
 void AdsManager::EVInter_AdClose() { isInterDone = true; }
 
+// An interstitial that cannot show (expired, refused) leads on as no ad ready does: the end
+// screen follows in the next frame.
+void AdsManager::EVInter_ShowFail(const std::string& message) {
+  Log::Debug("ads: the interstitial failed to show (%s); the end screen follows", message.c_str());
+  Event(kInter, "show_failed");
+  isInterDone = true;
+}
+
 void AdsManager::EVReward_Earn() { isRewardDone = true; }
 
 void AdsManager::EVReward_AdClose() {
@@ -507,10 +520,7 @@ void AdsManager::Show_RewardInter() {
 
 void AdsManager::Show_OpenAd() {
   if (isCoding) {
-    if (isFirts) {
-      isOpenDone = true;
-      isFirts = false;
-    }
+    EndStartupStep();
     return;
   }
   if (isShowingAppOpenAd) return;
@@ -525,10 +535,7 @@ void AdsManager::Show_OpenAd() {
     OnMain([this] {
       AdSdk::DebugLog("AppOpenAd presented.");
       Event(kOpen, "presented");
-      if (isFirts) {
-        isOpenDone = true;
-        isFirts = false;
-      }
+      EndStartupStep();
     });
   };
   ad.OnAdClosed = [this] {
@@ -536,6 +543,7 @@ void AdsManager::Show_OpenAd() {
     OnMain([this] {
       AdSdk::DebugLog("AppOpenAd dismissed.");
       Event(kOpen, "closed");
+      EndStartupStep();  // closed before it was presented: the start-up does not wait for another
       if (appOpenAd) appOpenAd->Destroy();
       appOpenAd = nullptr;
       if (!isRequesting_AppOpen) Request_OpenAd();
@@ -546,6 +554,7 @@ void AdsManager::Show_OpenAd() {
     OnMain([this, m = error.message] {
       AdSdk::DebugLog("AppOpenAd present failed, error: " + m);
       Event(kOpen, "show_failed");
+      EndStartupStep();  // as no ad loaded: the start-up goes on
       if (appOpenAd) appOpenAd->Destroy();
       appOpenAd = nullptr;
       if (!isRequesting_AppOpen) Request_OpenAd();
@@ -574,9 +583,14 @@ Task AdsManager::CheckTimeOutOpen() {
   }
   if (isFirts && !appOpenAd) {
     SetTextLoad("Request Out!");
-    isOpenDone = true;
-    isFirts = false;
+    EndStartupStep();
   }
+}
+
+void AdsManager::EndStartupStep() {
+  if (!isFirts) return;
+  isOpenDone = true;
+  isFirts = false;
 }
 
 void AdsManager::OnApplicationFocus(bool focus) {

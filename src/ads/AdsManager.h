@@ -123,6 +123,7 @@ class AdsManager : public ComponentOf<AdsManager> {
 
   // --- the SDK's events of the interstitial and the rewarded ad
   void EVInter_AdClose();                // where it arrives: sets isInterDone
+  void EVInter_ShowFail(const std::string& message);   // main thread: as no ad ready
   void EVReward_Earn();                  // where it arrives: sets isRewardDone
   void EVReward_AdClose();               // main thread
   void EVReward_ShowFail(const std::string& message);  // main thread
@@ -138,6 +139,8 @@ class AdsManager : public ComponentOf<AdsManager> {
   void ContinuePaid();
   void ConnectFail(int kind);
   void SetTextLoad(const char* text);
+  // The start-up may go on (LoadDataGame in the next dispatcher frame); once only.
+  void EndStartupStep();
   void Event(const char* format, const char* op, bool withKind = false) const;
   bool ContinueOfferOpen() const;
   void HoldMusicForAd();

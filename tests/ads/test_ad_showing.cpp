@@ -213,15 +213,17 @@ TEST_F(Showing, AnAppOpenAdThatLoadsAfterTheStartUpWaitsForAReturn) {
 }
 
 // During the start-up the next one loads and is shown at once.
+// At start-up the failure leads on as no ad loaded does: the start-up goes on at once (an ad
+// that failed every time held it for ever), and the next one waits for the focus rule.
 TEST_F(Showing, AnAppOpenAdThatFailsToPresentIsLoggedDroppedAndLoadedAgain) {
   Start(std::string(kAllLoad) + "show app_open 1 +1 failed Internal error\nshow app_open 2 +1 presented +60 closed\n");
   Seconds(0.3);
   EXPECT_EQ(Lines("AppOpenAd present failed, error: Internal error"), 1);
   EXPECT_EQ(Loads(AdFormat::AppOpen), 2);
-  EXPECT_EQ(network->shows(AdFormat::AppOpen), 2);
-  EXPECT_TRUE(ads->isShowingAppOpenAd);
-  EXPECT_EQ(Lines("AppOpenAd presented."), 1) << "the second one ends the start-up step";
-  EXPECT_FALSE(ads->isFirts);
+  EXPECT_FALSE(ads->isFirts) << "the failure ends the start-up step";
+  EXPECT_EQ(network->shows(AdFormat::AppOpen), 1);
+  EXPECT_FALSE(ads->isShowingAppOpenAd);
+  EXPECT_NE(ads->appOpenAd, nullptr) << "the next one is loaded for a later return";
 }
 
 }  // namespace
