@@ -153,6 +153,7 @@ void LoaderManager::LoadEndGameToHome(bool isRankOn) {
     if (GiftEG::instance) GiftEG::instance->ResetBoxGift();
     Show(GAMEMENU, true);
     Show(GAMEPLAY, false);
+    if (LevelManager::instance) LevelManager::instance->SetupRanks();
     if (DataManager::instance) DataManager::instance->LoadDataMoney();
     if (MusicManager::instance) MusicManager::instance->PlayMainMusic();
     NoteScreen("menu");

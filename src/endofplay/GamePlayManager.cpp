@@ -42,6 +42,11 @@ void NoteScreen(const char* name) {
   if (EventLog::IsOpen()) EventLog::Write("screen", {{"name", name}});
 }
 
+// The play on the field now: each play set up (a replay too) has its own number.
+int32_t CurrentPlay() { return SpawnNode::instance ? SpawnNode::instance->idPlay : 0; }
+
+bool PlayWon() { return SpawnNode::instance && SpawnNode::instance->isGameWon; }
+
 }  // namespace
 
 // --- instance and fields
@@ -74,6 +79,11 @@ int GamePlayManager::GoldOf(int lapGold, int mode, int stars, int score) {
 // --- continue offer
 
 void GamePlayManager::ShowContinues() {
+  // A loss in the frame the song was won, or after its end was asked for, offers nothing.
+  if (PlayWon() || endAskedPlay_ == CurrentPlay()) {
+    Log::Debug("no continue offer: the play has ended");
+    return;
+  }
   if (cgPlay) cgPlay->blocksRaycasts = false;
   if (CONTINUES) CONTINUES->SetActive(true);
   NoteScreen("continue");
@@ -121,6 +131,7 @@ void GamePlayManager::AdsDone_Continues() {
 
 void GamePlayManager::Button_X() {
   if (Sfx()) Sfx()->SFX_Click();
+  if (!AskEnd("a decline")) return;
   iGoldWinPlus = 0;
   sqContinues.Kill();
   NoteContinue("declined");
@@ -130,11 +141,27 @@ void GamePlayManager::Button_X() {
 // --- win and end screen
 
 void GamePlayManager::ShowWin(int iGoldPlus) {
+  if (!AskEnd("a win")) return;
   iGoldWinPlus = iGoldPlus;
   if (AdsManager::instance) AdsManager::instance->Show_Inter();
 }
 
+// Every play ends once: its first win or decline asks for the end, later ones are refused.
+bool GamePlayManager::AskEnd(const char* what) {
+  if (endAskedPlay_ == CurrentPlay()) {
+    Log::Line("%s came after this play's end was asked for; it ends once", what);
+    return false;
+  }
+  endAskedPlay_ = CurrentPlay();
+  return true;
+}
+
 void GamePlayManager::ShowEndGame() {
+  if (endBuiltPlay_ == CurrentPlay()) {
+    Log::Line("the end screen of this play is built already; not again");
+    return;
+  }
+  endBuiltPlay_ = CurrentPlay();
   const SpawnNode* field = SpawnNode::instance;
   const int idLevel = field ? field->_idLevel : 0;
   const int idMode = field ? field->_idMode : 0;
@@ -168,6 +195,7 @@ void GamePlayManager::ShowEndGame() {
 
 void GamePlayManager::StoreRank(int idLevel, int idMode, int stars) {
   isRankOn = DataManager::instance && DataManager::instance->isRankOn(idLevel, idMode, stars);
+  rankSinceMenu_ = rankSinceMenu_ || isRankOn;
 }
 
 void GamePlayManager::ShowMenuEG() {
@@ -196,7 +224,10 @@ void GamePlayManager::Home_Click() {
   if (Sfx()) Sfx()->SFX_Click();
   if (LOADER) LOADER->SetActive(true);
   if (BGManager::instance) BGManager::instance->setEffectBGMain(true);
-  GoHome(isRankOn);
+  // A rank earned by any play since the menu was left (a replay's first play too) is revealed.
+  const bool reveal = rankSinceMenu_;
+  rankSinceMenu_ = false;
+  GoHome(reveal);
 }
 
 void GamePlayManager::GoHome(bool rankOn) {

@@ -16,6 +16,8 @@
 // Contents: instance and fields | continue offer | win and end screen | end-screen menu
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/anim/Tween.h"
@@ -102,7 +104,12 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   void StoreRank(int idLevel, int idMode, int stars);
   // Where Home leads, with the rank answer: the loading overlay's trip to the menu.
   void GoHome(bool rankOn);
+  // The play's end is asked for (false, with a log line, when it was already).
+  bool AskEnd(const char* what);
   int _countContinue = 0;  // the number the next countdown step shows
+  int32_t endAskedPlay_ = -1;   // the play (SpawnNode::idPlay) whose end was asked for last
+  int32_t endBuiltPlay_ = -1;   // the play whose end screen was built last
+  bool rankSinceMenu_ = false;  // a play since the menu was left earned a new rank
 };
 
 }  // namespace tiles

@@ -239,6 +239,8 @@ void SpawnNode::SpawnLevel(int32_t idLevel, int32_t idMode, std::string strData)
   _idNodeMulti = 0;
   isContinues = false;
   isGameRuning = false;
+  isGameWon = false;
+  ++idPlay;
   isMulting = false;
   sqNode.Kill();
   resetMove_.Kill();      // the end screen's reset, if it has not completed yet
@@ -329,6 +331,7 @@ void SpawnNode::SpawnNodeNext(int32_t idPool) {
   ++_idNodeShowed;
   Log::Debug("%d--%d%d", _idNodeShowed, count, numPool);
   if (_idNodeShowed == count + DealtMainNodes()) {
+    isGameWon = true;
     EventLog::Write("win");
     HideButtonStart();  // a continue's clearing can win the play before its start tap
     if (OnGameEffect::_instance) OnGameEffect::_instance->ShowStarWin();
@@ -604,6 +607,8 @@ void SpawnNode::AdsDone_HeartLive() {
 }
 
 bool SpawnNode::isLoseCheckHeart() {
+  // The partner of a song's last double tile may leave in the frame the other one won it.
+  if (isGameWon) return false;
   --_iHeart;
   if (EventLog::IsOpen()) EventLog::Write("heart", {{"left", _iHeart}});
   if (_iHeart <= 0) {
@@ -620,7 +625,7 @@ void SpawnNode::DarkenHeart(Image* heart) {
 }
 
 void SpawnNode::LoseStopNode() {
-  if (!isGameRuning) return;
+  if (!isGameRuning || isGameWon) return;
   isContinues = true;
   isGameRuning = false;
   sqNode.Pause();
@@ -638,7 +643,7 @@ void SpawnNode::LoseStopNode() {
 }
 
 void SpawnNode::SetupContinues() {
-  if (!isContinues) {
+  if (!isContinues || isGameWon) {
     Log::Line("a continue was asked for with no lost play waiting; nothing changes");
     return;
   }

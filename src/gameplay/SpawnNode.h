@@ -95,6 +95,8 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   Sequence sqNode;
   bool isGameRuning = false;
   bool isContinues = false;
+  bool isGameWon = false;  // the song's last node has left: this play can no longer be lost
+  int32_t idPlay = 0;      // counts the plays set up (a replay is a new play), so each ends once
   int32_t _iHeart = 1;
   bool isShowEDM = false;
   bool isTapEDM = false;
@@ -147,6 +149,7 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   // --- hearts, losing and continuing
   void ButtonAdsLive_Click();
   void AdsDone_HeartLive();
+  // Takes a heart (none once the play is won); true when that lost the play.
   bool isLoseCheckHeart();
   void LoseStopNode();
   void SetupContinues();

@@ -69,6 +69,10 @@ void InfoLevel::RankOn(int idMode) {
   if (Image* marker = Marker(idMode)) marker->color = clRankOn;
 }
 
+void InfoLevel::RankOff(int idMode) {
+  if (Image* marker = Marker(idMode)) marker->color = clRankOff;
+}
+
 Image* InfoLevel::Marker(int idMode) const {
   if (idMode < 1 || idMode > static_cast<int>(lstRank.size())) return nullptr;
   return lstRank[idMode - 1];

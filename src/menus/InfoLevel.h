@@ -46,6 +46,8 @@ class InfoLevel : public ComponentOf<InfoLevel> {
   // The world position of the marker of `idMode`; the rank reveal flies to it.
   Vec3 posRank(int idMode) const;
   void RankOn(int idMode);
+  // Darkens the marker of `idMode` (the rank reveal lights it when its burst lands).
+  void RankOff(int idMode);
 
  private:
   Image* Marker(int idMode) const;

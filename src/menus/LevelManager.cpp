@@ -102,6 +102,10 @@ void LevelManager::ShowLevelOther(const std::vector<int>& lstLevelOther) {
   }
 }
 
+void LevelManager::SetupRanks() {
+  for (InfoLevel* row : lstLevel) row->SetupRank();
+}
+
 void LevelManager::ChangeFav(int id, bool isAdd, GameObject* Level) {
   auto& favourites = lstLevelFavorite;
   if (isAdd) {

@@ -58,6 +58,8 @@ class LevelManager : public ComponentOf<LevelManager> {
   // Keeps the favourite list ascending as a row's favourite button flips; a favourite
   // removed while its tab shows hides its row (`Level`) at once.
   void ChangeFav(int id, bool isAdd, GameObject* Level);
+  // Every row's rank markers coloured from the store again (the menu shows what it holds).
+  void SetupRanks();
   // The picture of catalogue position `idLevel` (level id - 1); nullptr past the pictures.
   const Sprite* sprAvatar(int idLevel) const;
 

@@ -40,6 +40,8 @@ void RankShowManager::ShowRank(int _idMode) {
     const int level = menu && menu->infoLevelPlay ? menu->infoLevelPlay->idLevel : 0;
     EventLog::Write("rank", {{"level", level}, {"mode", m}});
   }
+  // The store already holds the rank the menu shows; its marker lights when the burst lands.
+  if (menu && menu->infoLevelPlay) menu->infoLevelPlay->RankOff(m);
   imgRank->sprite = lstRank[at];
   ParRank->transform()->SetLocalPosition(Vec3{0, 0, 0});
   LightParRank->transform()->localRotationZ = 0;

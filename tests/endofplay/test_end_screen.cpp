@@ -10,6 +10,8 @@
 #include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GiftEG.h"
 #include "endofplay/StarEndGame.h"
+#include "menus/InfoLevel.h"
+#include "menus/LevelManager.h"
 #include "platform/input/Button.h"
 #include "platform/io/KeyValueStore.h"
 #include "scoring/OnGameEffect.h"
@@ -235,6 +237,29 @@ TEST_F(EndScreen, HomeGoesBackToTheMenu) {
   EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Running);
   ASSERT_FALSE(Events("click").empty());
   EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kHome)->Path());
+}
+
+// A first three-star result followed by Replay and another play: the way Home still reveals
+// it, and the menu's markers show what the store holds.
+TEST_F(EndScreen, ARankEarnedBeforeAReplayIsRevealedAtHome) {
+  WinToTheEndScreen();
+  ASSERT_TRUE(Manager().isRankOn);
+  ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
+  Run(0.3);
+  Click(kReplay);
+  WinToTheEndScreen();
+  ASSERT_FALSE(Manager().isRankOn) << "the second play earns no new rank";
+  ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
+  Run(0.3);
+  Autoplayer::Reset();
+  Click(kHome);
+  Run(0.5);
+  ASSERT_EQ(Events("rank").size(), 1u) << "the first play's rank, revealed once";
+  EXPECT_EQ(Events("rank")[0].value("mode", 0), 1);
+  const InfoLevel& row = *LevelManager::instance->lstLevel[0];
+  Run(2.5);
+  EXPECT_EQ(row.lstRank[0]->color, row.clRankOn);
+  for (int mode = 2; mode <= 4; ++mode) EXPECT_EQ(row.lstRank[mode - 1]->color, row.clRankOff) << mode;
 }
 
 // A lost play that is declined reaches the end screen with no lap gold; endless mode only
