@@ -10,7 +10,8 @@
 // unwound, so a step that kills its own sequence and builds a new one never reuses the
 // node still on the stack.
 //
-// Contents: pool | timing | running roots | killing | handles | sequences | builders | engine
+// Contents: pool | timing | running roots | killing | placing children in sequences |
+//           building nodes | handles | sequence handles | builders (tween::) | engine
 #include "platform/anim/Tween.h"
 
 #include <algorithm>
@@ -548,7 +549,7 @@ int KillChildrenOf(uint32_t seq, const void* target, bool complete) {
   return count;
 }
 
-// --- sequences
+// --- placing children in sequences
 
 bool ContainsOrIs(uint32_t outer, uint32_t inner) {
   for (uint32_t p = inner; p != kNone; p = At(p).parent) {
@@ -606,7 +607,7 @@ void AddStep(const Tween& seq, Prop prop, double length, TweenCallback step, Pla
   if (!AddChild(seq, index, placement, at)) Release(index);
 }
 
-// --- builders
+// --- building nodes
 
 Tween Build(Prop prop, const void* target, void* object, const float to[4], float duration) {
   const uint32_t index = Alloc(prop);
@@ -861,7 +862,7 @@ Tween& Tween::SetClock(TweenClock clock) {
   return *this;
 }
 
-// --- sequences
+// --- sequence handles
 
 Sequence& Sequence::Append(Tween t) {
   AddChild(*this, t, Placement::Append, 0);
@@ -898,7 +899,7 @@ Sequence& Sequence::InsertCallback(float at, TweenCallback step) {
   return *this;
 }
 
-// --- builders
+// --- builders (tween::)
 
 namespace tween {
 
