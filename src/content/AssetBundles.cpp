@@ -1,5 +1,6 @@
 #include "content/AssetBundles.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ void Report(int level, const char* op, int percent = -1, const std::string& reas
   EventLog::Write("download", fields);
 }
 
-// Why a request ended without a body: the client's own words, else the status.
+// Why a request ended without a body: the status, else the client's own words.
 std::string FaultOf(const HttpClient& request) {
   if (request.result() == HttpClient::Result::HttpError) return "HTTP status " + std::to_string(request.StatusCode());
   return request.error().empty() ? std::string("the request failed") : request.error();
@@ -99,13 +100,24 @@ Task AssetBundles::DownloadLevelBundle() {
     HandOver(std::move(level));
     co_return;
   }
+  isDownloading_ = true;
   if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(true);
   Report(idLevel, "start", 0);
+  // With storage the body streams to the partial file (continued from an earlier attempt
+  // when the server still has that version); without, it is held in memory.
+  const bool toFile = !Files::PrivateDir().empty();
+  const std::string part = PartName(idLevel), partPath = toFile ? Files::PathOf(part) : "";
+  std::string version = toFile ? SavedText(VersionName(idLevel)) : "";
   HttpClient request;
-  request.Get(GameManager::urlABN + name);
+  request.SetLimits(limits);
+  HttpClient::Options options;
+  options.toFile = partPath;
+  options.ifRange = version;
+  request.Get(GameManager::urlABN + name, options);
   int shown = -1;
   while (true) {
     request.Poll();
+    if (toFile && request.IsAnswered() && request.validator() != version) version = NoteVersion(request.validator());
     if (request.IsDone()) break;
     const int percent = static_cast<int>(request.Progress() * 100.0f);
     if (percent != shown) {
@@ -117,30 +129,76 @@ Task AssetBundles::DownloadLevelBundle() {
   }
   if (!request.Succeeded()) {
     const std::string why = FaultOf(request);
+    // A cut or stalled transfer keeps its bytes for the next try; refused ones do not.
+    if (request.Refused() || version.empty()) ForgetPartial();
     request.Release();
     Scheduler::Start(this, Fail("level " + std::to_string(idLevel) + ": the download of " + name + " failed: " + why));
     co_return;
   }
-  // Checked in memory first: a body that is not a playable bundle is never saved.
-  const std::vector<std::uint8_t> body = request.TakeBody();
+  // Checked whole in memory first: a body that is not a playable bundle is never saved.
+  std::vector<std::uint8_t> body = toFile ? std::vector<std::uint8_t>{} : request.TakeBody();
   request.Release();
-  ContentPackage package;
+  if (toFile) Files::ReadAllBytes(part, body);
   std::string why;
-  if (!package.OpenBytes(body, name) || !ReadLevel(package, idLevel, level, why, nameLevel, nameSong) ||
-      !LevelCheck::CheckForPlay(idLevel, level.chart, level.song, why)) {
-    if (why.empty()) why = "level " + std::to_string(idLevel) + ": " + package.error();
+  if (!CheckDownloaded(body, level, why)) {
+    ForgetPartial();
     Scheduler::Start(this, Fail(why + " (downloaded, not saved)"));
     co_return;
   }
-  package.Close();
   // A bundle that cannot be saved still plays; the next play downloads it again. A run with
   // no storage has said so once already: it plays from memory with nothing more said.
-  if (!Files::PrivateDir().empty() && !Files::WriteAllBytes(name, body)) {
-    Log::Line("level %d: the bundle could not be saved", idLevel);
+  if (toFile) {
+    if (!Files::Rename(part, name)) Log::Line("level %d: the bundle could not be saved", idLevel);
+    Files::Delete(VersionName(idLevel));
   }
+  isDownloading_ = false;
   HandOver(std::move(level));
   SetPercent("Complete!");
   Report(idLevel, "done", 100);
+}
+
+bool AssetBundles::CheckDownloaded(const std::vector<std::uint8_t>& body, Level& level, std::string& why) {
+  ContentPackage package;
+  const std::string name = FileName(idLevel);
+  if (!package.OpenBytes(body, name) || !ReadLevel(package, idLevel, level, why, nameLevel, nameSong) ||
+      !LevelCheck::CheckForPlay(idLevel, level.chart, level.song, why)) {
+    if (why.empty()) why = "level " + std::to_string(idLevel) + ": " + package.error();
+    return false;
+  }
+  package.Close();
+  return true;
+}
+
+bool AssetBundles::CancelLoad() {
+  if (!isDownloading_) return false;
+  isDownloading_ = false;
+  // The transfer ends with its task; what it wrote stays a partial file, never a bundle, and
+  // only while its version is known, so the next try can continue it.
+  Scheduler::Stop(this);
+  if (!Files::Exists(VersionName(idLevel))) ForgetPartial();
+  Report(idLevel, "cancel");
+  Log::Line("level %d: the download was cancelled", idLevel);
+  return true;
+}
+
+std::string AssetBundles::NoteVersion(const std::string& validator) {
+  if (validator.empty()) {
+    Files::Delete(VersionName(idLevel));
+  } else {
+    Files::WriteAllBytes(VersionName(idLevel), std::span(reinterpret_cast<const std::uint8_t*>(validator.data()), validator.size()));
+  }
+  return validator;
+}
+
+void AssetBundles::ForgetPartial() {
+  Files::Delete(PartName(idLevel));
+  Files::Delete(VersionName(idLevel));
+}
+
+std::string AssetBundles::SavedText(const std::string& name) {
+  std::vector<std::uint8_t> bytes;
+  if (!Files::Exists(name) || !Files::ReadAllBytes(name, bytes) || bytes.size() > 1024) return "";
+  return std::string(bytes.begin(), bytes.end());
 }
 
 bool AssetBundles::OpenSaved(Level& out, bool forPlay) {
@@ -168,6 +226,7 @@ Task AssetBundles::Fail(std::string why) {
   failure = why;
   Report(idLevel, "fail", -1, why);
   co_await Seconds(0.5f);
+  isDownloading_ = false;
   if (LoaderManager::instance) LoaderManager::instance->LoadABFail();
 }
 

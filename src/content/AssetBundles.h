@@ -15,9 +15,12 @@
 // Contents: fields | start-up | level load | reading a bundle
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/anim/Scheduler.h"
+#include "platform/io/HttpClient.h"
 #include "platform/scene/Component.h"
 
 namespace tiles {
@@ -77,6 +80,15 @@ class AssetBundles : public ComponentOf<AssetBundles> {
                         const std::string& chartPrefix = "level_", const std::string& songPrefix = "song_");
   // The saved bundle's file name of a level ("datalevel_12").
   std::string FileName(int id) const { return nameFileAB + std::to_string(id); }
+  // An interrupted download's bytes, and the version (validator) of the bundle they are of.
+  std::string PartName(int id) const { return FileName(id) + ".part"; }
+  std::string VersionName(int id) const { return FileName(id) + ".part-version"; }
+
+  // The download panel's way home: ends the running download (or the wait for its notice)
+  // and saves nothing; false when no download is running.
+  bool CancelLoad();
+  // The transfer's limits (the tests shorten them).
+  HttpClient::Limits limits;
 
  private:
   Task ieLoadAB();
@@ -87,6 +99,13 @@ class AssetBundles : public ComponentOf<AssetBundles> {
   // Logs the fault, then shows the failure notice half a second later.
   Task Fail(std::string why);
   void HandOver(Level level);
+  // The whole downloaded body, checked as a saved one is; `why` names the fault.
+  bool CheckDownloaded(const std::vector<std::uint8_t>& body, Level& level, std::string& why);
+  // Keeps the version the partial file's bytes are of (none: forgotten); returns it.
+  std::string NoteVersion(const std::string& validator);
+  void ForgetPartial();
+  static std::string SavedText(const std::string& name);
+  bool isDownloading_ = false;  // from the panel's rise to the hand-over or the notice
   void SetPercent(const std::string& text);
 };
 

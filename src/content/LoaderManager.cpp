@@ -130,6 +130,10 @@ void LoaderManager::LoadABFail() {
   Show(ABError, true);
 }
 
+void LoaderManager::LoadABCancel() {
+  if (AssetBundles::instance && AssetBundles::instance->CancelLoad()) LoadABBackHome();
+}
+
 void LoaderManager::LoadABBackHome() {
   Show(LoadAB, false);
   Show(PLAY, false);
@@ -178,7 +182,8 @@ void LoaderManager::Bind(TypeRegistry& types) {
       .Field("RANKSHOW", &LoaderManager::RANKSHOW)
       .Field("ABError", &LoaderManager::ABError)
       .Field("txtLoading", &LoaderManager::txtLoading)
-      .Op("LoadABBackHome", &LoaderManager::LoadABBackHome);
+      .Op("LoadABBackHome", &LoaderManager::LoadABBackHome)
+      .Op("LoadABCancel", &LoaderManager::LoadABCancel);
 }
 
 }  // namespace tiles

@@ -69,6 +69,9 @@ class LoaderManager : public ComponentOf<LoaderManager> {
   void ShowLoadOnGame(bool isLoadAB);
   void LoadABFail();      // shows the failure notice over the panel
   void LoadABBackHome();  // the notice's button: back to the menu, whose music starts again
+  // The panel's close button (and Escape): the download is cancelled, nothing is saved, and
+  // the player goes home as from the notice. Nothing happens once the level is handed over.
+  void LoadABCancel();
 
   // --- home
   // The end screen's Home (the overlay is already on): the overlay covers, the end screen

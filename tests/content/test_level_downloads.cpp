@@ -125,6 +125,65 @@ TEST_F(LevelDownloads, EveryServerFaultEndsInTheNoticeWithNothingSaved) {
   EXPECT_EQ(server.Requests("datalevel_7"), 5);
 }
 
+// A server that sends a byte every half second never falls silent, but at that pace the
+// bundle would take days: the transfer is given up with the notice, nothing saved.
+TEST_F(LevelDownloads, ATricklingServerEndsInTheNotice) {
+  server.Set(Serve::Trickle);
+  UntilMenu();
+  AssetBundles::instance->limits.paceWindowSeconds = 1.5;
+  StartLevel(7);
+  ASSERT_TRUE(UntilPlayOrNotice(600));
+  ASSERT_TRUE(NoticeShown());
+  const auto fail = Events("download");
+  ASSERT_FALSE(fail.empty());
+  EXPECT_EQ(fail.back().value("op", ""), "fail");
+  EXPECT_NE(fail.back().value("reason", "").find("too slow"), std::string::npos) << fail.back();
+  EXPECT_FALSE(Saved(7));
+  Click("LOADER/ABError/Card/ButtonHome");
+  Run(0.4);
+  EXPECT_TRUE(At("GAMEMENU")->activeSelf());
+}
+
+// The panel's close button and Escape both leave a download that is still running: home to
+// the menu and its music, the transfer ended, nothing saved; the next try downloads and plays.
+TEST_F(LevelDownloads, ThePanelsCloseButtonAndEscapeCancelAndSaveNothing) {
+  server.Set(Serve::Trickle);
+  UntilMenu();
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "the close button");
+    StartLevel(6);
+    ASSERT_TRUE(RunUntil([&] { return ScreenShown("download") && Percent().rfind("Downloading", 0) == 0; }));
+    Run(1.0);
+    if (escape) {
+      Input::QueueKey(Input::kKeyEscape, true);
+      Frame();
+      Input::QueueKey(Input::kKeyEscape, false);
+      Frame();
+    } else {
+      Click("LOADER/LoadAB/ButtonClose");
+    }
+    Run(0.4);
+    EXPECT_FALSE(OverlayOn());
+    EXPECT_TRUE(At("GAMEMENU")->activeSelf());
+    EXPECT_FALSE(At("PLAY")->activeSelf());
+    EXPECT_FALSE(At("LOADER/LoadAB")->activeSelf());
+    EXPECT_TRUE(MusicManager::instance->aSource->IsPlaying());
+    EXPECT_EQ(Scheduler::RunningCount(AssetBundles::instance), 0) << "the transfer still runs";
+    EXPECT_EQ(Events("download").back().value("op", ""), "cancel");
+    EXPECT_FALSE(Saved(6));
+    Run(2.0);  // no notice comes later
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_EQ(Screens().back(), "menu");
+  }
+  server.Set(Serve::Bundle);
+  StartLevel(6);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_TRUE(Saved(6));
+  // Once the level is handed over the close button does nothing.
+  EXPECT_FALSE(AssetBundles::instance->CancelLoad());
+}
+
 TEST_F(LevelDownloads, NoServerAtAllEndsInTheNotice) {
   server.Stop();
   UntilMenu();

@@ -34,7 +34,7 @@
 namespace tiles::testing {
 
 // What the content server answers for a bundle.
-enum class Serve { Bundle, Slowly, NotFound, ServerError, Drop, NotABundle };
+enum class Serve { Bundle, Slowly, NotFound, ServerError, Drop, NotABundle, Trickle };
 
 class ContentServer {
  public:
@@ -46,6 +46,7 @@ class ContentServer {
   }
   ~ContentServer() { Stop(); }
   void Stop() {
+    stopping_ = true;
     if (!thread_.joinable()) return;
     server_.stop();
     thread_.join();
@@ -106,6 +107,13 @@ class ContentServer {
       case Serve::NotABundle:
         res.set_content(std::string(5000, 'x'), "application/octet-stream");
         break;
+      case Serve::Trickle:  // a byte every half second: never silent long enough to stall
+        res.set_content_provider(body.size(), "application/octet-stream",
+                                 [body, this](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                   return !stopping_ && sink.is_writable() && sink.write(body.data() + offset, 1);
+                                 });
+        break;
     }
   }
   static bool ReadFileInto(const std::string& path, std::string& out) { return Files::ReadTextFile(path, out); }
@@ -114,6 +122,7 @@ class ContentServer {
   std::thread thread_;
   int port_ = 0;
   std::atomic<Serve> serve_{Serve::Bundle};
+  std::atomic<bool> stopping_{false};
   std::mutex mutex_;
   std::map<std::string, int> requests_;
 };

@@ -169,6 +169,20 @@ bool Files::Delete(const std::string& name) {
   return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
+bool Files::Rename(const std::string& from, const std::string& to) {
+  const std::string source = PathOf(from), target = PathOf(to);
+  if (source.empty() || target.empty()) return false;
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced || ::rename(source.c_str(), target.c_str()) != 0) {
+    Log::Line("files: cannot rename %s to %s: %s", source.c_str(), to.c_str(), std::strerror(errno));
+    return false;
+  }
+  SyncDir(target.substr(0, target.rfind('/')));
+  return true;
+}
+
 bool Files::ReadTextFile(const std::string& path, std::string& out) {
   out.clear();
   std::ifstream in(path, std::ios::binary);

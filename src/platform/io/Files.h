@@ -39,6 +39,9 @@ class Files {
   // False (logged) when the bytes could not be written; the final name is then untouched.
   static bool WriteAllBytes(const std::string& name, std::span<const std::uint8_t> bytes);
   static bool Delete(const std::string& name);
+  // Renames `from` over `to` (both in the private dir) once the file is on disk, so a
+  // process killed meanwhile leaves either name whole; false (logged) when it cannot.
+  static bool Rename(const std::string& from, const std::string& to);
 
   // The whole file at `path` (any dir), as it stands; false (and `out` empty) when it cannot
   // be opened.
