@@ -23,6 +23,7 @@
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
+#include "platform/io/KeyValueStore.h"
 #include "services/GameManager.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/anim/Scheduler.h"
@@ -362,6 +363,7 @@ void GameRun::Pace(std::chrono::steady_clock::time_point& deadline) {
 void GameRun::Shutdown() {
   AdSdk::Shutdown();  // its thread stops before the ads' owners go
   root_.reset();
+  KeyValueStore::Default().Close();  // the last try for values a full disk refused
   Scheduler::Clear();  // steps still waiting (a run stopped early) are freed with their frames
   FrameLoop::ClearStages();
   AudioDevice::Shutdown();

@@ -112,9 +112,9 @@ std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& hel
 }  // namespace
 
 bool InputScript::Load(const std::string& file, std::string& error) {
-  std::string text;
-  if (!Files::ReadTextFile(file, text)) {
-    error = file + ": cannot be read";
+  std::string text, why;
+  if (!Files::ReadLimitedFile(file, kMaxBytes, text, why)) {
+    error = file + ": " + why;
     return false;
   }
   return Parse(text, file, error);

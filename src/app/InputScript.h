@@ -39,7 +39,9 @@ class InputScript {
     int line = 0;
   };
 
-  // Reads and checks a script. On failure `error` is "FILE:LINE: reason" and nothing is kept.
+  // Reads and checks a script. On failure `error` is "FILE:LINE: reason" and nothing is kept;
+  // a directory, or a file over kMaxBytes, is refused unread ("FILE: reason").
+  static constexpr std::size_t kMaxBytes = 4 << 20;  // some hundred thousand commands
   bool Load(const std::string& file, std::string& error);
   bool Parse(const std::string& text, const std::string& sourceName, std::string& error);
   const std::vector<Command>& commands() const { return commands_; }

@@ -10,6 +10,7 @@
 #include "platform/scene/Text.h"
 #include "platform/anim/Tween.h"
 #include "platform/scene/TypeRegistry.h"
+#include "services/GameManager.h"
 
 namespace tiles {
 
@@ -31,6 +32,32 @@ void NoteBalance(int gold) {
 
 DataManager::~DataManager() {
   if (instance == this) instance = nullptr;
+}
+
+DataManager::Transaction::Transaction() { Store().Begin(); }
+
+DataManager::Transaction::~Transaction() {
+  Store().Commit();
+  if (instance) instance->CheckSaving();
+}
+
+// --- the notice of a store that cannot save
+
+void DataManager::Put(const std::string& key, int value) {
+  Store().SetInt(key, value);
+  CheckSaving();
+}
+
+void DataManager::CheckSaving() {
+  if (isToldNotSaving || Store().IsInTransaction() || Store().IsSaving()) return;
+  isToldNotSaving = true;
+  Scheduler::Start(this, TellNotSaving());
+}
+
+// A frame later: at start-up the notice's owner is created after the store.
+Task DataManager::TellNotSaving() {
+  co_await NextFrame();
+  if (GameManager::instance) GameManager::instance->ShowSaveFail();
 }
 
 std::string DataManager::KeyOf(const std::string& name, int idLevel) {
@@ -63,26 +90,31 @@ void DataManager::StartStore() {
   // A store that cannot be used has said so; there is nothing to check or wipe.
   if (!Store().IsOpen()) {
     LoadDataMoney();
+    CheckSaving();
     return;
   }
   // A new progress version wipes everything, the rating keys included; the rating reset
   // below then writes those again. Only a fresh store (no version yet) is wiped unsaid.
+  // Each reset is one write, so a disk that fills in the middle never leaves half of one.
   if (Store().GetInt(KEY_OPENGAME) != Version) {
     if (Store().HasKey(KEY_OPENGAME)) {
       Log::Line("store: the saved progress is of another version (%s is not %d); all progress is wiped",
                 KEY_OPENGAME.c_str(), Version);
     }
+    Transaction wipe;
     Store().DeleteAll();
-    Store().SetInt(KEY_LEVEL_SELECTED, 1);
-    Store().SetInt(KEY_OPENGAME, Version);
+    Put(KEY_LEVEL_SELECTED, 1);
+    Put(KEY_OPENGAME, Version);
   }
   if (Store().GetInt(KEY_RATE) != VersionRate) {
-    Store().SetInt(KEY_RATE_COUNT, 0);
-    Store().SetInt(KEY_RATE_SHOW, 2);
-    Store().SetInt(KEY_RATE, VersionRate);
+    Transaction reset;
+    Put(KEY_RATE_COUNT, 0);
+    Put(KEY_RATE_SHOW, 2);
+    Put(KEY_RATE, VersionRate);
   }
   LoadDataMoney();
   NoteBalance(Get_Money_Gold());  // the balance the run starts from
+  CheckSaving();
 }
 
 // --- display
@@ -99,7 +131,7 @@ void DataManager::LoadDataMoney() { ShowBalance(tmpMoneyGold, Get_Money_Gold());
 // --- progress
 
 void DataManager::SetLevel_Mode(int idLevel, int idMode) {
-  Store().SetInt(KeyOf(KEY_LEVEL_MODE, idLevel, idMode), 1);
+  Put(KeyOf(KEY_LEVEL_MODE, idLevel, idMode), 1);
 }
 
 int DataManager::GetLevel_Mode(int idLevel, int idMode) {
@@ -107,22 +139,22 @@ int DataManager::GetLevel_Mode(int idLevel, int idMode) {
 }
 
 void DataManager::SetLevel_BestStar_Mode(int idLevel, int idMode, int iStar) {
-  Store().SetInt(KeyOf(KEY_LEVEL_STAR_MODE, idLevel, idMode), iStar);
+  Put(KeyOf(KEY_LEVEL_STAR_MODE, idLevel, idMode), iStar);
 }
 
 int DataManager::GetLevel_BestStar_Mode(int idLevel, int idMode) {
   return Store().GetInt(KeyOf(KEY_LEVEL_STAR_MODE, idLevel, idMode));
 }
 
-void DataManager::SetLevel_Fav(int id, int isFav) { Store().SetInt(KeyOf(KEY_LEVEL_FAV, id), isFav); }
+void DataManager::SetLevel_Fav(int id, int isFav) { Put(KeyOf(KEY_LEVEL_FAV, id), isFav); }
 
 int DataManager::GetLevel_Fav(int id) { return Store().GetInt(KeyOf(KEY_LEVEL_FAV, id)); }
 
-void DataManager::SetLevel(int idLevel) { Store().SetInt(KeyOf(KEY_LEVEL, idLevel), 1); }
+void DataManager::SetLevel(int idLevel) { Put(KeyOf(KEY_LEVEL, idLevel), 1); }
 
 int DataManager::GetLevel(int idLevel) { return Store().GetInt(KeyOf(KEY_LEVEL, idLevel)); }
 
-void DataManager::SetLevel_Selected(int id) { Store().SetInt(KEY_LEVEL_SELECTED, id); }
+void DataManager::SetLevel_Selected(int id) { Put(KEY_LEVEL_SELECTED, id); }
 
 int DataManager::GetLevel_Selected() { return Store().GetInt(KEY_LEVEL_SELECTED); }
 
@@ -136,7 +168,7 @@ int DataManager::AddGold(int iPlus) {
   const std::int64_t top = std::numeric_limits<std::int32_t>::max();
   const std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
   const int balance = static_cast<int>(sum > top ? top : (sum < bottom ? bottom : sum));
-  Store().SetInt(KEY_MONEY_GOLD, balance);
+  Put(KEY_MONEY_GOLD, balance);
   NoteBalance(balance);
   return balance;
 }
@@ -156,7 +188,7 @@ bool DataManager::isUnlockLevelGold(int price) {
   const int balance = Get_Money_Gold();
   if (balance < price) return false;
   const int left = balance - price;
-  Store().SetInt(KEY_MONEY_GOLD, left);
+  Put(KEY_MONEY_GOLD, left);
   NoteBalance(left);
   if (tmpMoneyGold) {
     revealGold_.Kill();
@@ -168,7 +200,8 @@ bool DataManager::isUnlockLevelGold(int price) {
 // --- rank and rating
 
 bool DataManager::isRankOn(int _idLevel, int _idMode, int _iStar) {
-  Store().SetInt(KEY_LEVEL_SELECTED, _idLevel);
+  Transaction rank;
+  Put(KEY_LEVEL_SELECTED, _idLevel);
   if (_iStar == 3 && GetLevel_BestStar_Mode(_idLevel, _idMode) < 3) {
     SetLevel_BestStar_Mode(_idLevel, _idMode, 3);
     return true;
@@ -177,6 +210,7 @@ bool DataManager::isRankOn(int _idLevel, int _idMode, int _iStar) {
 }
 
 bool DataManager::CheckShowRate() {
+  Transaction rating;
   const int count = Get_Rate_Count();
   const int show = Get_Rate_Show();
   if (count < show) {
@@ -188,17 +222,18 @@ bool DataManager::CheckShowRate() {
   return true;
 }
 
-void DataManager::Set_Rate_Count(int value) { Store().SetInt(KEY_RATE_COUNT, value); }
+void DataManager::Set_Rate_Count(int value) { Put(KEY_RATE_COUNT, value); }
 
 int DataManager::Get_Rate_Count() { return Store().GetInt(KEY_RATE_COUNT); }
 
-void DataManager::Set_Rate_Show(int value) { Store().SetInt(KEY_RATE_SHOW, value); }
+void DataManager::Set_Rate_Show(int value) { Put(KEY_RATE_SHOW, value); }
 
 int DataManager::Get_Rate_Show() { return Store().GetInt(KEY_RATE_SHOW); }
 
 // --- developer fill
 
 void DataManager::TESTDATA() {
+  Transaction fill;
   Store().DeleteAll();
   for (int id = 0; id <= 49; ++id) {
     SetLevel(id);
@@ -207,8 +242,8 @@ void DataManager::TESTDATA() {
       SetLevel_Mode(id, mode);
     }
   }
-  Store().SetInt(KEY_LEVEL_SELECTED, 1);
-  Store().SetInt(KEY_MONEY_GOLD, 200);
+  Put(KEY_LEVEL_SELECTED, 1);
+  Put(KEY_MONEY_GOLD, 200);
   LoadDataMoney();
 }
 

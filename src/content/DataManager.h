@@ -4,6 +4,9 @@
 // file in the private data dir): every value an int32 under a KEY_ name, some followed by a
 // level id and a mode id ("KEY_LEVEL_MODE12_3"). Nothing is cached here: every operation
 // reads or writes the store, and a written value is on disk before the call returns.
+// Writes that belong together (a wipe, a rating reset, a rank, a purchase through
+// Transaction) land together. When the disk refuses a write the store keeps it for the run
+// and the player is told once, on screen, that this run plays without saving.
 //
 // Start-up (Created(), which the layout loader calls once every field is set):
 //   register the instance when the slot is free, take the catalogue text from AssetData,
@@ -14,8 +17,8 @@
 // broken catalogue stops start-up: it is checked when the store starts, startupError names
 // the entry (the game's loop ends the run with it), and isLoadDone never becomes true.
 //
-// Contents: instance and fields | start-up | display | progress | gold | rank and rating |
-//           developer fill | catalogue
+// Contents: instance and fields | transactions | start-up | display | progress | gold |
+//           rank and rating | developer fill | catalogue | the notice of a store that cannot save
 #pragma once
 
 #include <string>
@@ -68,6 +71,16 @@ class DataManager : public ComponentOf<DataManager> {
   // Forgets the catalogue, its load flag and the start-up error (a fresh world).
   static void ForgetCatalogue();
   static inline const bool catalogueResetRegistered = (AddWorldReset(&DataManager::ForgetCatalogue), true);
+
+  // Writes made while one lives land in the store as one (a purchase: the payment and the
+  // unlock); when the last one ends, a store that could not save them tells the player.
+  class Transaction {
+   public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+  };
 
   DataManager() = default;
   DataManager(const DataManager&) = default;
@@ -126,6 +139,13 @@ class DataManager : public ComponentOf<DataManager> {
   void StartStore();
   void ShowBalance(Text* text, int balance);
   int AddGold(int iPlus);
+  void Put(const std::string& key, int value);  // a write, then CheckSaving()
+  // After a write: the player hears once a run that progress cannot be saved.
+  void CheckSaving();
+  Task TellNotSaving();
+  static inline bool isToldNotSaving = false;  // the notice of this run has been shown
+  static void ForgetNotice() { isToldNotSaving = false; }
+  static inline const bool noticeResetRegistered = (AddWorldReset(&DataManager::ForgetNotice), true);
 
   Tween revealGold_;  // the running reveal of the menu figure, if any
 };

@@ -39,6 +39,8 @@ void InfoMode::ModePlay_Click() {
 }
 
 void InfoMode::ModeGold_Click() {
+  // The payment and the unlock are one write: a run killed between them keeps both or neither.
+  DataManager::Transaction purchase;
   if (!DataManager::instance || !DataManager::instance->isUnlockLevelGold(price)) {
     if (SfxManager::instance) SfxManager::instance->SFX_GoldNot();
     return;

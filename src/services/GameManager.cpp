@@ -17,6 +17,8 @@ namespace {
 constexpr float kNoticeHold = 1.5f;
 constexpr float kNoticeFade = 0.2f;
 constexpr int kRewardContinue = 4;
+constexpr float kSaveNoticeHold = 4.0f;
+constexpr float kSaveNoticeFade = 0.3f;
 
 }  // namespace
 
@@ -28,6 +30,7 @@ GameManager::GameManager()
 
 GameManager::~GameManager() {
   if (cgErrorConnect) TweenEngine::KillTarget(cgErrorConnect);
+  if (cgSaveFail) TweenEngine::KillTarget(cgSaveFail);
   if (instance == this) instance = nullptr;
 }
 
@@ -74,6 +77,23 @@ void GameManager::HideConnectFail() {
 
 bool GameManager::IsNoticeShowing() const { return ErrorConnect && ErrorConnect->activeSelf(); }
 
+// --- the save notice
+
+void GameManager::ShowSaveFail() {
+  if (!SaveFail || !cgSaveFail) {
+    Log::Line("save notice: not in this screen set");
+    return;
+  }
+  TweenEngine::KillTarget(cgSaveFail);
+  SaveFail->SetActive(true);
+  EventLog::Write("screen", {{"name", "save_fail"}});
+  cgSaveFail->alpha = 1;
+  tween::Alpha(cgSaveFail, 0, kSaveNoticeFade)
+      .SetDelay(kSaveNoticeHold)
+      .SetEase(Ease::Linear)
+      .OnComplete([this] { SaveFail->SetActive(false); });
+}
+
 // --- outside links
 
 void GameManager::RateClick() { OpenStorePage(); }
@@ -92,6 +112,8 @@ void GameManager::Bind(TypeRegistry& types) {
       .Field("ErrorConnect", &GameManager::ErrorConnect)
       .Field("cgErrorConnect", &GameManager::cgErrorConnect)
       .Field("cgGAME", &GameManager::cgGAME)
+      .Field("SaveFail", &GameManager::SaveFail)
+      .Field("cgSaveFail", &GameManager::cgSaveFail)
       .Op("ShowConnectFail", &GameManager::ShowConnectFail)
       .Op("RateClick", &GameManager::RateClick)
       .Op("PolicyClick", &GameManager::PolicyClick);

@@ -1,8 +1,9 @@
 // GameManager: app services shared by several screens.
 //
 // Holds the app's outside links (the store page, the privacy policy, the content server's
-// base address), computes the downward shift panels take on a screen with a cut-out, and
-// shows the connection-failure notice when an asked-for advertisement is not ready.
+// base address), computes the downward shift panels take on a screen with a cut-out, shows
+// the connection-failure notice when an asked-for advertisement is not ready, and the notice
+// that progress cannot be saved.
 #pragma once
 
 #include <string>
@@ -26,6 +27,8 @@ class GameManager : public ComponentOf<GameManager> {
   GameObject* ErrorConnect = nullptr;     // the connection-failure notice
   PanelGroup* cgErrorConnect = nullptr;   // the notice's group, whose alpha fades it
   PanelGroup* cgGAME = nullptr;           // the whole game's interface
+  GameObject* SaveFail = nullptr;         // the notice that progress cannot be saved
+  PanelGroup* cgSaveFail = nullptr;       // its group, whose alpha fades it
   std::string idRate;                     // the store identifier: appended to Pack
   std::string urlPolicy;                  // the privacy-policy link
   static inline std::string urlABN = applinks::kContentServer;  // the content server, ending in "/"
@@ -44,6 +47,10 @@ class GameManager : public ComponentOf<GameManager> {
   // Shows the notice over everything and takes the game's input away for 1.5 s, fades it out
   // over 0.2 s, then gives input back; after a continue (kind 4) the countdown resumes.
   void ShowConnectFail(int idReward);
+
+  // Shows the save notice over the top of the screen for 4 s, then fades it out over 0.3 s;
+  // touches pass through it to the game.
+  void ShowSaveFail();
 
   void RateClick();    // the store link
   void PolicyClick();  // the privacy-policy link

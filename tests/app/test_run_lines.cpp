@@ -99,6 +99,11 @@ TEST(RunLines, EachRefusalOrWarningIsOneLineWithItsExitCode) {
        "start-up error: level 2: the download of datalevel_2 failed: "},
       {{"--ads", "script:/nonexistent-tiles/ads.txt"}, 1, "start-up error: ad script /nonexistent-tiles/ads.txt"},
       {{"--script", "/nonexistent-tiles/in.txt"}, 1, "start-up error: /nonexistent-tiles/in.txt"},
+      // Files named here are read up to a limit, and never a dir: an endless one is refused.
+      {{"--script", "/dev/zero"}, 1, "start-up error: /dev/zero: is larger than 4194304 bytes"},
+      {{"--script", "/"}, 1, "start-up error: /: is a directory"},
+      {{"--ads", "script:/dev/zero"}, 1, "start-up error: ad script /dev/zero: is larger than 1048576 bytes"},
+      {{"--ads", "script:/"}, 1, "start-up error: ad script /: is a directory"},
       {{"--events", "/nonexistent-tiles/events.jsonl"}, 1, "cannot open the event log"},
       {{"--seed", "1", "--seed", "5"}, 0, "--seed given twice; the last (5) holds"},
       {{"--device", "phone", "--device=tablet", "--device", "tablet"}, 0, "--device given 3 times; the last (tablet) holds"},

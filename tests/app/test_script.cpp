@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/InputScript.h"
+#include "support/TempDir.h"
+#include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/input/Button.h"
 #include "platform/FrameLoop.h"
 #include "platform/scene/GameObject.h"
@@ -63,6 +65,47 @@ TEST(InputScriptParse, BadLinesAreNamedByNumber) {
   EXPECT_FALSE(script.commands()[7].on);
   EXPECT_FALSE(script.Load("/nonexistent/script.txt", error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+// A script file is read up to its limit and no further: one at the limit reads, one a byte
+// over it (or an endless one, or a dir) is refused with the reason, for the input script as
+// for the ad script.
+TEST(ScriptFiles, AreReadUpToTheirLimit) {
+  testing::TempDir dir;
+  const auto comments = [](std::size_t bytes) {
+    std::string text;
+    while (text.size() + 10 <= bytes) text += "# comment\n";
+    return text + std::string(bytes - text.size(), '#');
+  };
+  testing::WriteFile(dir / "in-limit", comments(InputScript::kMaxBytes));
+  testing::WriteFile(dir / "over-limit", comments(InputScript::kMaxBytes + 1));
+  testing::WriteFile(dir / "ads-in-limit", comments(ScriptedAdNetwork::kMaxBytes));
+  testing::WriteFile(dir / "ads-over-limit", comments(ScriptedAdNetwork::kMaxBytes + 1));
+  struct Case {
+    bool ads;
+    std::string file;
+    std::string refusal;  // "" when the file reads
+  } cases[] = {
+      {false, dir / "in-limit", ""},
+      {false, dir / "over-limit", "is larger than 4194304 bytes"},
+      {false, "/dev/zero", "is larger than 4194304 bytes"},
+      {false, dir.path(), "is a directory"},
+      {true, dir / "ads-in-limit", ""},
+      {true, dir / "ads-over-limit", "is larger than 1048576 bytes"},
+      {true, "/dev/zero", "is larger than 1048576 bytes"},
+      {true, dir.path(), "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    InputScript script;
+    ScriptedAdNetwork network;
+    const bool read = c.ads ? network.Load(c.file, error) : script.Load(c.file, error);
+    EXPECT_EQ(read, c.refusal.empty()) << error;
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(error, (c.ads ? "ad script " : "") + c.file + ": " + c.refusal);
+    }
+  }
 }
 
 // Runs the real frame loop with the input stages over a canvas at scale 1.5 (a phone).

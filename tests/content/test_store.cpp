@@ -19,6 +19,7 @@
 #include "platform/scene/Text.h"
 #include "platform/anim/Tween.h"
 #include "support/FaultyDisk.h"
+#include "support/SmallDisk.h"
 
 namespace tiles {
 namespace {
@@ -412,12 +413,179 @@ TEST_F(StoreTest, DamagedStoreIsMovedAsideAndTheGameStartsFresh) {
   }
 }
 
+// A disk that fills: the value the player was shown stays the truth for the run, one line
+// says why it is not saved, and it is written when the disk takes it again: at the next
+// write, or at the end of the run.
+TEST_F(StoreTest, AValueTheFullDiskRefusedIsKeptAndSavedWhenTheDiskFrees) {
+  for (const bool atTheEnd : {false, true}) {
+    SCOPED_TRACE(atTheEnd ? "freed before the end of the run" : "freed before the next write");
+    TempDir caseDir;
+    Files::SetPrivateDir(caseDir.path());
+    KeyValueStore::Default().Close();
+    {
+      DataManager& dm = Start();
+      dm.SetGold_Plus(100);
+      Quit();
+    }
+    {
+      testing::FaultyDisk disk(caseDir / KeyValueStore::kDefaultName, INT64_MAX);
+      Log::Clear();
+      DataManager& dm = Start();
+      disk.SetFull(true);
+      dm.SetGold_Plus_TextEG(158);
+      EXPECT_GT(disk.refusedWrites(), 0);
+      EXPECT_EQ(endGold->text, "258");
+      EXPECT_EQ(dm.Get_Money_Gold(), 258) << "the value shown is the run's truth";
+      EXPECT_FALSE(store().IsSaving());
+      dm.SetLevel_Fav(4, 1);
+      EXPECT_EQ(dm.GetLevel_Fav(4), 1);
+      EXPECT_EQ(LinesWith("progress cannot be saved"), 1) << "one line, with its cause";
+      EXPECT_TRUE(Log::Contains("database or disk is full"));
+      disk.SetFull(false);
+      if (!atTheEnd) {
+        dm.SetLevel_Fav(5, 1);
+        EXPECT_TRUE(store().IsSaving());
+        EXPECT_TRUE(Log::Contains("saved now"));
+      }
+      Quit();  // the store closes before the disk goes
+    }
+    DataManager& dm = Start();
+    EXPECT_EQ(dm.Get_Money_Gold(), 258);
+    EXPECT_EQ(menuGold->text, "258");
+    EXPECT_EQ(dm.GetLevel_Fav(4), 1);
+    EXPECT_EQ(dm.GetLevel_Fav(5), atTheEnd ? 0 : 1);
+    Quit();
+  }
+}
+
+// Writes that belong together are one transaction: a disk that refuses it keeps none of it,
+// and the whole of it lands when the disk frees.
+TEST_F(StoreTest, WritesThatBelongTogetherLandTogether) {
+  Start();
+  Quit();
+  const std::string path = dir / KeyValueStore::kDefaultName;
+  testing::FaultyDisk disk(path, INT64_MAX);
+  DataManager& dm = Start();
+  dm.SetGold_Plus(300);
+  disk.SetFull(true);
+  {
+    DataManager::Transaction purchase;
+    ASSERT_TRUE(dm.isUnlockLevelGold(200));
+    dm.SetLevel_Mode(6, 2);
+    EXPECT_TRUE(store().IsInTransaction());
+  }
+  {
+    KeyValueStore onDisk;
+    ASSERT_TRUE(onDisk.Open(path));
+    EXPECT_EQ(onDisk.GetInt("KEY_MONEY_GOLD"), 300);
+    EXPECT_EQ(onDisk.GetInt("KEY_LEVEL_MODE6_2"), 0);
+  }
+  EXPECT_EQ(dm.Get_Money_Gold(), 100);
+  EXPECT_EQ(dm.GetLevel_Mode(6, 2), 1);
+  disk.SetFull(false);
+  Quit();
+  KeyValueStore onDisk;
+  ASSERT_TRUE(onDisk.Open(path));
+  EXPECT_EQ(onDisk.GetInt("KEY_MONEY_GOLD"), 100);
+  EXPECT_EQ(onDisk.GetInt("KEY_LEVEL_MODE6_2"), 1);
+}
+
+// A store on a disk that cannot be written is still read: the player's gold and unlocks show,
+// one line says the run plays without saving, the run's own writes count for the run, and the
+// file stays as it was. Needs a read-only file system of the test's own (skipped elsewhere).
+TEST_F(StoreTest, AReadOnlyStoreShowsTheSavedProgress) {
+  struct Case {
+    const char* what;
+    bool killed;  // the last run was killed: its last values are in the journal, not the file
+  };
+  for (const Case& c : {Case{"closed cleanly", false}, Case{"left by a killed run", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir source, view;
+    Files::SetPrivateDir(source.path());
+    KeyValueStore::Default().Close();
+    {
+      DataManager& dm = Start();
+      dm.SetGold_Plus(321);
+      dm.SetLevel_Mode(3, 2);
+      Quit();
+    }
+    if (c.killed) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        KeyValueStore::Default().SetInt("KEY_MONEY_GOLD", 400);
+        ::raise(SIGKILL);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(std::filesystem::exists(source / (std::string(KeyValueStore::kDefaultName) + "-wal")));
+    }
+    auto disk = testing::SmallDisk::ReadOnlyView(source.path(), view.path());
+    if (!disk) GTEST_SKIP() << "no right to mount a read-only file system here";
+    Files::SetPrivateDir(view.path());
+    Log::Clear();
+    DataManager& dm = Start();
+    const int saved = c.killed ? 400 : 321;
+    EXPECT_EQ(dm.Get_Money_Gold(), saved);
+    EXPECT_EQ(menuGold->text, std::to_string(saved));
+    EXPECT_EQ(dm.GetLevel_Mode(3, 2), 1);
+    EXPECT_TRUE(store().IsReadOnly());
+    EXPECT_FALSE(store().IsSaving());
+    EXPECT_EQ(LinesWith("playing without saving"), 1);
+    dm.SetGold_Plus(9);
+    EXPECT_EQ(dm.Get_Money_Gold(), saved + 9);
+    EXPECT_EQ(LinesWith("store:"), 1) << "nothing more is said";
+    Quit();
+    disk.reset();
+    Files::SetPrivateDir(source.path());
+    EXPECT_EQ(Start().Get_Money_Gold(), saved) << "the file is as it was";
+    Quit();
+  }
+}
+
+// A storage dir whose disk is full has no room for the journal's shared memory: the store
+// opens without it, shows the saved gold, and saves again once the disk has room. Needs a
+// small file system of the test's own (skipped elsewhere).
+TEST_F(StoreTest, AFullStorageDirStillOpensTheStoreAndSavesWhenItFrees) {
+  TempDir mountPoint;
+  auto disk = testing::SmallDisk::Tmpfs(mountPoint.path(), 256 * 1024);
+  if (!disk) GTEST_SKIP() << "no right to mount a small file system here";
+  Files::SetPrivateDir(mountPoint.path());
+  KeyValueStore::Default().Close();
+  {
+    DataManager& dm = Start();
+    dm.SetGold_Plus(129);
+    Quit();
+  }
+  disk->Fill();
+  Log::Clear();
+  {
+    DataManager& dm = Start();
+    EXPECT_TRUE(store().IsOpen());
+    EXPECT_FALSE(store().IsReadOnly());
+    EXPECT_EQ(menuGold->text, "129");
+    for (int level = 1; level <= 200 && store().IsSaving(); ++level) dm.SetLevel_Mode(level, 1);
+    dm.SetGold_Plus_TextEG(129);
+    EXPECT_FALSE(store().IsSaving()) << "the disk took every write";
+    EXPECT_EQ(endGold->text, "258");
+    disk->Free();
+    dm.SetLevel_Fav(1, 1);
+    EXPECT_TRUE(store().IsSaving());
+    Quit();
+  }
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.Get_Money_Gold(), 258);
+  EXPECT_EQ(dm.GetLevel_Fav(1), 1);
+  Quit();
+}
+
 TEST_F(StoreTest, StoreThatCannotOpenReadsZeroAndTheGameGoesOn) {
   KeyValueStore kv;
   EXPECT_FALSE(kv.Open(dir / "no-such-dir/progress.sqlite"));
   EXPECT_FALSE(kv.IsOpen());
   kv.SetInt("KEY_MONEY_GOLD", 5);
-  EXPECT_EQ(kv.GetInt("KEY_MONEY_GOLD"), 0);
+  EXPECT_EQ(kv.GetInt("KEY_MONEY_GOLD"), 5) << "the run's own write counts for the run";
+  EXPECT_FALSE(kv.IsSaving());
+  EXPECT_EQ(kv.GetInt("KEY_LEVEL_MODE1_2"), 0);
   // Not moved aside: nothing was there, and nothing was damaged.
   EXPECT_FALSE(Log::Contains("moved it to"));
 }

@@ -12,6 +12,8 @@ struct Fault {
   std::string path;
   int64_t fromOffset = 0;
   int failedReads = 0;
+  bool full = false;
+  int refusedWrites = 0;
   sqlite3_vfs* real = nullptr;
   sqlite3_vfs vfs{};
   sqlite3_io_methods methods{};
@@ -35,6 +37,10 @@ int Read(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
 
 int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
 int Write(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+  if (gFault->full) {
+    ++gFault->refusedWrites;
+    return SQLITE_FULL;
+  }
   return Real(f)->pMethods->xWrite(Real(f), in, n, at);
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
@@ -107,5 +113,9 @@ FaultyDisk::~FaultyDisk() {
 }
 
 int FaultyDisk::failedReads() const { return gFault->failedReads; }
+
+void FaultyDisk::SetFull(bool full) { gFault->full = full; }
+
+int FaultyDisk::refusedWrites() const { return gFault->refusedWrites; }
 
 }  // namespace tiles::testing

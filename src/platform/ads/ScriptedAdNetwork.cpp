@@ -58,9 +58,9 @@ std::string Rest(const std::vector<std::string>& words, size_t from) {
 }  // namespace
 
 bool ScriptedAdNetwork::Load(const std::string& file, std::string& error) {
-  std::string text;
-  if (!Files::ReadTextFile(file, text)) {
-    error = "ad script " + file + ": cannot be read";
+  std::string text, why;
+  if (!Files::ReadLimitedFile(file, kMaxBytes, text, why)) {
+    error = "ad script " + file + ": " + why;
     return false;
   }
   return Parse(text, file, error);

@@ -33,7 +33,9 @@ class ScriptedAdNetwork : public AdNetwork {
     std::string message;
   };
 
-  // False with `error` (naming the line) for a file that cannot be read or a bad line.
+  // False with `error` (naming the line) for a file that cannot be read or a bad line; a
+  // directory, or a file over kMaxBytes, is refused unread.
+  static constexpr std::size_t kMaxBytes = 1 << 20;  // far more answers than a run asks for
   bool Load(const std::string& file, std::string& error);
   bool Parse(const std::string& text, const std::string& sourceName, std::string& error);
 

@@ -193,6 +193,33 @@ bool Files::ReadTextFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool Files::ReadLimitedFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string& why) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  why.clear();
+  if (S_ISDIR(info.st_mode)) why = "is a directory";
+  char chunk[65536];
+  while (why.empty()) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    if (n <= 0) break;
+    // Stops at the first byte past the limit: an endless source is never held.
+    if (out.size() + static_cast<size_t>(n) > maxBytes) why = "is larger than " + std::to_string(maxBytes) + " bytes";
+    else out.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (why.empty()) return true;
+  out.clear();
+  return false;
+}
+
 bool Files::ReadBinaryFile(const std::string& path, std::vector<std::uint8_t>& out) {
   out.clear();
   std::ifstream in(path, std::ios::binary);

@@ -7,8 +7,9 @@
 // cannot be made (a file in the way, no permission) is said in one log line; the run then
 // plays without saving: writes are skipped and reads find nothing.
 //
-// ReadTextFile and ReadBinaryFile take a full path instead: they read game data and scripts
-// wherever they are, and write nothing.
+// ReadTextFile and ReadBinaryFile take a full path instead: they read game data wherever it
+// is, and write nothing. ReadLimitedFile reads a file a person names (a script), at most a
+// given size, streamed, so an endless or huge source is refused without being held.
 //
 // WriteAllBytes is atomic: the bytes go to a temporary file in the same dir, are flushed to
 // disk, and the file is then renamed over the final name, so a process killed mid-write
@@ -47,6 +48,9 @@ class Files {
   // be opened.
   static bool ReadTextFile(const std::string& path, std::string& out);
   static bool ReadBinaryFile(const std::string& path, std::vector<std::uint8_t>& out);
+  // The file at `path` if it holds at most `maxBytes`; else false, `out` empty and `why` one
+  // phrase: "cannot be read (...)", "is a directory", "is larger than N bytes".
+  static bool ReadLimitedFile(const std::string& path, std::size_t maxBytes, std::string& out, std::string& why);
 };
 
 }  // namespace tiles
