@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/AppPause.h"
+#include "platform/ads/AdSdk.h"
 #include "platform/io/Files.h"
 #include "platform/scene/GameObject.h"
 #include "platform/input/Input.h"
@@ -18,6 +20,10 @@ namespace tiles {
 namespace {
 
 constexpr int kMaxFinger = 1000;
+
+// The run's own time: game time and the time a full-screen ad held the game, which the
+// game's clock does not count. A script's waits count it, as --quit-after and --screenshot do.
+double RunTime() { return Time::time() + AppPause::heldSeconds(); }
 
 bool ToDouble(const std::string& text, double& out) {
   char* end = nullptr;
@@ -99,6 +105,9 @@ std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& hel
     c.op = Op::Screenshot;
     c.text = l.rest;
     if (c.text.empty()) return "screenshot needs a file (screenshot FILE)";
+  } else if (l.command == "close-ad") {
+    c.op = Op::CloseAd;
+    if (!count(0)) return "close-ad takes nothing after it";
   } else if (l.command == "focus") {
     c.op = Op::Focus;
     if (!count(1) || (l.words[0] != "on" && l.words[0] != "off")) return "focus needs on or off";
@@ -157,7 +166,7 @@ bool InputScript::finished() const { return next_ >= commands_.size() && pending
 std::optional<double> InputScript::NextScreenshotTime() const {
   const double frame = Time::deltaTime() > 0 ? Time::deltaTime() : Time::kFixedStep;
   // Commands run from the next frame on, once the wait or frame count under way is over.
-  double t = std::max(Time::time() + frame, resumeAt_);
+  double t = std::max(Time::time() + frame, resumeAt_ - AppPause::heldSeconds());
   t = std::max(t, Time::time() + static_cast<double>(resumeFrame_ - Time::frameCount()) * frame);
   for (size_t i = next_; i < commands_.size(); ++i) {
     const Command& c = commands_[i];
@@ -167,6 +176,7 @@ std::optional<double> InputScript::NextScreenshotTime() const {
       case Op::Tap: t += frame; break;  // the script goes on on the next frame
       case Op::Screenshot: return t;
       case Op::Click:  // a frame later when the object is there: an early guess only draws more
+      case Op::CloseAd:
       case Op::Down:
       case Op::Up:
       case Op::Focus: break;
@@ -219,17 +229,35 @@ bool InputScript::ObjectCentre(const std::string& path, Vec2& pixel) const {
   return true;
 }
 
+// True when the script may go on: no full-screen ad is up, or its close button was pressed
+// (released on the next frame).
+bool InputScript::CloseAd() {
+  if (!AdSdk::IsShowingFullScreen()) return true;
+  Vec2 pixel;
+  if (!AdSdk::CloseTarget(pixel)) return false;
+  TapAt(pixel);
+  return true;
+}
+
+// A free finger of the script's own presses at `pixel`; the release follows on the next frame.
+void InputScript::TapAt(Vec2 pixel) {
+  int finger = 0;
+  while (std::any_of(down_.begin(), down_.end(), [finger](const Finger& f) { return f.id == finger; })) ++finger;
+  Press(finger, pixel);
+  pendingRelease_ = finger;
+}
+
 void InputScript::Step() {
   if (pendingRelease_ >= 0) {
     Release(pendingRelease_);
     pendingRelease_ = -1;
   }
-  if (Time::frameCount() < resumeFrame_ || Time::time() + 1e-9 < resumeAt_) return;
+  if (Time::frameCount() < resumeFrame_ || RunTime() + 1e-9 < resumeAt_) return;
   while (next_ < commands_.size()) {
     const Command& c = commands_[next_++];
     switch (c.op) {
       case Op::Wait:
-        resumeAt_ = Time::time() + c.seconds;
+        resumeAt_ = RunTime() + c.seconds;
         if (c.seconds > 0) return;
         break;
       case Op::Frames:
@@ -249,11 +277,7 @@ void InputScript::Step() {
           Log::Line("script line %d: no active object at %s, click skipped", c.line, c.text.c_str());
           break;
         }
-        // A free finger of the script's own; the release follows on the next frame.
-        int finger = 0;
-        while (std::any_of(down_.begin(), down_.end(), [finger](const Finger& f) { return f.id == finger; })) ++finger;
-        Press(finger, pixel);
-        pendingRelease_ = finger;
+        TapAt(pixel);
         return;
       }
       case Op::Screenshot:
@@ -265,6 +289,13 @@ void InputScript::Step() {
         break;
       case Op::Focus:
         Input::QueueFocus(c.on);
+        break;
+      case Op::CloseAd:
+        if (!CloseAd()) {
+          --next_;  // the ad is up and its close button not yet: look again next frame
+          return;
+        }
+        if (pendingRelease_ >= 0) return;
         break;
     }
   }

@@ -1,7 +1,8 @@
 // InputScript: scripted play from a text file (--script FILE).
 //
 // One command a line; blank lines and lines starting with '#' are skipped:
-//   wait S            go on S seconds of game time later
+//   wait S            go on S seconds later, counting the time a full-screen ad held the game
+//                     (the game's clock stands still under it), as --quit-after does
 //   frames N          go on N frames later
 //   tap X Y           press at (X, Y), release on the next frame
 //   down ID X Y       finger ID goes down at (X, Y)
@@ -9,6 +10,8 @@
 //   click PATH        tap at the centre of the object at PATH (as the event log writes it)
 //   screenshot FILE   hands FILE to the screenshot hook
 //   focus on|off      the app gains or loses focus
+//   close-ad          the full-screen ad on screen closed with its close button, once that
+//                     shows (the script waits for it); with no ad up, nothing
 // Positions are canvas units, origin at the canvas centre, y up (the play field's units).
 // Every line is checked when the file is read; a bad line fails the read naming its number.
 // The script runs through the input injection interface: on a touch device taps and fingers
@@ -28,7 +31,7 @@ class GameObject;
 
 class InputScript {
  public:
-  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus };
+  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus, CloseAd };
   struct Command {
     Op op = Op::Wait;
     double seconds = 0;  // Wait
@@ -67,6 +70,8 @@ class InputScript {
 
  private:
   void Press(int finger, Vec2 pixel);
+  void TapAt(Vec2 pixel);
+  bool CloseAd();
   void Release(int finger);
   bool ObjectCentre(const std::string& path, Vec2& pixel) const;
 

@@ -59,6 +59,46 @@ TEST(AppRun, APlayStandsStillWhileTheAppIsAwayAndGoesOnAfter) {
   EXPECT_GT(judged.back(), shots[1] + 1.0);
 }
 
+// The script example of docs/menus.md, as it stands there, with the default ads (the
+// simulated network, in real time): past the start-up's app-open ad to a play of level 3.
+TEST(AppRun, TheMenuDocsScriptExamplePlaysLevelThreeWithTheDefaultAds) {
+  std::ifstream doc(TILES_SOURCE_DIR "/docs/menus.md");
+  std::string line, example;
+  bool inExample = false, found = false;
+  while (std::getline(doc, line)) {
+    if (line.rfind("Example (`--script`)", 0) == 0) found = true;
+    if (found && line == "```") {
+      if (inExample) break;
+      inExample = true;
+      continue;
+    }
+    if (inExample) example += line + "\n";
+  }
+  ASSERT_NE(example.find("Level3"), std::string::npos) << example;
+  testing::TempDir dir;
+  const std::string script = dir / "script.txt", events = dir / "events.jsonl";
+  std::ofstream(script) << example;
+  std::string command = TILES_BINARY_DIR "/tiles";
+  for (const std::string arg : {"--headless", "--audio", "virtual", "--storage", (dir / "store").c_str(), "--script",
+                                script.c_str(), "--events", events.c_str(), "--quit-after", "9"}) {
+    command += " '" + arg + "'";
+  }
+  command += " 2>" + std::string(dir / "stderr.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  bool closed = false, downloaded = false, played = false;
+  std::ifstream in(events);
+  for (std::string l; std::getline(in, l);) {
+    const auto e = nlohmann::json::parse(l);
+    const std::string ev = e.value("ev", "");
+    closed |= ev == "ad" && e.value("format", "") == "app_open" && e.value("op", "") == "closed";
+    downloaded |= ev == "download" && e.value("level", 0) == 3 && e.value("op", "") == "done";
+    played |= ev == "screen" && e.value("name", "") == "play";
+  }
+  EXPECT_TRUE(closed) << "the start-up's app-open ad";
+  EXPECT_TRUE(downloaded);
+  EXPECT_TRUE(played);
+}
+
 TEST(AppRun, WithNoDisplayAndNoHeadlessItSaysSoInOneLineAndStops) {
   testing::TempDir dir;
   const std::string err = dir / "stderr.txt";

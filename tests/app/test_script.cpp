@@ -43,6 +43,7 @@ TEST(InputScriptParse, BadLinesAreNamedByNumber) {
       {"click", "s.txt:1: click needs an object path"},
       {"screenshot   ", "s.txt:1: screenshot needs a file"},
       {"focus maybe", "s.txt:1: focus needs on or off"},
+      {"close-ad now", "s.txt:1: close-ad takes nothing after it"},
   };
   for (const Case& c : cases) {
     InputScript script;
