@@ -4,6 +4,9 @@
 // touches the network or the disk.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
 #include "menus/RoadWorld.h"
 #include "platform/io/ContentPackage.h"
 #include "platform/io/ZipWriter.h"
@@ -195,36 +198,41 @@ TEST_F(LevelDownloads, NoServerAtAllEndsInTheNotice) {
 
 // A saved file that cannot be opened, or lacks an asset, is deleted (logged) and fetched again
 // once; a good copy then plays and is saved in its place.
-TEST_F(LevelDownloads, ABadSavedBundleIsFetchedAgainOnce) {
-  const std::vector<std::pair<const char*, std::vector<ZipWriter::Entry>>> bad = {
-      {"truncated", {}},
-      {"no song", {{"level_4", {'{', '}'}, true}}},
-  };
+struct BadSavedCase {
+  const char* name;
+  std::vector<ZipWriter::Entry> entries;  // none: 300 bytes that are no zip
+};
+
+void PrintTo(const BadSavedCase& c, std::ostream* out) { *out << c.name; }
+
+class BadSavedBundle : public LevelDownloads, public ::testing::WithParamInterface<BadSavedCase> {};
+
+TEST_P(BadSavedBundle, ABadSavedBundleIsFetchedAgainOnce) {
   UntilMenu();
-  for (const auto& [what, entries] : bad) {
-    std::string error;
-    if (entries.empty()) {
-      WriteFile(Files::PathOf("datalevel_4"), std::string(300, 'P'));
-    } else {
-      ASSERT_TRUE(ZipWriter::WriteFile(Files::PathOf("datalevel_4"), entries, error)) << error;
-    }
-    const int before = server.Requests("datalevel_4");
-    StartLevel(4);
-    ASSERT_TRUE(UntilPlayOrNotice()) << what;
-    EXPECT_FALSE(NoticeShown()) << what;
-    EXPECT_EQ(server.Requests("datalevel_4"), before + 1) << what;
-    EXPECT_TRUE(Saved(4));
-    bool logged = false;
-    for (const auto& line : Log::Recent()) logged |= line.find("the saved bundle is deleted") != std::string::npos;
-    EXPECT_TRUE(logged) << what;
-    // Back to the menu for the next case, as a player leaving the play would.
-    Files::Delete("datalevel_4");
-    TearDown();
-    Load("desktop");
-    UseServer();
-    UntilMenu();
+  std::string error;
+  if (GetParam().entries.empty()) {
+    WriteFile(Files::PathOf("datalevel_4"), std::string(300, 'P'));
+  } else {
+    ASSERT_TRUE(ZipWriter::WriteFile(Files::PathOf("datalevel_4"), GetParam().entries, error)) << error;
   }
-  // The fetched copy is bad too: the notice, and nothing saved.
+  StartLevel(4);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_EQ(server.Requests("datalevel_4"), 1);
+  EXPECT_TRUE(Saved(4));
+  bool logged = false;
+  for (const auto& line : Log::Recent()) logged |= line.find("the saved bundle is deleted") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, BadSavedBundle,
+                         ::testing::Values(BadSavedCase{"Truncated", {}},
+                                           BadSavedCase{"NoSong", {{"level_4", {'{', '}'}, true}}}),
+                         CaseName());
+
+// The fetched copy is bad too: the notice, and nothing saved.
+TEST_F(LevelDownloads, ABadSavedBundleWhoseFetchedCopyIsBadTooEndsInTheNotice) {
+  UntilMenu();
   WriteFile(Files::PathOf("datalevel_4"), std::string(300, 'P'));
   server.Set(Serve::NotABundle);
   StartLevel(4);

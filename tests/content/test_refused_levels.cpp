@@ -6,6 +6,7 @@
 #include "content/AssetBundles.h"
 #include "gameplay/PlayScreen.h"
 #include "platform/scene/TypeRegistry.h"
+#include "support/TestNames.h"
 
 namespace tiles::testing {
 namespace {
@@ -27,36 +28,40 @@ class RefusedLevel : public PlayScreen {
   TextAsset chart_;
 };
 
-TEST_F(RefusedLevel, ShowsTheFailureNoticeAndEndsTheShortcutRunWithItsLine) {
-  struct Case {
-    const char* what;
-    std::string from, to, speed;
-    const char* says;
-  };
-  const Case cases[] = {
-      {"a long tile of a million node heights", "\"longnode\":0}", "\"longnode\":1000000}", "", "runs on"},
-      {"a start at 3e38", "\"startpos\":254", "\"startpos\":3e38", "", "beyond the reach"},
-      {"an entry going back", "\"startpos\":12,", "\"startpos\":1,", "", "starts before"},
-      {"a song time of 1e-300", "", "", "1e-300", "outside 1 s to 1 hour"},
-      {"a song time of 1e30", "", "", "1e30", "outside 1 s to 1 hour"},
-      {"a song time far from the song's length", "", "", "300", "far from"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
-    Log::Clear();
-    PlayLevel1(c.from, c.to, c.speed);
-    EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Failed);
-    EXPECT_NE(PlayLauncher::failure().find("level 1 is refused"), std::string::npos) << PlayLauncher::failure();
-    EXPECT_NE(PlayLauncher::failure().find(c.says), std::string::npos) << PlayLauncher::failure();
-    EXPECT_LT(Time::time(), 5) << "refused on its load, not after a wait";
-    // The menu's road goes on to the failure notice, whose button leads home.
-    for (int frame = 0; frame < 60; ++frame) Frame();
-    EXPECT_TRUE(ScreenShown("download_failed"));
-    EXPECT_TRUE(Events("judge").empty()) << "nothing of the level was dealt";
-  }
+struct RefusedCase {
+  const char* name;
+  std::string from, to, speed;
+  const char* says;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+const RefusedCase kRefused[] = {
+    {"ALongTileOfAMillionNodeHeights", "\"longnode\":0}", "\"longnode\":1000000}", "", "runs on"},
+    {"AStartAt3e38", "\"startpos\":254", "\"startpos\":3e38", "", "beyond the reach"},
+    {"AnEntryGoingBack", "\"startpos\":12,", "\"startpos\":1,", "", "starts before"},
+    {"ASongTimeOf1em300", "", "", "1e-300", "outside 1 s to 1 hour"},
+    {"ASongTimeOf1e30", "", "", "1e30", "outside 1 s to 1 hour"},
+    {"ASongTimeFarFromTheSongsLength", "", "", "300", "far from"},
+};
+
+class RefusedChart : public RefusedLevel, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedChart, ShowsTheFailureNoticeAndEndsTheShortcutRunWithItsLine) {
+  const RefusedCase& c = GetParam();
+  Log::Clear();
+  PlayLevel1(c.from, c.to, c.speed);
+  EXPECT_EQ(PlayLauncher::outcome(), PlayLauncher::Outcome::Failed);
+  EXPECT_NE(PlayLauncher::failure().find("level 1 is refused"), std::string::npos) << PlayLauncher::failure();
+  EXPECT_NE(PlayLauncher::failure().find(c.says), std::string::npos) << PlayLauncher::failure();
+  EXPECT_LT(Time::time(), 5) << "refused on its load, not after a wait";
+  // The menu's road goes on to the failure notice, whose button leads home.
+  for (int frame = 0; frame < 60; ++frame) Frame();
+  EXPECT_TRUE(ScreenShown("download_failed"));
+  EXPECT_TRUE(Events("judge").empty()) << "nothing of the level was dealt";
 }
+
+INSTANTIATE_TEST_SUITE_P(Charts, RefusedChart, ::testing::ValuesIn(kRefused), CaseName());
 
 TEST_F(RefusedLevel, TheShippedLevelStillPlays) {
   PlayLevel1("", "");

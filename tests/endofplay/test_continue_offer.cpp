@@ -9,6 +9,7 @@
 #include "gameplay/PlayManager.h"
 #include "platform/input/Button.h"
 #include "platform/input/PanelGroup.h"
+#include "support/TestNames.h"
 
 namespace tiles::testing {
 namespace {
@@ -209,21 +210,21 @@ TEST_F(ContinueOffer, AContinueThatClearsTheLastTilesWinsWithTheStartTileGone) {
 
 // The player stops in a frame where the mouse button or a finger holds a tile: it lets go,
 // so the tap on continue-now after the loss takes (a button left down pressed nothing).
-TEST_F(ContinueOffer, ContinueNowTakesAfterThePlayerStoppedHoldingATile) {
-  for (const char* device : {"desktop", "phone"}) {
-    SCOPED_TRACE(device);
-    Load(device);
-    const double from = Time::time() + 8;
-    Play(1, 1, Autoplayer::Style::Perfect, Time::time() + 30, [&] { return Time::time() > from && AnythingHeld(); });
-    ASSERT_TRUE(AnythingHeld());
-    Autoplayer::Reset();
-    ASSERT_TRUE(RunUntil([&] { return ScreenShown("continue"); }, 60));
-    Click(kContinueNow);
-    EXPECT_EQ(Count("continue", "op", "now"), 1);
-    Frame();
-    EXPECT_EQ(Count("continue", "op", "paid"), 1);
-    TearDown();
-  }
+class ContinueOfferOn : public ContinueOffer, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override { Load(GetParam()); }
+};
+
+TEST_P(ContinueOfferOn, ContinueNowTakesAfterThePlayerStoppedHoldingATile) {
+  const double from = Time::time() + 8;
+  Play(1, 1, Autoplayer::Style::Perfect, Time::time() + 30, [&] { return Time::time() > from && AnythingHeld(); });
+  ASSERT_TRUE(AnythingHeld());
+  Autoplayer::Reset();
+  ASSERT_TRUE(RunUntil([&] { return ScreenShown("continue"); }, 60));
+  Click(kContinueNow);
+  EXPECT_EQ(Count("continue", "op", "now"), 1);
+  Frame();
+  EXPECT_EQ(Count("continue", "op", "paid"), 1);
 }
 
 // A finger that held a tile through the loss and was lifted while the offer was up holds
@@ -277,20 +278,18 @@ TEST_F(ContinueOffer, AFingerLiftedDuringTheOfferHoldsNothingAfterTheContinue) {
   EXPECT_TRUE(touches.lstTouches.empty()) << "the lift let go of the tile the finger pressed";
 }
 
-TEST_F(ContinueOffer, DeclineEndsThePlayWithNoLapGold) {
-  for (const char* device : {"desktop", "phone"}) {
-    Load(device);
-    LoseToTheOffer();
-    Manager().iGoldWinPlus = 12;
-    Click(kDecline);
-    EXPECT_EQ(Count("continue", "op", "declined"), 1) << device;
-    EXPECT_EQ(Manager().iGoldWinPlus, 0) << device;
-    EXPECT_FALSE(Manager().sqContinues.IsActive()) << device;
-    ASSERT_FALSE(Events("click").empty()) << device;
-    EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kDecline)->Path()) << device;
-    TearDown();
-  }
+TEST_P(ContinueOfferOn, DeclineEndsThePlayWithNoLapGold) {
+  LoseToTheOffer();
+  Manager().iGoldWinPlus = 12;
+  Click(kDecline);
+  EXPECT_EQ(Count("continue", "op", "declined"), 1);
+  EXPECT_EQ(Manager().iGoldWinPlus, 0);
+  EXPECT_FALSE(Manager().sqContinues.IsActive());
+  ASSERT_FALSE(Events("click").empty());
+  EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kDecline)->Path());
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ContinueOfferOn, ::testing::Values("desktop", "phone"), DeviceName());
 
 }  // namespace
 }  // namespace tiles::testing

@@ -264,20 +264,22 @@ TEST_F(EndScreen, ARankEarnedBeforeAReplayIsRevealedAtHome) {
 
 // A lost play that is declined reaches the end screen with no lap gold; endless mode only
 // ever ends this way.
-TEST_F(EndScreen, ADeclinedPlayEndsWithoutLapGold) {
-  for (int mode : {1, 4}) {
-    Load("desktop");
-    LoseToTheOffer(mode);
-    Click(kDecline);
-    ASSERT_TRUE(RunUntil([&] { return EndGameShown(); }, 1)) << mode;
-    const auto end = Events("end")[0];
-    EXPECT_EQ(end.value("mode", 0), mode);
-    EXPECT_EQ(end.value("gold", -1), 7 * mode * end.value("stars", 0) + end.value("score", 0) / (7 * mode)) << mode;
-    EXPECT_TRUE(Events("gold_lap").empty());
-    EXPECT_FALSE(Manager().CONTINUES->activeSelf());
-    TearDown();
-  }
+class DeclinedEnd : public EndScreen, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeclinedEnd, ADeclinedPlayEndsWithoutLapGold) {
+  const int mode = GetParam();
+  LoseToTheOffer(mode);
+  Click(kDecline);
+  ASSERT_TRUE(RunUntil([&] { return EndGameShown(); }, 1));
+  const auto end = Events("end")[0];
+  EXPECT_EQ(end.value("mode", 0), mode);
+  EXPECT_EQ(end.value("gold", -1), 7 * mode * end.value("stars", 0) + end.value("score", 0) / (7 * mode));
+  EXPECT_TRUE(Events("gold_lap").empty());
+  EXPECT_FALSE(Manager().CONTINUES->activeSelf());
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeclinedEnd, ::testing::Values(1, 4),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace tiles::testing

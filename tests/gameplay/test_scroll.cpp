@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "FieldWorld.h"
+#include "support/TestNames.h"
 
 namespace tiles::testing {
 namespace {
@@ -64,19 +68,21 @@ TEST_F(Scroll, TheStartTapSendsTheButtonsAway) {
 }
 
 // A finite song is won once every main node dealt has left after the chart ran out.
-TEST_F(Scroll, WinCountsEveryDealtMainNode) {
-  for (int count : {8, 3, 20}) {
-    TearDown();
-    Build();
-    Play(PlainEntries(count), 1);
-    const int dealt = std::min(count, 8);
-    ASSERT_TRUE(RunUntil([&] { return Won(); }, 30)) << count << " entries";
-    EXPECT_EQ(Events("win"), 1);
-    EXPECT_EQ(field->_idNodeShowed, count + dealt);
-    EXPECT_FALSE(field->gameObject()->activeSelf());
-    for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(Main(k))) << k;
-  }
+class ScrollEntries : public Scroll, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScrollEntries, WinCountsEveryDealtMainNode) {
+  const int count = GetParam();
+  Play(PlainEntries(count), 1);
+  const int dealt = std::min(count, 8);
+  ASSERT_TRUE(RunUntil([&] { return Won(); }, 30)) << count << " entries";
+  EXPECT_EQ(Events("win"), 1);
+  EXPECT_EQ(field->_idNodeShowed, count + dealt);
+  EXPECT_FALSE(field->gameObject()->activeSelf());
+  for (int k = 0; k < 8; ++k) EXPECT_FALSE(Shown(Main(k))) << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, ScrollEntries, ::testing::Values(8, 3, 20),
+                         [](const auto& info) { return "Entries" + std::to_string(info.param); });
 
 TEST_F(Scroll, TheWinWaitsForTheLastNodeToLeave) {
   Play(PlainEntries(3), 1);
@@ -88,32 +94,41 @@ TEST_F(Scroll, TheWinWaitsForTheLastNodeToLeave) {
 
 // The run-out carries the highest reach of the chart past the bottom line, also when a long
 // node ends above the last entry or the entries are out of order.
-TEST_F(Scroll, RunOutCarriesEveryNodeOut) {
-  const std::vector<std::vector<Entry>> charts = {
-      {{0, 1, 0}, {0, 2, 0}, {0, 3, 8}, {0, 5, 0}},
-      {{0, 4, 0}, {0, 1, 0}, {0, 6, 2}, {0, 2, 0}},
-  };
-  for (const auto& chart : charts) {
-    TearDown();
-    Build();
-    Play(chart, 1);
-    EXPECT_TRUE(RunUntil([&] { return Won(); }, 120));
-  }
+struct RunOutCase {
+  const char* name;
+  std::vector<Entry> chart;
+};
+
+void PrintTo(const RunOutCase& c, std::ostream* out) { *out << c.name; }
+
+class ScrollRunOut : public Scroll, public ::testing::WithParamInterface<RunOutCase> {};
+
+TEST_P(ScrollRunOut, RunOutCarriesEveryNodeOut) {
+  Play(GetParam().chart, 1);
+  EXPECT_TRUE(RunUntil([&] { return Won(); }, 120));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, ScrollRunOut,
+    ::testing::Values(RunOutCase{"ALongNodeEndsAboveTheLastEntry", {{0, 1, 0}, {0, 2, 0}, {0, 3, 8}, {0, 5, 0}}},
+                      RunOutCase{"TheEntriesAreOutOfOrder", {{0, 4, 0}, {0, 1, 0}, {0, 6, 2}, {0, 2, 0}}}),
+    CaseName());
 
 // An unknown mode (the menu never offers one, the command line may) plays once at pitch 1,
 // saying so in one line.
-TEST_F(Scroll, OtherModeIdsPlayFiniteAtPitchOne) {
-  for (int mode : {0, 5}) {
-    TearDown();
-    Build();
-    Log::Clear();
-    Play(PlainEntries(8), mode);
-    EXPECT_EQ(field->_pitch, 1.0f);
-    EXPECT_TRUE(Log::Contains("mode " + std::to_string(mode) + " is not one of modes 1 to 4")) << mode;
-    EXPECT_TRUE(RunUntil([&] { return Won(); }, 30)) << mode;
-  }
+class ScrollOtherMode : public Scroll, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScrollOtherMode, OtherModeIdsPlayFiniteAtPitchOne) {
+  const int mode = GetParam();
+  Log::Clear();
+  Play(PlainEntries(8), mode);
+  EXPECT_EQ(field->_pitch, 1.0f);
+  EXPECT_TRUE(Log::Contains("mode " + std::to_string(mode) + " is not one of modes 1 to 4"));
+  EXPECT_TRUE(RunUntil([&] { return Won(); }, 30));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScrollOtherMode, ::testing::Values(0, 5),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
 
 // Endless with six legs a pass: 1.00 then 1.02..1.10, 1.12..1.22, 1.24..1.34.
 TEST_F(Scroll, EndlessPitchLadder) {

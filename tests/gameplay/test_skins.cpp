@@ -57,24 +57,26 @@ class Skins : public FieldWorld {
 
 enum { kRegular = 0, kEdm = 1, kConvertBack = 2, kConvertIn = 3 };
 
-TEST_F(Skins, LevelStyleDressesEveryPooledNodeTheButtonAndTheBackground) {
-  for (int startsEdm : {1, 0}) {
-    SCOPED_TRACE(startsEdm);
-    Start(startsEdm, PlainEntries(10));
-    const int list = startsEdm ? kEdm : kRegular;
-    for (InfoNode* node : field->lstInfoNodePool) ExpectSkin(node, list);
-    for (InfoNode* node : field->lstInfoNodePool_Multi) ExpectSkin(node, list);
-    EXPECT_EQ(field->lstInfoNodePool.size() + field->lstInfoNodePool_Multi.size(), 17u);
-    EXPECT_EQ(Main(0)->imgNode->type, startsEdm ? ImageType::Tiled : ImageType::Sliced);
-    EXPECT_EQ(field->imgButtonStart->sprite, &sprites[list * 3]);
-    EXPECT_EQ(bg->imgBGTruoc->sprite, startsEdm ? &bgEdm : &bgDefault);
-    EXPECT_EQ(bg->EffectBGMain->activeSelf(), startsEdm == 1);
-    EXPECT_EQ(bg->EffBGWind->activeSelf(), startsEdm == 1);
-    EXPECT_FLOAT_EQ(bg->imgBGBlack->color.a, startsEdm ? 1.0f : 0.0f);
-    EXPECT_EQ(field->isTapEDM, startsEdm == 1);
-    TearDown();
-  }
+class LevelStyle : public Skins, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelStyle, LevelStyleDressesEveryPooledNodeTheButtonAndTheBackground) {
+  const int startsEdm = GetParam();
+  Start(startsEdm, PlainEntries(10));
+  const int list = startsEdm ? kEdm : kRegular;
+  for (InfoNode* node : field->lstInfoNodePool) ExpectSkin(node, list);
+  for (InfoNode* node : field->lstInfoNodePool_Multi) ExpectSkin(node, list);
+  EXPECT_EQ(field->lstInfoNodePool.size() + field->lstInfoNodePool_Multi.size(), 17u);
+  EXPECT_EQ(Main(0)->imgNode->type, startsEdm ? ImageType::Tiled : ImageType::Sliced);
+  EXPECT_EQ(field->imgButtonStart->sprite, &sprites[list * 3]);
+  EXPECT_EQ(bg->imgBGTruoc->sprite, startsEdm ? &bgEdm : &bgDefault);
+  EXPECT_EQ(bg->EffectBGMain->activeSelf(), startsEdm == 1);
+  EXPECT_EQ(bg->EffBGWind->activeSelf(), startsEdm == 1);
+  EXPECT_FLOAT_EQ(bg->imgBGBlack->color.a, startsEdm ? 1.0f : 0.0f);
+  EXPECT_EQ(field->isTapEDM, startsEdm == 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, LevelStyle, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "Edm" : "Regular"; });
 
 TEST_F(Skins, ConvertNodesHandTheOtherSkinToTheNodesDealtAfterThem) {
   // Entries 4 and 9 are long convert nodes; the first eight entries are dealt at once.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "PlayScreen.h"
 #include "audio/AudioOffset.h"
@@ -14,6 +15,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/io/ZipWriter.h"
 #include "scoring/OnGameEffect.h"
+#include "support/TestNames.h"
 
 namespace tiles::testing {
 namespace {
@@ -134,26 +136,35 @@ TEST_F(WholePlay, AMissWithOneHeartLoses) {
 
 // The player stopped in a frame where it holds a node lets go of it: the mouse button, the
 // finger or the lane key comes up in the next frame, as a lifted finger would.
-TEST_F(WholePlay, AStoppedPlayerLetsGoOfWhatItHolds) {
-  const struct {
-    const char* device;
-    Autoplayer::Style style;
-  } cases[] = {{"desktop", Autoplayer::Style::Perfect}, {"phone", Autoplayer::Style::Perfect},
-               {"desktop", Autoplayer::Style::Keys}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.device + std::string(c.style == Autoplayer::Style::Keys ? " keys" : ""));
-    TearDown();
-    Load(c.device);
-    const double from = Time::time() + 6;
-    Play(1, 1, c.style, Time::time() + 30, [&] { return Time::time() > from && AnythingHeld(); });
-    ASSERT_TRUE(AnythingHeld());
-    Autoplayer::Reset();
-    Frame();
-    EXPECT_FALSE(AnythingHeld());
-    for (int i = 0; i < 60; ++i) Frame();
-    EXPECT_FALSE(AnythingHeld()) << "and nothing goes down again";
-  }
+struct HolderCase {
+  const char* name;
+  const char* device;
+  Autoplayer::Style style;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* out) { *out << c.name; }
+
+class StoppedPlayer : public WholePlay, public ::testing::WithParamInterface<HolderCase> {
+ protected:
+  void SetUp() override { Load(GetParam().device); }
+};
+
+TEST_P(StoppedPlayer, AStoppedPlayerLetsGoOfWhatItHolds) {
+  const double from = Time::time() + 6;
+  Play(1, 1, GetParam().style, Time::time() + 30, [&] { return Time::time() > from && AnythingHeld(); });
+  ASSERT_TRUE(AnythingHeld());
+  Autoplayer::Reset();
+  Frame();
+  EXPECT_FALSE(AnythingHeld());
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_FALSE(AnythingHeld()) << "and nothing goes down again";
 }
+
+INSTANTIATE_TEST_SUITE_P(Holders, StoppedPlayer,
+                         ::testing::Values(HolderCase{"TheMouse", "desktop", Autoplayer::Style::Perfect},
+                                           HolderCase{"AFinger", "phone", Autoplayer::Style::Perfect},
+                                           HolderCase{"ALaneKey", "desktop", Autoplayer::Style::Keys}),
+                         CaseName());
 
 // A loss, then a continue: the song and the field pause together and go on together in step,
 // and the run-out starts where the song's move ends, never a leap of more than a frame's move.
@@ -185,29 +196,31 @@ TEST_F(WholePlay, AContinuedPlayStaysInStepAndIsWon) {
 
 // A loss in a frame of 1/60 s and the continue in a frame of another length: the field stands
 // from the start of the one and moves for the whole of the other, and the song keeps to it.
-TEST_F(WholePlay, AContinueInAFrameOfAnotherLengthKeepsTheSongWithTheField) {
-  for (const double step : {1.5 * kFrame, 0.6 * kFrame}) {
-    SCOPED_TRACE(step);
-    TearDown();
-    Load("desktop");
-    Play(1, 1, Autoplayer::Style::Perfect, 20);
-    Autoplayer::Reset();
-    while (Events("lost").empty() && Time::time() < 60) Frame();
-    ASSERT_EQ(Events("lost").size(), 1u);
-    Scheduler::Cancel(OnGameEffect::_instance, "WaitLose");
-    for (int i = 0; i < 60; ++i) FrameLoop::RunFrame(root.get(), step);
-    SpawnNode::instance->SetupContinues();
-    Autoplayer::Install(Autoplayer::Style::Perfect);
-    Sync sync;
-    const double until = Time::time() + 10;
-    while (Time::time() < until) {
-      FrameLoop::RunFrame(root.get(), step);
-      if (SpawnNode::instance->isGameRuning) sync.Check();
-    }
-    EXPECT_GT(sync.tiles, 5);
-    EXPECT_LT(sync.worst, 0.002);
+class ContinueFrame : public WholePlay, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ContinueFrame, AContinueInAFrameOfAnotherLengthKeepsTheSongWithTheField) {
+  const double step = GetParam() * kFrame;
+  Play(1, 1, Autoplayer::Style::Perfect, 20);
+  Autoplayer::Reset();
+  while (Events("lost").empty() && Time::time() < 60) Frame();
+  ASSERT_EQ(Events("lost").size(), 1u);
+  Scheduler::Cancel(OnGameEffect::_instance, "WaitLose");
+  for (int i = 0; i < 60; ++i) FrameLoop::RunFrame(root.get(), step);
+  SpawnNode::instance->SetupContinues();
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  Sync sync;
+  const double until = Time::time() + 10;
+  while (Time::time() < until) {
+    FrameLoop::RunFrame(root.get(), step);
+    if (SpawnNode::instance->isGameRuning) sync.Check();
   }
+  EXPECT_GT(sync.tiles, 5);
+  EXPECT_LT(sync.worst, 0.002);
 }
+
+// Frames of one and a half and of six tenths of a 1/60 s frame.
+INSTANTIATE_TEST_SUITE_P(Lengths, ContinueFrame, ::testing::Values(1.5, 0.6),
+                         [](const auto& info) { return info.param > 1 ? "Longer" : "Shorter"; });
 
 // The player's audio offset shows the tiles later against the song: a tap at the same moment
 // of the song finds its tile higher by the offset's distance.

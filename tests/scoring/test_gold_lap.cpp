@@ -10,6 +10,7 @@
 #include "platform/input/BoxTrigger.h"
 #include "scoring/InfoNodeGold.h"
 #include "scoring/NodeGoldController.h"
+#include "support/TestNames.h"
 
 namespace tiles::testing {
 namespace {
@@ -175,20 +176,23 @@ TEST_F(GoldLap, NoTouchCountsOutsideTheLap) {
 }
 
 // The autoplayer takes the tiles through the input layer: perfect every one present.
-TEST_F(GoldLap, ThePerfectAutoplayerTakesEveryTilePresent) {
-  for (const char* device : {"desktop", "phone"}) {
-    Load(device);
-    Ready();
-    const int present = Present();
-    Autoplayer::Install(Autoplayer::Style::Perfect);
-    StartLap();
-    while (gold->IsLapRunning()) Frame();
-    ASSERT_EQ(Events("gold_lap").size(), 1u) << device;
-    EXPECT_EQ(Events("gold_lap")[0].value("taken", -1), present) << device;
-    EXPECT_EQ(Autoplayer::stats().goldTaps, present) << device;
-    TearDown();
-  }
+class GoldLapAutoplay : public GoldLap, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override { Load(GetParam()); }
+};
+
+TEST_P(GoldLapAutoplay, ThePerfectAutoplayerTakesEveryTilePresent) {
+  Ready();
+  const int present = Present();
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  StartLap();
+  while (gold->IsLapRunning()) Frame();
+  ASSERT_EQ(Events("gold_lap").size(), 1u);
+  EXPECT_EQ(Events("gold_lap")[0].value("taken", -1), present);
+  EXPECT_EQ(Autoplayer::stats().goldTaps, present);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, GoldLapAutoplay, ::testing::Values("desktop", "phone"), DeviceName());
 
 }  // namespace
 }  // namespace tiles::testing

@@ -1,6 +1,7 @@
 // Box triggers: exit events on moving, scaled parents, forgetting on hide and free, point query.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,26 +75,31 @@ TEST_F(TriggersTest, BoxCarriedThroughAnotherRaisesOneExitOnEachSide) {
   EXPECT_EQ(Physics2D::overlapCount(), 0);
 }
 
-TEST_F(TriggersTest, HidingForgetsOverlapsWithoutAnEvent) {
-  struct Case {
-    const char* what;
-    bool hideNode;  // else the line
-    bool hideParent;
-  };
-  for (const Case c : {Case{"node hidden", true, false}, Case{"field hidden", true, true},
-                       Case{"line hidden", false, false}}) {
-    SetUp();
-    exits.clear();
-    frame = 0;
-    ScrollTo(65);
-    GameObject* hidden = c.hideNode ? (c.hideParent ? field : node->gameObject()) : line->gameObject();
-    hidden->SetActive(false);
-    ScrollTo(100);  // moved clear of the line while hidden
-    hidden->SetActive(true);
-    ScrollTo(110);
-    EXPECT_TRUE(exits.empty()) << c.what;
-  }
+struct HideCase {
+  const char* name;
+  bool hideNode;  // else the line
+  bool hideParent;
+};
+
+void PrintTo(const HideCase& c, std::ostream* out) { *out << c.name; }
+
+class TriggersHidden : public TriggersTest, public ::testing::WithParamInterface<HideCase> {};
+
+TEST_P(TriggersHidden, HidingForgetsOverlapsWithoutAnEvent) {
+  const HideCase& c = GetParam();
+  ScrollTo(65);
+  GameObject* hidden = c.hideNode ? (c.hideParent ? field : node->gameObject()) : line->gameObject();
+  hidden->SetActive(false);
+  ScrollTo(100);  // moved clear of the line while hidden
+  hidden->SetActive(true);
+  ScrollTo(110);
+  EXPECT_TRUE(exits.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Hidden, TriggersHidden,
+                         ::testing::Values(HideCase{"NodeHidden", true, false}, HideCase{"FieldHidden", true, true},
+                                           HideCase{"LineHidden", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggersTest, DisabledVolumeIsForgottenAndShownAgainStartsAfresh) {
   ScrollTo(65);
