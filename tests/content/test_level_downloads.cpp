@@ -10,6 +10,7 @@
 #include "menus/RoadWorld.h"
 #include "platform/io/ContentPackage.h"
 #include "platform/io/ZipWriter.h"
+#include "support/StaticHost.h"
 #include "support/TestNames.h"
 
 namespace tiles::testing {
@@ -185,6 +186,38 @@ TEST_F(LevelDownloads, ThePanelsCloseButtonAndEscapeCancelAndSaveNothing) {
   EXPECT_TRUE(Saved(6));
   // Once the level is handed over the close button does nothing.
   EXPECT_FALSE(AssetBundles::instance->CancelLoad());
+}
+
+// A download cut at 90 % keeps its bytes as a partial file (never opened as a bundle); the
+// next try asks for the rest with a range and saves exactly the published file.
+TEST_F(LevelDownloads, ADownloadCutAt90PercentIsResumedOnTheNextTry) {
+  StaticHost host;
+  host.PutDir(ContentDir());
+  host.Set({.cutAt = 0.9});
+  GameManager::urlABN = host.Url();
+  paced = true;
+  UntilMenu();
+  StartLevel(9);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  ASSERT_TRUE(NoticeShown());
+  EXPECT_FALSE(Saved(9));
+  EXPECT_TRUE(Files::Exists("datalevel_9.part"));
+  Click("LOADER/ABError/Card/ButtonHome");
+  Run(0.4);
+
+  host.Set({});
+  StartLevel(9);
+  ASSERT_TRUE(UntilPlayOrNotice());
+  ASSERT_FALSE(NoticeShown());
+  const auto seen = host.Requests("datalevel_9");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen.back().status, 206);
+  EXPECT_EQ(seen.back().ifRange, host.ETagOf("datalevel_9"));
+  EXPECT_EQ(seen.back().range.rfind("bytes=", 0), 0u);
+  EXPECT_TRUE(ReadFile(Files::PathOf("datalevel_9")) == ReadFile(ContentDir() + "/datalevel_9"));
+  EXPECT_FALSE(Files::Exists("datalevel_9.part"));
+  EXPECT_FALSE(Files::Exists("datalevel_9.part-version"));
+  EXPECT_EQ(SpawnNode::instance->_idLevel, 9);
 }
 
 TEST_F(LevelDownloads, NoServerAtAllEndsInTheNotice) {

@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 #include "platform/io/HttpClient.h"
 #include "platform/core/Log.h"
+#include "support/StaticHost.h"
 
 namespace tiles {
 namespace {
@@ -60,6 +61,13 @@ class HttpTest : public ::testing::Test {
     });
     server.Get("/to-level", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/datalevel_2");
+    });
+    server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+      // No length said first: the size shows only as the bytes come.
+      res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+        static const std::string piece(64 * 1024, 'z');
+        return sink.is_writable() && sink.write(piece.data(), piece.size());
+      });
     });
     server.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
       res.status = 503;
@@ -192,6 +200,145 @@ TEST_F(HttpTest, BodyOverTheCapIsRefused) {
   RunToEnd(client);
   EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
   EXPECT_NE(client.error().find("cap"), std::string::npos) << client.error();
+}
+
+
+// The cap holds the moment it is passed, whether or not the server said a length first, and
+// for a file:// source of endless bytes too: what was received never passes it.
+TEST_F(HttpTest, ABodyIsRefusedAsSoonAsItPassesTheCap) {
+  const std::size_t cap = 300 * 1000;
+  for (const std::string& url : {Url("/endless"), std::string("file:///dev/zero")}) {
+    SCOPED_TRACE(url);
+    for (const bool toFile : {false, true}) {
+      testing::TempDir dir;
+      HttpClient client;
+      client.SetMaxBodyBytes(cap);
+      HttpClient::Options options;
+      if (toFile) options.toFile = dir / "part";
+      client.Get(url, options);
+      RunToEnd(client);
+      EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+      EXPECT_NE(client.error().find("cap"), std::string::npos) << client.error();
+      EXPECT_LE(client.BytesReceived(), cap);
+      EXPECT_LE(client.Body().capacity(), toFile ? 0 : 2 * cap);
+      EXPECT_TRUE(client.Refused());
+    }
+  }
+}
+
+// Against a static host that keeps validators: compressed bodies, cut transfers continued,
+// ranges ignored, a version changed in between, conditional requests.
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    host.Put("datalevel_3", published);
+  }
+  void Fetch(HttpClient& client, const HttpClient::Options& options) {
+    client.Get(host.Url() + "datalevel_3", options);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!client.IsDone() && std::chrono::steady_clock::now() < deadline) client.Wait(5);
+    ASSERT_TRUE(client.IsDone());
+  }
+  // A first try cut at 90 %: the partial file and the version its bytes are of.
+  std::string CutFirstTry() {
+    host.Set({.cutAt = 0.9});
+    HttpClient client;
+    HttpClient::Options options;
+    options.toFile = part;
+    Fetch(client, options);
+    EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+    EXPECT_FALSE(client.Refused());
+    // The bytes came compressed: the file holds a decoded prefix of the published file.
+    const std::string got = testing::ReadFile(part);
+    EXPECT_GT(got.size(), published.size() / 2);
+    EXPECT_LT(got.size(), published.size());
+    EXPECT_TRUE(got == published.substr(0, got.size()));
+    host.Set({});
+    return client.validator();
+  }
+
+  testing::StaticHost host;
+  testing::TempDir dir;
+  std::string part = dir / "datalevel_3.part";
+  std::string published = Pattern(400 * 1000);
+};
+
+TEST_F(HostTest, CompressedBodiesAreAskedForAndDecoded) {
+  for (const bool unasked : {false, true}) {
+    SCOPED_TRACE(unasked ? "unasked" : "asked");
+    host.Set({.gzipUnasked = unasked});
+    for (const bool toFile : {false, true}) {
+      HttpClient client;
+      HttpClient::Options options;
+      if (toFile) options.toFile = part;
+      Fetch(client, options);
+      ASSERT_TRUE(client.Succeeded()) << client.error();
+      const std::string got = toFile ? testing::ReadFile(part) : std::string(client.Body().begin(), client.Body().end());
+      EXPECT_TRUE(got == published) << got.size();
+    }
+  }
+  EXPECT_NE(host.Requests().front().acceptEncoding.find("gzip"), std::string::npos);
+}
+
+TEST_F(HostTest, ACutTransferIsContinuedWithARangeRequest) {
+  const std::string version = CutFirstTry();
+  const std::size_t kept = testing::ReadFile(part).size();
+  ASSERT_EQ(version, host.ETagOf("datalevel_3"));
+  HttpClient client;
+  HttpClient::Options options;
+  options.toFile = part;
+  options.ifRange = version;
+  Fetch(client, options);
+  ASSERT_TRUE(client.Succeeded()) << client.error();
+  EXPECT_TRUE(client.Resumed());
+  const auto seen = host.Requests("datalevel_3").back();
+  EXPECT_EQ(seen.range, "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(seen.ifRange, version);
+  EXPECT_EQ(seen.acceptEncoding, "identity");  // a range of the plain bytes
+  EXPECT_EQ(seen.status, 206);
+  EXPECT_TRUE(testing::ReadFile(part) == published);
+}
+
+// A server that ignores the range, or has another version now, sends the whole body, which
+// replaces the partial file's bytes.
+TEST_F(HostTest, AServerIgnoringTheRangeOrChangedSinceStartsOver) {
+  struct Case {
+    const char* what;
+    bool ignoreRanges;
+    std::string now;
+  };
+  const Case cases[] = {{"ranges ignored", true, published}, {"the version changed", false, Pattern(350 * 1000) + "v2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.Put("datalevel_3", published);
+    const std::string version = CutFirstTry();
+    host.Put("datalevel_3", c.now);
+    host.Set({.ignoreRanges = c.ignoreRanges});
+    HttpClient client;
+    HttpClient::Options options;
+    options.toFile = part;
+    options.ifRange = version;
+    Fetch(client, options);
+    ASSERT_TRUE(client.Succeeded()) << client.error();
+    EXPECT_FALSE(client.Resumed());
+    EXPECT_EQ(host.Requests("datalevel_3").back().status, 200);
+    EXPECT_TRUE(testing::ReadFile(part) == c.now);
+    EXPECT_EQ(client.validator(), host.ETagOf("datalevel_3"));
+  }
+}
+
+TEST_F(HostTest, AConditionalRequestForAnUnchangedFileIsNotModified) {
+  HttpClient client;
+  HttpClient::Options options;
+  options.ifNoneMatch = host.ETagOf("datalevel_3");
+  Fetch(client, options);
+  EXPECT_EQ(client.result(), HttpClient::Result::NotModified);
+  EXPECT_TRUE(client.Body().empty());
+  host.Put("datalevel_3", published + "changed");
+  Fetch(client, options);
+  ASSERT_TRUE(client.Succeeded());
+  EXPECT_EQ(client.Body().size(), published.size() + 7);
 }
 
 }  // namespace
