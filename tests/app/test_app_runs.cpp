@@ -76,10 +76,10 @@ TEST(AppRun, TheMenuDocsScriptExamplePlaysLevelThreeWithTheDefaultAds) {
   }
   ASSERT_NE(example.find("Level3"), std::string::npos) << example;
   testing::TempDir dir;
-  const std::string script = dir / "script.txt", events = dir / "events.jsonl";
+  const std::string script = dir / "script.txt", events = dir / "events.jsonl", store = dir / "store";
   std::ofstream(script) << example;
   std::string command = TILES_BINARY_DIR "/tiles";
-  for (const std::string arg : {"--headless", "--audio", "virtual", "--storage", (dir / "store").c_str(), "--script",
+  for (const std::string arg : {"--headless", "--audio", "virtual", "--storage", store.c_str(), "--script",
                                 script.c_str(), "--events", events.c_str(), "--quit-after", "9"}) {
     command += " '" + arg + "'";
   }
