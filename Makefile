@@ -96,7 +96,7 @@ PACKAGE ?= $(BUILD)/tiles-linux.tar.gz
 CONTENT_URL ?= http://127.0.0.1:8000/
 package: build
 	@rm -rf $(BUILD)/package && mkdir -p $(BUILD)/package/tiles/bin
-	@strip -o $(BUILD)/package/tiles/bin/tiles $(BUILD)/tiles
+	@strip -o $(BUILD)/package/tiles/bin/tiles $(BUILD)/tiles-player
 	@cp -r $(BUILD)/data $(BUILD)/package/tiles/data
 	@sed 's|@CONTENT_URL@|$(CONTENT_URL)|' scripts/package-launcher > $(BUILD)/package/tiles/tiles
 	@chmod +x $(BUILD)/package/tiles/tiles

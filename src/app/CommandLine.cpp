@@ -344,4 +344,11 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
   return o;
 }
 
+std::string DeveloperSwitchIn(const Options& options) {
+  if (options.ads == "bypass") return "--ads bypass";
+  if (options.ads.rfind("script:", 0) == 0) return "--ads script:FILE";
+  if (!options.autoplay.empty()) return "--autoplay";
+  return "";
+}
+
 }  // namespace tiles

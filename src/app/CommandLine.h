@@ -34,6 +34,10 @@ struct Options {
   bool drawAllFrames = false;  // headless: draw every frame, even those nothing captures
   bool verbose = false;        // debug log lines on the terminal too
   bool help = false;
+  // The developer switches are taken (--ads bypass, --ads script:FILE, --autoplay, --play of
+  // a locked mode). False in the player's build (`make package`): they would mint gold and
+  // unlock modes in the player's real progress.
+  bool developerSwitches = true;
   std::vector<std::string> warnings;  // one line each (an option given twice...), said as the run starts
 };
 
@@ -42,5 +46,9 @@ struct Options {
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
 const char* UsageText();
+
+// The first developer switch the options give ("--ads bypass", "--ads script:FILE",
+// "--autoplay"), or "" for none. `--play` of a locked mode is found once the store is read.
+std::string DeveloperSwitchIn(const Options& options);
 
 }  // namespace tiles

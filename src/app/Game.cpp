@@ -273,6 +273,7 @@ bool GameRun::LoadFirstScreen() {
   std::string error;
   const std::string firstSet = FirstScreenSet(dataDir_);
   // --play goes the player's road: boot, the start-up loading, then the level's row and mode.
+  PlayLauncher::playsLockedModes = options_.developerSwitches;
   if (options_.playLevel && !PlayLauncher::Begin(*options_.playLevel, options_.playMode, error)) {
     return StartupFailed(error);
   }

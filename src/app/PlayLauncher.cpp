@@ -36,11 +36,24 @@ bool LoadBuiltIn(const std::string& dataDir, PlayLauncher::LevelData& out, std::
   return out.song != nullptr;
 }
 
+// The mode has a price and is not unlocked in the store.
+bool ModeLocked(int level, int mode) {
+  const auto& prices = DataManager::listLevels[level - 1].lstPrice;
+  const bool free = mode > static_cast<int>(prices.size()) || prices[mode - 1] == 0;
+  return !free && !(DataManager::instance && DataManager::instance->GetLevel_Mode(level, mode) == 1);
+}
+
 // Once the menu is usable, the row and the mode are started as taps would start them.
 Task Shortcut(int level, int mode) {
   co_await Until([] { return LoaderManager::instance && LoaderManager::instance->IsStartupDone(); });
   if (level > static_cast<int>(DataManager::listLevels.size())) {
     PlayLauncher::Fail(NotInCatalogue(level));
+    co_return;
+  }
+  if (!PlayLauncher::playsLockedModes && ModeLocked(level, mode)) {
+    Log::Line("--play %d:%d: mode %d of level %d is locked; its popup shows, to unlock it there", level, mode,
+              mode, level);
+    if (GameMenuManager::instance) GameMenuManager::instance->ShowModeShortcut(level);
     co_return;
   }
   // The run ends with a failed load's cause as its start-up error; the load need not say it too.

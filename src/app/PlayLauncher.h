@@ -9,6 +9,9 @@
 // LoadLevel reads a level the way the game's files hold it (level 1 from the data dir, any
 // other from its bundle in a content dir), for tests and tools that want its chart and song.
 //
+// In the player's build (`make package`) a locked mode is not played: the shortcut opens the
+// level's mode popup, where the mode is bought or unlocked as a player does, with one line.
+//
 // A shortcut that cannot be taken (a level past the catalogue, a menu without rows) ends the
 // run with its reason and a non-zero exit.
 #pragma once
@@ -45,6 +48,8 @@ class PlayLauncher {
   static const std::string& failure();
   static bool isRunOver() { return outcome() != Outcome::Running; }
   static void Reset();
+  // False in the player's build: `--play` of a locked mode stops at its popup.
+  static inline bool playsLockedModes = true;
   static inline const bool resetRegistered = (AddWorldReset(&PlayLauncher::Reset), true);
 };
 

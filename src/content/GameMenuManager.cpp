@@ -75,10 +75,15 @@ void GameMenuManager::Mode_To_GamePlay(int idMode) {
 }
 
 bool GameMenuManager::PlayShortcut(int idLevel, int idMode) {
+  if (!ShowModeShortcut(idLevel)) return false;
+  Mode_To_GamePlay(idMode);
+  return true;
+}
+
+bool GameMenuManager::ShowModeShortcut(int idLevel) {
   const LevelManager* list = LevelManager::instance;
   if (!list || idLevel < 1 || idLevel > static_cast<int>(list->lstLevel.size())) return false;
   Level_To_ShowMode(list->lstLevel[idLevel - 1]);
-  Mode_To_GamePlay(idMode);
   return true;
 }
 

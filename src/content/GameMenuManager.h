@@ -48,6 +48,8 @@ class GameMenuManager : public ComponentOf<GameMenuManager> {
   // `--play LEVEL:MODE`: the same road as a tap on the level's row and then on the mode,
   // whether the mode is unlocked or not (nothing is stored). False for a level with no row.
   bool PlayShortcut(int idLevel, int idMode);
+  // The tap on the level's row alone: its mode popup opens. False for a level with no row.
+  bool ShowModeShortcut(int idLevel);
 
   // The remembered row's rank marker of `idMode`: where it is, and lighting it.
   Vec3 posRankLevel(int idMode) const;
