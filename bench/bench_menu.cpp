@@ -23,7 +23,7 @@
 #include "ProcessCpu.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "menus/LevelManager.h"
 #include "platform/EngineReset.h"
 #include "platform/FrameLoop.h"

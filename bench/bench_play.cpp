@@ -28,7 +28,7 @@
 #include "app/Registration.h"
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "endofplay/GiftEG.h"

@@ -2,8 +2,8 @@
 
 #include "ads/AdSettings.h"
 #include "audio/MusicManager.h"
-#include "content/GameMenuManager.h"
-#include "content/LoaderManager.h"
+#include "flow/GameMenuManager.h"
+#include "flow/LoaderManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "endofplay/GiftEG.h"
 #include "menus/InfoMode.h"

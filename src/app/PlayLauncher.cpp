@@ -2,8 +2,8 @@
 
 #include "content/AssetBundles.h"
 #include "content/DataManager.h"
-#include "content/GameMenuManager.h"
-#include "content/LoaderManager.h"
+#include "flow/GameMenuManager.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/audio/AudioLibrary.h"

@@ -5,13 +5,13 @@
 #include "audio/SfxManager.h"
 #include "content/AssetBundles.h"
 #include "content/DataManager.h"
-#include "content/GameMenuManager.h"
-#include "content/LoadOpenGame.h"
-#include "content/LoaderManager.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "endofplay/GiftEG.h"
 #include "endofplay/StarEndGame.h"
+#include "flow/GameMenuManager.h"
+#include "flow/LoadOpenGame.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoLineTap.h"
 #include "gameplay/InfoNode.h"
@@ -60,11 +60,12 @@ void RegisterAllTypes() {
   GiftEG::Bind(types);
   DiamondRewardManager::Bind(types);
   // content/
+  AssetBundles::Bind(types);
+  DataManager::Bind(types);
+  // flow/
   LoadOpenGame::Bind(types);
   LoaderManager::Bind(types);
-  AssetBundles::Bind(types);
   GameMenuManager::Bind(types);
-  DataManager::Bind(types);
   // menus/
   LevelManager::Bind(types);
   InfoLevel::Bind(types);

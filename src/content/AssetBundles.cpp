@@ -7,7 +7,7 @@
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
 #include "content/LevelCheck.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/audio/AudioLibrary.h"

@@ -7,7 +7,7 @@
 #include "ads/AdsManager.h"
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "endofplay/GiftEG.h"
 #include "endofplay/StarEndGame.h"
 #include "gameplay/BGManager.h"

@@ -9,7 +9,7 @@
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoNode.h"
 #include "platform/input/Button.h"

@@ -2,7 +2,7 @@
 
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
-#include "content/GameMenuManager.h"
+#include "flow/GameMenuManager.h"
 #include "menus/LevelManager.h"
 #include "platform/core/EventLog.h"
 #include "platform/scene/GameObject.h"

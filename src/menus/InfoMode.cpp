@@ -5,7 +5,7 @@
 #include "ads/AdsManager.h"
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
-#include "content/GameMenuManager.h"
+#include "flow/GameMenuManager.h"
 #include "menus/ModeController.h"
 #include "platform/core/EventLog.h"
 #include "platform/scene/GameObject.h"

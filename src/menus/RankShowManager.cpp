@@ -1,6 +1,6 @@
 #include "menus/RankShowManager.h"
 
-#include "content/GameMenuManager.h"
+#include "flow/GameMenuManager.h"
 #include "menus/InfoLevel.h"
 #include "platform/core/EventLog.h"
 #include "platform/scene/GameObject.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ads/AdsManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "services/GameManager.h"
 #include "platform/scene/Text.h"
 #include "platform/EngineReset.h"

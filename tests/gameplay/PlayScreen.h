@@ -16,7 +16,7 @@
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "support/TempDir.h"
 #include "gameplay/SpawnNode.h"

@@ -10,7 +10,7 @@
 
 #include "app/Registration.h"
 #include "content/DataManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"

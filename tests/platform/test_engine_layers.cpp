@@ -66,7 +66,7 @@ TEST(EngineLayers, EachLayerIncludesOnlyTheLayersBelowIt) {
 
 TEST(EngineLayers, OnlyTheEngineIncludesTheSystemLibraries) {
   const std::regex library(R"re(#include\s*<(SDL|AL/|al\.h|alc\.h|curl/|zip\.h|sqlite3|sndfile))re");
-  for (const char* game : {"gameplay", "scoring", "endofplay", "content", "menus", "audio", "ads", "services", "app"}) {
+  for (const char* game : {"gameplay", "scoring", "endofplay", "content", "flow", "menus", "audio", "ads", "services", "app"}) {
     if (!fs::exists(kSrc / game)) continue;
     ForEachSource(kSrc / game, [&](const fs::path& file) {
       EXPECT_FALSE(std::regex_search(ReadAll(file), library)) << file.generic_string();

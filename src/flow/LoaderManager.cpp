@@ -1,4 +1,4 @@
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 
 #include "audio/MusicManager.h"
 #include "content/AssetBundles.h"

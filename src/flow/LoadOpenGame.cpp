@@ -1,4 +1,4 @@
-#include "content/LoadOpenGame.h"
+#include "flow/LoadOpenGame.h"
 
 #include "platform/LayoutLoader.h"
 #include "platform/core/Time.h"

@@ -1,9 +1,9 @@
-#include "content/GameMenuManager.h"
+#include "flow/GameMenuManager.h"
 
 #include "ads/AdsManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "menus/InfoLevel.h"
 #include "menus/LevelManager.h"
