@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gameplay/InfoNode.h"
+#include "gameplay/PlayManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/input/Button.h"
@@ -135,7 +136,7 @@ void Press(Finger& f, int id, InfoNode* n) {
   ++S().stats.presses;
 }
 
-constexpr char kLaneKeys[] = {'d', 'f', 'j', 'k'};
+constexpr const char* kLaneKeys = PlayManager::kLaneKeys;
 constexpr int kStartLane = 1;
 
 void Release(Finger& f, int id) {
@@ -297,11 +298,30 @@ bool GoesFor(int index) {
   return true;
 }
 
+// The lane keys on the gold tiles that meet the tap line; a key is down for one frame.
+void PlayGoldKeys(const NodeGoldController& gold) {
+  State& s = S();
+  for (int lane = 0; lane < 4; ++lane) {
+    Finger& f = s.fingers[lane];
+    if (f.down) {
+      Release(f, lane);
+    } else if (gold.GoldAtLine(lane)) {
+      f = Finger{true, nullptr, 0, {}, Time::frameCount(), true};
+      Input::QueueKey(kLaneKeys[lane], true);
+      ++s.stats.goldTaps;
+    }
+  }
+}
+
 void PlayGold(const NodeGoldController& gold) {
   State& s = S();
   if (!s.inLap) {
     s.inLap = true;
     s.goldDecided.assign(gold.lstNodeGold.size(), 0);
+  }
+  if (s.style == Autoplayer::Style::Keys) {
+    PlayGoldKeys(gold);
+    return;
   }
   const bool touch = Screen::IsTouchDevice();
   const int fingers = touch ? kNodeFingers : 1;

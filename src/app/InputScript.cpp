@@ -1,6 +1,7 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +46,17 @@ std::string Trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
+// The key a script names: a letter or digit, or one of the named keys.
+int KeyNamed(const std::string& name) {
+  if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+    return std::tolower(static_cast<unsigned char>(name[0]));
+  }
+  if (name == "space") return Input::kKeySpace;
+  if (name == "enter") return Input::kKeyEnter;
+  if (name == "escape") return Input::kKeyEscape;
+  return -1;
+}
+
 // One line's words after the command; `rest` is the text after the command, trimmed.
 struct Line {
   std::string command, rest;
@@ -62,8 +74,9 @@ Line Split(const std::string& text) {
 }
 
 // Checks one line into `c`; returns the reason it is wrong, or "" when it is right.
-// `held` follows the fingers that `down` put down, so `up` of a finger not down is caught.
-std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& held) {
+// `held` follows the fingers that `down` put down, so `up` of a finger not down is caught;
+// `keys` does the same for the keys that `press` holds.
+std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& held, std::set<int>& keys) {
   using Op = InputScript::Op;
   auto count = [&](size_t n) { return l.words.size() == n; };
   auto position = [&](size_t at) {
@@ -112,6 +125,13 @@ std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& hel
     c.op = Op::Focus;
     if (!count(1) || (l.words[0] != "on" && l.words[0] != "off")) return "focus needs on or off";
     c.on = l.words[0] == "on";
+  } else if (l.command == "key" || l.command == "press" || l.command == "release") {
+    c.op = l.command == "key" ? Op::Key : (l.command == "press" ? Op::Press : Op::Release);
+    c.count = count(1) ? KeyNamed(l.words[0]) : -1;
+    if (c.count < 0) return l.command + " needs a key: a letter, a digit, space, enter or escape";
+    if (c.op == Op::Press && !keys.insert(c.count).second) return "key " + l.words[0] + " is already down";
+    if (c.op == Op::Release && !keys.erase(c.count)) return "key " + l.words[0] + " is not down";
+    if (c.op == Op::Key && keys.count(c.count)) return "key " + l.words[0] + " is held down";
   } else {
     return "unknown command " + l.command;
   }
@@ -131,7 +151,7 @@ bool InputScript::Load(const std::string& file, std::string& error) {
 
 bool InputScript::Parse(const std::string& text, const std::string& sourceName, std::string& error) {
   std::vector<Command> commands;
-  std::set<int> held;
+  std::set<int> held, keys;
   std::istringstream in(text);
   std::string raw;
   for (int number = 1; std::getline(in, raw); ++number) {
@@ -139,7 +159,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
     if (body.empty() || body[0] == '#') continue;
     Command c;
     c.line = number;
-    const std::string reason = ParseLine(Split(body), c, held);
+    const std::string reason = ParseLine(Split(body), c, held, keys);
     if (!reason.empty()) {
       error = sourceName + ":" + std::to_string(number) + ": " + reason;
       return false;
@@ -161,7 +181,9 @@ void InputScript::Start(std::function<GameObject*()> canvas, bool touchDevice) {
   Input::AddSource([this] { Step(); });
 }
 
-bool InputScript::finished() const { return next_ >= commands_.size() && pendingRelease_ < 0; }
+bool InputScript::finished() const {
+  return next_ >= commands_.size() && pendingRelease_ < 0 && pendingKey_ < 0;
+}
 
 std::optional<double> InputScript::NextScreenshotTime() const {
   const double frame = Time::deltaTime() > 0 ? Time::deltaTime() : Time::kFixedStep;
@@ -173,13 +195,16 @@ std::optional<double> InputScript::NextScreenshotTime() const {
     switch (c.op) {
       case Op::Wait: t += c.seconds; break;
       case Op::Frames: t += c.count * frame; break;
-      case Op::Tap: t += frame; break;  // the script goes on on the next frame
+      case Op::Tap:
+      case Op::Key: t += frame; break;  // the script goes on on the next frame
       case Op::Screenshot: return t;
       case Op::Click:  // a frame later when the object is there: an early guess only draws more
       case Op::CloseAd:
       case Op::Down:
       case Op::Up:
-      case Op::Focus: break;
+      case Op::Focus:
+      case Op::Press:
+      case Op::Release: break;
     }
   }
   return std::nullopt;
@@ -252,6 +277,10 @@ void InputScript::Step() {
     Release(pendingRelease_);
     pendingRelease_ = -1;
   }
+  if (pendingKey_ >= 0) {
+    Input::QueueKey(pendingKey_, false);
+    pendingKey_ = -1;
+  }
   if (Time::frameCount() < resumeFrame_ || RunTime() + 1e-9 < resumeAt_) return;
   while (next_ < commands_.size()) {
     const Command& c = commands_[next_++];
@@ -296,6 +325,14 @@ void InputScript::Step() {
           return;
         }
         if (pendingRelease_ >= 0) return;
+        break;
+      case Op::Key:
+        Input::QueueKey(c.count, true);
+        pendingKey_ = c.count;
+        return;
+      case Op::Press:
+      case Op::Release:
+        Input::QueueKey(c.count, c.op == Op::Press);
         break;
     }
   }

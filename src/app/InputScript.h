@@ -12,6 +12,10 @@
 //   focus on|off      the app gains or loses focus
 //   close-ad          the full-screen ad on screen closed with its close button, once that
 //                     shows (the script waits for it); with no ad up, nothing
+//   key NAME          presses key NAME, releases it on the next frame
+//   press NAME        key NAME goes down (held until its release)
+//   release NAME      key NAME comes up
+// Key names: a letter or digit (d f j k are the lanes), space, enter, escape.
 // Positions are canvas units, origin at the canvas centre, y up (the play field's units).
 // Every line is checked when the file is read; a bad line fails the read naming its number.
 // The script runs through the input injection interface: on a touch device taps and fingers
@@ -31,11 +35,11 @@ class GameObject;
 
 class InputScript {
  public:
-  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus, CloseAd };
+  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus, CloseAd, Key, Press, Release };
   struct Command {
     Op op = Op::Wait;
     double seconds = 0;  // Wait
-    int count = 0;       // Frames; finger id for Down and Up
+    int count = 0;       // Frames; finger id for Down and Up; the key of Key, Press and Release
     Vec2 position;       // Tap, Down (canvas units)
     std::string text;    // Click path, Screenshot file
     bool on = false;     // Focus
@@ -82,6 +86,7 @@ class InputScript {
   double resumeAt_ = 0;
   long long resumeFrame_ = 0;
   int pendingRelease_ = -1;  // finger of a tap or click that lifts on the next frame
+  int pendingKey_ = -1;      // key of a `key` command that comes up on the next frame
   struct Finger {
     int id;
     Vec2 pixel;

@@ -15,6 +15,7 @@
 #include "gameplay/BGManager.h"
 #include "gameplay/InfoLineTap.h"
 #include "gameplay/InfoNode.h"
+#include "gameplay/PauseManager.h"
 #include "gameplay/PlayManager.h"
 #include "gameplay/SpawnNode.h"
 #include "menus/InfoLevel.h"
@@ -48,6 +49,7 @@ void RegisterAllTypes() {
   SpawnNode::Bind(types);
   InfoNode::Bind(types);
   PlayManager::Bind(types);
+  PauseManager::Bind(types);
   BGManager::Bind(types);
   InfoLineTap::Bind(types);
   // scoring/

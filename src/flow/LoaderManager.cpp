@@ -158,6 +158,7 @@ void LoaderManager::LoadEndGameToHome(bool isRankOn) {
     Show(GAMEMENU, true);
     Show(GAMEPLAY, false);
     if (LevelManager::instance) LevelManager::instance->SetupRanks();
+    Show(PLAY, false);  // the way home from a pause leaves the play screen itself
     if (DataManager::instance) DataManager::instance->LoadDataMoney();
     if (MusicManager::instance) MusicManager::instance->PlayMainMusic();
     NoteScreen("menu");

@@ -4,6 +4,7 @@
 
 #include "gameplay/InfoNode.h"
 #include "gameplay/SpawnNode.h"
+#include "platform/AppPause.h"
 #include "platform/core/EventLog.h"
 #include "platform/input/BoxTrigger.h"
 #include "platform/input/Button.h"
@@ -19,7 +20,6 @@ namespace tiles {
 
 namespace {
 
-constexpr char kLaneKeys[] = {'d', 'f', 'j', 'k'};
 constexpr int kKeyFinger = 100;  // finger ids of the lane keys: 100 + lane
 constexpr int kStartLane = 1;    // the start tile's lane
 
@@ -27,6 +27,9 @@ constexpr int kStartLane = 1;    // the start tile's lane
 
 void PlayManager::Update(float /*dt*/) {
   if (!SpawnNode::instance) return;
+  // While the game holds itself still (its pause panel, its count-in) nothing is pressed;
+  // a finger or key lifted meanwhile still lets go of its tile.
+  takesPresses_ = !AppPause::IsHeldByGame();
   if (!SpawnNode::instance->isGameRuning) {
     // No touch is read while the play stands, and the holds ended when it stopped: a finger
     // lifted meanwhile would keep its entry, and its next lift after a continue would let go
@@ -46,7 +49,7 @@ void PlayManager::Update(float /*dt*/) {
 
 void PlayManager::PressStartByKey() {
   Button* start = SpawnNode::instance->ButtonStart;
-  if (!start || !Input::GetKeyDown(kLaneKeys[kStartLane])) return;
+  if (!start || !takesPresses_ || !Input::GetKeyDown(kLaneKeys[kStartLane])) return;
   if (!start->gameObject()->activeInHierarchy() || !UiInput::IsUsable(*start)) return;
   if (EventLog::IsOpen()) EventLog::Write("click", {{"path", start->gameObject()->Path()}, {"by", "key"}});
   start->Click();
@@ -56,8 +59,9 @@ void PlayManager::PollKeys() {
   for (int lane = 0; lane < 4; ++lane) {
     const int finger = kKeyFinger + lane;
     if (Input::GetKeyDown(kLaneKeys[lane])) {
-      InfoNode* node = LowestInLane(lane);
-      if (!node) continue;
+      if (!takesPresses_) continue;
+      InfoNode* node = LowestAtLine(lane);
+      if (!node) continue;  // a press on empty space costs nothing
       // The finger lands where the tile meets the tap line, or on the tile's nearest end.
       const SpawnNode& field = *SpawnNode::instance;
       const float bottom = node->transform()->WorldPosition().y;
@@ -76,19 +80,28 @@ void PlayManager::PollKeys() {
   }
 }
 
-// The lowest tile of the lane on screen (below the top of the play area, its top above the
-// bottom of the screen) that no finger has pressed, of either pool.
-InfoNode* PlayManager::LowestInLane(int lane) {
+bool PlayManager::MeetsTapLine(float bottom, float top) {
+  const SpawnNode* field = SpawnNode::instance;
+  if (!field || !field->LineTap) return false;
+  const RectTransform& line = *field->LineTap;
+  const float scale = line.WorldScale().y;
+  const float half = 0.5f * line.Size().y * scale + kKeyReach * scale;
+  const float y = line.WorldPosition().y;
+  return bottom <= y + half && top >= y - half;
+}
+
+// The lowest tile of the lane, of either pool, that no finger has pressed and that meets the
+// tap line as a key reaches it.
+InfoNode* PlayManager::LowestAtLine(int lane) {
   const SpawnNode& field = *SpawnNode::instance;
   const float x = static_cast<float>(field.lstXPos[static_cast<size_t>(lane)]);
-  const float screenBottom = -0.5f * static_cast<float>(Screen::height());
   InfoNode* lowest = nullptr;
   auto consider = [&](InfoNode* node) {
     if (!node || !node->gameObject()->activeInHierarchy() || node->isTouchDown) return;
-    if (node->transform()->LocalPosition().x != x || node->LowerEdge() > field._posOutTop) return;
-    const float top = node->transform()->WorldPosition().y +
-                      (node->isLongNode ? node->longNode : node->sizeNodeY) * node->scaleX;
-    if (top < screenBottom) return;
+    if (node->transform()->LocalPosition().x != x) return;
+    const float bottom = node->transform()->WorldPosition().y;
+    const float top = bottom + (node->isLongNode ? node->longNode : node->sizeNodeY) * node->scaleX;
+    if (!MeetsTapLine(bottom, top)) return;
     if (!lowest || node->LowerEdge() < lowest->LowerEdge()) lowest = node;
   };
   for (InfoNode* node : field.lstInfoNodePool) consider(node);
@@ -100,6 +113,7 @@ void PlayManager::PollTouches() {
   for (int i = 0; i < Input::touchCount(); ++i) {
     const Touch touch = Input::GetTouch(i);
     if (touch.phase == TouchPhase::Began) {
+      if (!takesPresses_) continue;
       float worldY = 0;
       if (InfoNode* node = NodeAt(touch.position.x, touch.position.y, worldY)) {
         node->TouchDownNode(worldY);
@@ -119,6 +133,7 @@ void PlayManager::PollTouches() {
 
 void PlayManager::PollMouse() {
   if (Input::GetMouseButtonDown(0)) {
+    if (!takesPresses_) return;
     const Vec2 pixel = Input::mousePosition();
     float worldY = 0;
     if (InfoNode* node = NodeAt(pixel.x, pixel.y, worldY)) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "endofplay/GamePlayManager.h"
+#include "gameplay/PlayManager.h"
+#include "gameplay/SpawnNode.h"
+#include "platform/AppPause.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
@@ -10,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/Physics2D.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/RectTransform.h"
 #include "scoring/InfoNodeGold.h"
 #include "platform/scene/TypeRegistry.h"
 
@@ -103,11 +107,13 @@ void NodeGoldController::ResetGoldwin() {
 // --- touches
 
 void NodeGoldController::Update(float /*dt*/) {
+  if (AppPause::IsHeldByGame()) return;
   if (Screen::IsTouchDevice()) {
     PollTouches();
   } else {
     PollMouse();
   }
+  PollKeys();
 }
 
 void NodeGoldController::PollTouches() {
@@ -130,6 +136,31 @@ void NodeGoldController::PollTouches() {
 void NodeGoldController::PollMouse() {
   if (!Input::GetMouseButtonDown(0)) return;
   if (InfoNodeGold* node = NodeAt(Input::mousePosition())) Take(node);
+}
+
+void NodeGoldController::PollKeys() {
+  for (int lane = 0; lane < 4; ++lane) {
+    if (!Input::GetKeyDown(PlayManager::kLaneKeys[lane])) continue;
+    if (InfoNodeGold* node = GoldAtLine(lane)) Take(node);
+  }
+}
+
+InfoNodeGold* NodeGoldController::GoldAtLine(int lane) const {
+  const SpawnNode* field = SpawnNode::instance;
+  if (!field || lane < 0 || lane >= static_cast<int>(field->lstXPos.size())) return nullptr;
+  const float x = static_cast<float>(field->lstXPos[static_cast<size_t>(lane)]);
+  InfoNodeGold* lowest = nullptr;
+  float lowestBottom = 0;
+  for (InfoNodeGold* node : lstNodeGold) {
+    const RectTransform& r = node->gameObject()->rect();
+    if (!node->gameObject()->activeInHierarchy() || r.LocalPosition().x != x) continue;
+    const float bottom = r.WorldMatrix().Apply(r.RectMin()).y;
+    const float top = r.WorldMatrix().Apply(r.RectMin() + r.Size()).y;
+    if (!PlayManager::MeetsTapLine(bottom, top) || (lowest && bottom >= lowestBottom)) continue;
+    lowest = node;
+    lowestBottom = bottom;
+  }
+  return lowest;
 }
 
 InfoNodeGold* NodeGoldController::NodeAt(Vec2 pixel) {

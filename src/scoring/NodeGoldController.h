@@ -11,7 +11,9 @@
 // Touches are read once a frame while the block's object is active, that is during the lap
 // only. On a touch screen a finger that lands on a gold node takes it and counts; with the
 // mouse (the desktop, where the mouse is the player's only finger) a press takes it and
-// counts the same way.
+// counts the same way. The lane keys D F J K take the gold node of their lane that meets the
+// tap line, as they take the play's tiles. While the game holds itself still (a pause, a
+// count-in) nothing is taken.
 #pragma once
 
 #include <vector>
@@ -60,11 +62,15 @@ class NodeGoldController : public ComponentOf<NodeGoldController> {
   void MoveGoldWin();
 
   bool IsLapRunning() const { return lap_.IsActive(); }
+  // The lowest gold node of lane 0..3 still there that meets the tap line as a lane key
+  // reaches it, or nullptr.
+  InfoNodeGold* GoldAtLine(int lane) const;
 
  private:
   void ResetGoldwin();
   void PollTouches();
   void PollMouse();
+  void PollKeys();
   // The gold node at a screen pixel, or nullptr.
   static InfoNodeGold* NodeAt(Vec2 pixel);
   void Take(InfoNodeGold* node);

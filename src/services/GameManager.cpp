@@ -100,8 +100,10 @@ void GameManager::RateClick() { OpenStorePage(); }
 void GameManager::PolicyClick() { OpenPolicyPage(); }
 
 void GameManager::OpenStorePage() {
-  if (Links::Open(Pack + idRate)) return;
-  Log::Line("store link not opened; opening the store's web page instead");
+  // Where no app takes store links (a desktop), the store's web page shows the same listing;
+  // only when that fails too does the player's click fail, in one line.
+  if (Links::TryOpen(Pack + idRate)) return;
+  Log::Debug("store link not opened; opening the store's web page instead");
   Links::Open(urlStoreWeb + idRate);
 }
 

@@ -68,10 +68,15 @@ TEST_P(AdPause, ThePlayStandsStillUnderAFullScreenAdOnlyWhenThePauseOptionIsOnAn
     return;
   }
 
-  // The ad closes: the play goes on from where it stood.
+  // The ad closes: a count-in of three seconds, then the play goes on from where it stood.
   for (int i = 0; i < 120 && AdSdk::IsShowingFullScreen(); ++i) Step();
   ASSERT_FALSE(AdSdk::IsShowingFullScreen());
   EXPECT_EQ(music.time(), song);
+  const size_t counts = Events("countin").size();
+  for (int i = 0; i < 180; ++i) Step();
+  EXPECT_EQ(music.time(), song) << "the song waits for the count-in";
+  EXPECT_EQ(FieldY(), field);
+  EXPECT_EQ(Events("countin").size(), counts + 4) << "3, 2, 1, 0";
   const size_t judged = Events("judge").size();
   for (int i = 0; i < 60; ++i) Step();
   EXPECT_FALSE(AudioDevice::IsSuspended());

@@ -55,7 +55,7 @@ TEST(AppAdPause, APlayStandsStillUnderTheAdThatTheReturnFromTheBackgroundShows) 
                           "load app_open * +1 loaded\n"
                           "show app_open 1 +1 presented +2 closed\n"
                           "show app_open 2 +1 presented +120 closed\n",
-                          {"--play", "1:1", "--autoplay", "--script", script, "--quit-after", "12"});
+                          {"--play", "1:1", "--autoplay", "--script", script, "--quit-after", "18"});
   ASSERT_EQ(run.status, 0);
 
   int presented = 0;
@@ -71,7 +71,11 @@ TEST(AppAdPause, APlayStandsStillUnderTheAdThatTheReturnFromTheBackgroundShows) 
   int differing = 0;
   for (size_t i = 0; i < before.pixels.size(); ++i) differing += before.pixels[i] != after.pixels[i];
   EXPECT_EQ(differing, 0) << "the field moved under the ad";
-  // After the ad the play goes on: tiles are judged, none is lost to the ad.
+  // After the ad a count-in of three seconds, then the play goes on: tiles are judged, none
+  // is lost to the ad.
+  const auto counts = run.Of("countin");
+  ASSERT_GE(counts.size(), 4u);
+  EXPECT_EQ(counts.back().value("left", -1), 0);
   const auto judged = run.Of("judge");
   ASSERT_FALSE(judged.empty());
   EXPECT_GT(judged.back().value("t", 0.0), shots[1].value("t", 0.0) + 1.0);

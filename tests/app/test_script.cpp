@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/InputScript.h"
@@ -44,6 +45,12 @@ TEST(InputScriptParse, BadLinesAreNamedByNumber) {
       {"screenshot   ", "s.txt:1: screenshot needs a file"},
       {"focus maybe", "s.txt:1: focus needs on or off"},
       {"close-ad now", "s.txt:1: close-ad takes nothing after it"},
+      {"key", "s.txt:1: key needs a key"},
+      {"key dd", "s.txt:1: key needs a key"},
+      {"press shift", "s.txt:1: press needs a key"},
+      {"release f", "s.txt:1: key f is not down"},
+      {"press f\npress F", "s.txt:2: key F is already down"},
+      {"press j\nkey j", "s.txt:2: key j is held down"},
   };
   for (const Case& c : cases) {
     InputScript script;
@@ -162,6 +169,39 @@ TEST_F(ScriptRun, TapPressesThenReleasesOnTheNextFrameInScreenPixels) {
   EXPECT_EQ(seen[2].position, (Vec2{540, 960}));
   EXPECT_EQ(seen[3].fingerId, 604);
   EXPECT_EQ(seen[3].phase, TouchPhase::Ended);
+  EXPECT_TRUE(script.finished());
+}
+
+TEST_F(ScriptRun, KeysGoDownAndUpByName) {
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("key D\nframes 2\npress escape\npress 7\nframes 3\nrelease escape\nkey space\n"
+                           "key enter\nrelease 7\n",
+                           "s", error))
+      << error;
+  script.Start(canvas, false);
+  struct Edge {
+    int frame, key;
+    bool down;
+  };
+  std::vector<Edge> seen;
+  const int keys[] = {'d', Input::kKeyEscape, '7', Input::kKeySpace, Input::kKeyEnter};
+  for (int f = 0; f < 12; ++f) {
+    Run(1);
+    for (int key : keys) {
+      if (Input::GetKeyDown(key)) seen.push_back({f, key, true});
+      if (Input::GetKeyUp(key)) seen.push_back({f, key, false});
+    }
+  }
+  // `key` is down for one frame; `press` holds until its `release`.
+  const std::vector<std::tuple<int, int, bool>> expected = {
+      {0, 'd', true}, {1, 'd', false}, {3, Input::kKeyEscape, true}, {3, '7', true},
+      {6, Input::kKeyEscape, false}, {6, Input::kKeySpace, true}, {7, Input::kKeySpace, false},
+      {7, Input::kKeyEnter, true}, {8, '7', false}, {8, Input::kKeyEnter, false}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(std::make_tuple(seen[i].frame, seen[i].key, seen[i].down), expected[i]) << "edge " << i;
+  }
   EXPECT_TRUE(script.finished());
 }
 

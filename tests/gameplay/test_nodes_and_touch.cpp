@@ -2,6 +2,8 @@
 // remembered by id, the mouse path, the desktop's lane keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FieldWorld.h"
 
 namespace tiles::testing {
@@ -187,8 +189,9 @@ TEST_F(Nodes, TheMouseReleasesTheNodeLastPressed) {
 }
 
 // The lane keys D F J K: F on the start tile starts the play; a key lands on the lowest
-// unpressed tile of its lane that is on screen, holds a long tile while held, and two keys
-// meet a double tile, each through the same press and release as a finger.
+// unpressed tile of its lane that meets the tap line (its band and a fingertip either side),
+// holds a long tile while held, and two keys meet a double tile, each through the same press
+// and release as a finger. A key with no tile at the line takes nothing.
 class Keys : public FieldWorld {
  protected:
   void SetUp() override {
@@ -216,7 +219,7 @@ TEST_F(Keys, TheStartKeyThenALongTileHeldByItsKey) {
   Tap('f', true);
   Tap('f', false);
   ASSERT_TRUE(field->isGameRuning);
-  Seconds(0.6);
+  Seconds(0.7);  // the long tile has reached the line
   InfoNode* node = Main(0);
   ASSERT_TRUE(node->isLongNode);
   const char key = KeyOf(node);
@@ -238,7 +241,7 @@ TEST_F(Keys, TheStartKeyThenALongTileHeldByItsKey) {
 TEST_F(Keys, TwoKeysMeetADoubleTile) {
   Tap('f', true);
   Tap('f', false);
-  Seconds(0.6);
+  Seconds(1.85);  // the double tile has reached the line
   InfoNode* left = Main(1);
   InfoNode* right = Multi(0);
   ASSERT_TRUE(Shown(left));
@@ -250,6 +253,62 @@ TEST_F(Keys, TwoKeysMeetADoubleTile) {
   EXPECT_TRUE(left->isTouchDown);
   EXPECT_TRUE(right->isTouchDown);
   EXPECT_EQ(input->lstTouches.size(), 2u);
+}
+
+// A tile 555 units above the line, as a stray press found one: the key takes nothing and
+// nothing is lost; the same key takes the tile once it meets the line.
+TEST_F(Keys, APressWithNoTileAtTheLineTakesNothing) {
+  const float above = 555;
+  StartLevel({{0, (field->_posLineTap + above - field->_yDownSpawn) / 320, 0}, {0, 10, 0}});
+  Tap('f', true);
+  Tap('f', false);
+  ASSERT_TRUE(field->isGameRuning);
+  InfoNode* node = Main(0);
+  ASSERT_NEAR(node->LowerEdge() - field->_posLineTap, above, 1);
+  const char key = KeyOf(node);
+  Tap(key, true);
+  Tap(key, false);
+  EXPECT_FALSE(node->isTouchDown);
+  EXPECT_TRUE(input->lstTouches.empty());
+  const auto& events = EventLog::Captured();
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const auto& e) { return e.value("ev", "") == "judge"; }));
+  EXPECT_EQ(field->_iHeart, 1);
+  ASSERT_TRUE(RunUntil([&] { return node->LowerEdge() <= field->_posLineTap - 0.5f * S(); }, 6));
+  Tap(key, true);
+  EXPECT_TRUE(node->isTouchDown);
+}
+
+// Where a key still reaches a tile, by the tile's lower edge against the tap line (band 8,
+// so the key reaches 4 + 100 units either side).
+TEST_F(Keys, TheKeyReachesAFingertipBeyondTheBand) {
+  struct Case {
+    const char* name;
+    float lowerEdge;  // above the line
+    bool taken;
+  };
+  const float reach = 4 + PlayManager::kKeyReach;
+  const Case cases[] = {
+      {"a tile far above", 555, false},
+      {"just beyond the reach above", reach + 2, false},
+      {"just within the reach above", reach - 2, true},
+      {"across the line", -160, true},
+      {"its top just within the reach below", -320 - reach + 2, true},
+      {"its top just beyond the reach below", -320 - reach - 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartLevel({{0, 3, 0}, {0, 20, 0}});
+    Tap('f', true);
+    Tap('f', false);
+    field->sqNode.Pause();
+    InfoNode* node = Main(0);
+    const Vec3 at = field->transform()->LocalPosition();
+    field->transform()->SetLocalPosition(Vec3{at.x, at.y + field->_posLineTap + c.lowerEdge - node->LowerEdge(), at.z});
+    ASSERT_NEAR(node->LowerEdge() - field->_posLineTap, c.lowerEdge, 0.01f);
+    Tap(KeyOf(node), true);
+    EXPECT_EQ(node->isTouchDown, c.taken);
+    Tap(KeyOf(node), false);
+  }
 }
 
 }  // namespace

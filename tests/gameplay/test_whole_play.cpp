@@ -12,6 +12,9 @@
 #include "audio/AudioOffset.h"
 #include "audio/MusicManager.h"
 #include "gameplay/InfoNode.h"
+#include "gameplay/PlayManager.h"
+#include "scoring/InfoNodeGold.h"
+#include "scoring/NodeGoldController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/io/ZipWriter.h"
 #include "scoring/OnGameEffect.h"
@@ -52,12 +55,14 @@ class WholePlay : public PlayScreen {
   };
 
   // A perfect play of level 1 in `mode`: every node judged perfect, 3 points each, the win.
-  void ExpectPerfectWin(int mode, Autoplayer::Style style = Autoplayer::Style::Perfect) {
+  void ExpectPerfectWin(int mode, Autoplayer::Style style = Autoplayer::Style::Perfect,
+                        const std::function<void()>& eachFrame = [] {}) {
     const int nodes = NodesOf(BuiltInChart());
     ASSERT_GT(nodes, 0);
     Sync sync;
     Play(1, mode, style, 200, [&] {
       if (SpawnNode::instance->isGameRuning) sync.Check();
+      eachFrame();
       return false;
     });
     // Every tile reaches the tap line as its note sounds (virtual audio: an exact clock).
@@ -85,8 +90,40 @@ TEST_F(WholePlay, PerfectPlayOfModeOne) { ExpectPerfectWin(1); }
 TEST_F(WholePlay, PerfectPlayOfModeTwo) { ExpectPerfectWin(2); }
 TEST_F(WholePlay, PerfectPlayOfModeThree) { ExpectPerfectWin(3); }
 
-// The desktop's lane keys D F J K, the start tile with F.
-TEST_F(WholePlay, PerfectPlayWithTheLaneKeys) { ExpectPerfectWin(1, Autoplayer::Style::Keys); }
+// The desktop's lane keys D F J K, the start tile with F, and the gold lap by the same keys:
+// each takes the gold tile of its lane as it meets the tap line, so every gold tile is taken.
+TEST_F(WholePlay, PerfectPlayWithTheLaneKeys) {
+  int goldShown = -1;
+  const auto lapStart = [&] {
+    const NodeGoldController* gold = NodeGoldController::instance;
+    if (goldShown >= 0 || !gold->IsLapRunning()) return;
+    goldShown = 0;
+    for (const InfoNodeGold* node : gold->lstNodeGold) goldShown += node->gameObject()->activeSelf();
+  };
+  ExpectPerfectWin(1, Autoplayer::Style::Keys, lapStart);
+  ASSERT_GT(goldShown, 30);
+  ASSERT_EQ(Events("gold_lap").size(), 1u);
+  EXPECT_EQ(Events("gold_lap")[0].value("taken", -1), goldShown);
+}
+
+// Mashing the four keys ten times a second takes tiles only as they meet the line, mostly
+// early (cool): far below the score of the same level played.
+TEST_F(WholePlay, AMashOfTheFourKeysScoresFarBelowAPlayedRun) {
+  std::string error;
+  ASSERT_TRUE(PlayLauncher::Begin(2, 1, error)) << error;
+  Input::AddSource([] {
+    const int64_t phase = Time::frameCount() % 6;
+    if (phase > 1) return;
+    for (char key : PlayManager::kLaneKeys) Input::QueueKey(key, phase == 0);
+  });
+  while (!PlayLauncher::isRunOver() && !EndGameShown() && Time::time() < 300) Frame();
+  ASSERT_EQ(Events("end").size(), 1u);
+  const int mashed = Events("end")[0].value("score", -1);
+  PlayLauncher::LevelData data;
+  ASSERT_TRUE(PlayLauncher::LoadLevel(2, DataDir(), ContentDir(), data, error)) << error;
+  const int played = 3 * NodesOf(data.chart);
+  EXPECT_LT(mashed, played / 2) << "mashed " << mashed << " of a played " << played;
+}
 
 TEST_F(WholePlay, PerfectPlayWithFingersOnAPhone) {
   Load("phone");

@@ -40,10 +40,10 @@ class LevelPlay : public PlayScreen {
   }
 
   // A perfect finite play: won, every node perfect, 3 points each, three stars, no heart lost.
-  void ExpectPerfectWin(int level, int mode) {
+  void ExpectPerfectWin(int level, int mode, Autoplayer::Style style = Autoplayer::Style::Perfect) {
     const int nodes = NodesOf(ChartOf(level));
     ASSERT_GT(nodes, 0) << "level " << level;
-    Play(level, mode, Autoplayer::Style::Perfect, 300);
+    Play(level, mode, style, 300);
     const std::string where = "level " + std::to_string(level) + " mode " + std::to_string(mode);
     ASSERT_EQ(Events("end").size(), 1u) << where << ": " << PlayLauncher::failure();
     EXPECT_EQ(Events("end")[0].value("stars", 0), 3) << where;
@@ -69,6 +69,15 @@ class EveryLevel : public LevelPlay, public ::testing::WithParamInterface<int> {
 TEST_P(EveryLevel, IsWonPerfectlyInModeOne) { ExpectPerfectWin(GetParam(), 1); }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevel, ::testing::ValuesIn(LevelsToPlay()),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+// The lane keys reach a tile only where it meets the tap line: a player of the keys still
+// takes every tile of every level at its moment.
+class EveryLevelByKeys : public LevelPlay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryLevelByKeys, IsWonPerfectlyInModeOne) { ExpectPerfectWin(GetParam(), 1, Autoplayer::Style::Keys); }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLevelByKeys, ::testing::ValuesIn(LevelsToPlay()),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // The faster modes on levels with many long nodes (10) and many double nodes (20).

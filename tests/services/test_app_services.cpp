@@ -179,6 +179,15 @@ TEST_F(ConnectFailFromTheMenu, FreeGoldWithNoAdReadyShowsTheNotice) {
 
 bool Refuse(const std::string& url) { return url.rfind("market://", 0) != 0; }  // a desktop
 bool Accept(const std::string&) { return true; }                                  // a phone
+bool RefuseAll(const std::string&) { return false; }                              // no handler at all
+
+std::vector<std::string> Warnings() {
+  std::vector<std::string> lines;
+  for (const auto& e : EventLog::Captured()) {
+    if (e.value("ev", "") == "log" && e.value("level", "") != "debug") lines.push_back(e.value("line", ""));
+  }
+  return lines;
+}
 
 TEST_F(AppServices, StoreLinkFallsBackToItsWebPageOnlyWhereThePlatformRefusesIt) {
   const std::string market = std::string(applinks::kStoreLinkPrefix) + applinks::kStoreId;
@@ -202,6 +211,14 @@ TEST_F(AppServices, StoreLinkFallsBackToItsWebPageOnlyWhereThePlatformRefusesIt)
   ASSERT_EQ(links.size(), 3u);
   EXPECT_EQ(links[2]["url"], market);
   EXPECT_TRUE(links[2]["opened"]);
+
+  // Neither opens: the click says so in one line, naming the web page it tried last.
+  Links::SetSystemOpener(&RefuseAll);
+  const size_t warned = Warnings().size();
+  GameManager::instance->RateClick();
+  const auto lines = Warnings();
+  ASSERT_EQ(lines.size(), warned + 1);
+  EXPECT_NE(lines.back().find("could not be opened: " + web), std::string::npos) << lines.back();
 }
 
 TEST_F(AppServices, PolicyLinkIsTheSettingAndTheContentServerEndsInASlash) {

@@ -174,6 +174,7 @@ bool AdOverlay::Open(AdFormat format, Timing timing) {
   closeButton_->SetActive(false);
   progress_->fillAmount = 0;
   fullScreen_->SetActive(true);
+  banner_->SetActive(false);
   Layout();
   Input::SetCapture([this](Vec2 pixel, bool down) { OnPointer(pixel, down); });
   return true;
@@ -239,15 +240,17 @@ void AdOverlay::Close() {
   open_ = false;
   closeAsked_ = pressedClose_ = false;
   fullScreen_->SetActive(false);
+  banner_->SetActive(bannerWanted_);
   Input::SetCapture(nullptr);
 }
 
 void AdOverlay::SetBannerVisible(bool visible) {
   if (!Build()) return;
-  banner_->SetActive(visible);
+  bannerWanted_ = visible;
+  banner_->SetActive(visible && !open_);
   Layout();
 }
 
-bool AdOverlay::IsBannerVisible() const { return built_ && banner_->activeSelf(); }
+bool AdOverlay::IsBannerVisible() const { return built_ && bannerWanted_; }
 
 }  // namespace tiles

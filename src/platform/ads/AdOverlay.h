@@ -48,6 +48,8 @@ class AdOverlay {
   // The close button's centre in screen pixels, once it shows and a rewarded ad has earned.
   bool CloseTarget(Vec2& pixel) const;
 
+  // The banner shows while it is asked to, except under a full-screen ad, which hides it
+  // (its strip would cover the ad's own controls). IsBannerVisible is what was asked.
   void SetBannerVisible(bool visible);
   bool IsBannerVisible() const;
 
@@ -69,6 +71,7 @@ class AdOverlay {
   Image* progress_ = nullptr;
 
   bool open_ = false;
+  bool bannerWanted_ = false;
   AdFormat format_ = AdFormat::Interstitial;
   Timing timing_;
   float elapsed_ = 0;

@@ -308,7 +308,8 @@ TEST_F(SimulatedAds, AnAdThatHoldsTheAppRunsOnTheFramesOwnTime) {
 }
 
 // Headless frames of the drawn ads: the rewarded page with its countdown, and the banner at
-// the bottom of the safe area of the cut-out phone.
+// the bottom of the safe area of the cut-out phone, hidden while the full-screen ad is up
+// (it covered the ad's progress bar) and back when it closes.
 TEST_F(SimulatedAds, TheDrawnAdsLookLikeAdSlots) {
   Screen::SetDevice("phone-cutout");
   std::string error;
@@ -347,6 +348,15 @@ TEST_F(SimulatedAds, TheDrawnAdsLookLikeAdSlots) {
   ASSERT_TRUE(Renderer::ReadPixels(frame));
   EXPECT_GT(frame.ColorAt(540, 1170).r, 0.95f) << "the white card in the middle";
   EXPECT_LT(frame.ColorAt(20, 1170).r, 0.1f) << "the dark page around it";
+  EXPECT_LT(frame.ColorAt(4, strip).r, 0.1f) << "no banner over the full-screen ad";
+  ad.OnAdClosed = [&] { loaded = false; };
+  Vec2 close;
+  while (!AdSdk::CloseTarget(close) && Time::time() < 60) Frame();
+  Tap(close);
+  ASSERT_TRUE(Until([&] { return !loaded.load(); }));
+  Frames(2);
+  ASSERT_TRUE(Renderer::ReadPixels(frame));
+  EXPECT_GT(frame.ColorAt(4, strip).r, 0.9f) << "the banner back after the ad";
   banner.Destroy();
   Renderer::Shutdown();
   Fonts::Shutdown();

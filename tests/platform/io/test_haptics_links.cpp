@@ -2,6 +2,10 @@
 // turns pulses off, and only plain web and store links are handed over.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/core/EventLog.h"
 #include "platform/io/Haptics.h"
 #include "platform/io/Links.h"
@@ -65,6 +69,43 @@ TEST_F(ServicesTest, LinksAreCheckedAndLoggedAsData) {
   ASSERT_EQ(links.size(), std::size(cases));
   EXPECT_EQ(links[0]["url"], "market://details?id=com.example.tiles");
   EXPECT_EQ(links[0]["opened"], false);
+}
+
+// The desktop's own opener, xdg-open, stood in by a script on the PATH: its exit status says
+// whether the link was taken (a market link with no app for it is not), and a system with
+// no xdg-open at all takes none. Each failure is one line.
+TEST_F(ServicesTest, TheDesktopOpenerSaysWhetherALinkWasTaken) {
+  const std::string dir = ::testing::TempDir() + "/links_opener";
+  std::filesystem::create_directories(dir);
+  const std::string taken = dir + "/taken";
+  std::filesystem::remove(taken);
+  {
+    std::ofstream script(dir + "/xdg-open");
+    script << "#!/bin/sh\ncase \"$1\" in market:*) exit 4;; esac\necho \"$1\" >> '" << taken << "'\n";
+  }
+  std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir + ":" + path).c_str(), 1);
+  Links::SetSystemOpen(true);
+  Log::Clear();
+  EXPECT_FALSE(Links::Open("market://details?id=com.example.tiles"));
+  EXPECT_TRUE(Log::Contains("found no way to open it (exit 4)"));
+  EXPECT_TRUE(Links::Open("https://example.com/tiles"));
+  std::ifstream in(taken);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "https://example.com/tiles");
+  setenv("PATH", (dir + "/none").c_str(), 1);
+  Log::Clear();
+  EXPECT_FALSE(Links::TryOpen("https://example.com/tiles"));
+  EXPECT_FALSE(Links::Open("https://example.com/tiles"));
+  EXPECT_TRUE(Log::Contains("no xdg-open"));
+  setenv("PATH", path.c_str(), 1);
+  Links::SetSystemOpen(false);
+  const auto links = Events("link");
+  ASSERT_EQ(links.size(), 4u);
+  EXPECT_EQ(links[0]["opened"], false);
+  EXPECT_EQ(links[1]["opened"], true);
 }
 
 }  // namespace
