@@ -94,6 +94,11 @@ void AssetBundles::DownLoadLevel(int level, int mode) {
 Task AssetBundles::DownloadLevelBundle() {
   const std::string name = FileName(idLevel);
   Log::Debug("level %d: bundle %s", idLevel, Files::PathOf(name).c_str());
+  // A saved bundle that is no plain file is never followed: it goes, and is fetched again.
+  if (const std::string what = Files::RemoveUnlessFile(name); !what.empty()) {
+    Log::Line("level %d: the saved bundle %s was %s, not a file; removed, it is downloaded again", idLevel,
+              name.c_str(), what.c_str());
+  }
   Level level;
   if (Files::Exists(name) && OpenSaved(level, true)) {
     if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);

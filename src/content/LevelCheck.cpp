@@ -17,10 +17,15 @@ std::string SecondsText(double s) {
   return text;
 }
 
-// Positions in chart order never go back.
+// Positions in chart order never go back, and no long tile has a negative length (the
+// content tools refuse both).
 bool InOrder(const std::vector<InfoDataNode>& entries, std::string& why) {
-  for (size_t k = 1; k < entries.size(); ++k) {
-    if (entries[k].posnode < entries[k - 1].posnode) {
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].longnode < 0) {
+      why = "entry " + std::to_string(k) + " is a long tile of negative length";
+      return false;
+    }
+    if (k > 0 && entries[k].posnode < entries[k - 1].posnode) {
       why = "entry " + std::to_string(k) + " starts before entry " + std::to_string(k - 1);
       return false;
     }
@@ -39,7 +44,7 @@ bool ScrollSound(const std::vector<InfoDataNode>& entries, float timesong, float
     return false;
   }
   double reach = last;
-  for (const InfoDataNode& e : entries) reach = std::max(reach, double(e.posnode) + std::max(e.longnode, 0.0f));
+  for (const InfoDataNode& e : entries) reach = std::max(reach, double(e.posnode) + e.longnode);
   const double runOut = (reach - last) / (speed * sizeNode);
   if (!(runOut <= LevelCheck::kMaxRunOut)) {
     why = "a long tile runs on " + SecondsText(runOut) + " after the song's last entry";

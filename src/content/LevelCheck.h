@@ -4,7 +4,8 @@
 // chart with the play field's real node height S (so a position that only overflows at the
 // real size is caught) and refuses, each with one line naming the level and the fault:
 //   - a chart the play field cannot read (SpawnNode::ReadChart says why);
-//   - entries whose positions go back (the play deals them in chart order);
+//   - entries whose positions go back (the play deals them in chart order), and long tiles of
+//     negative length (the content tools refuse both);
 //   - a song time outside 1 s to 1 hour;
 //   - a scroll faster than kMaxSpeed node heights a second, at which a tile can pass the
 //     tap line between two frames;

@@ -105,6 +105,7 @@ TEST(RunLines, EachRefusalOrWarningIsOneLineWithItsExitCode) {
       {{"--ads", "script:/dev/zero"}, 1, "start-up error: ad script /dev/zero: is larger than 1048576 bytes"},
       {{"--ads", "script:/"}, 1, "start-up error: ad script /: is a directory"},
       {{"--events", "/nonexistent-tiles/events.jsonl"}, 1, "cannot open the event log"},
+      {{"--events", "/dev/full"}, 0, "event log /dev/full: a write failed (No space left on device)"},
       {{"--seed", "1", "--seed", "5"}, 0, "--seed given twice; the last (5) holds"},
       {{"--device", "phone", "--device=tablet", "--device", "tablet"}, 0, "--device given 3 times; the last (tablet) holds"},
       {{"--content-url", "file:///srv//levels"}, 0,

@@ -42,6 +42,8 @@ TEST(LevelCheck, LevelsThatCouldNeverPlayThroughAreRefusedWithTheirLine) {
       {"entries in reverse order", [](auto& l) { std::reverse(l.begin(), l.end()); }, 100, 104,
        "starts before"},
       {"one entry out of order", [](auto& l) { l[50]["startpos"] = 10; }, 100, 104, "entry 50 starts before entry 49"},
+      {"a long tile of negative length", [](auto& l) { l[30]["longnode"] = -2; }, 100, 104,
+       "entry 30 is a long tile of negative length"},
       {"a song time of 1e-300", [](auto&) {}, static_cast<float>(1e-300), 104, "outside 1 s to 1 hour"},
       {"a song time of 1e-44", [](auto&) {}, 1e-44f, 104, "outside 1 s to 1 hour"},
       {"a song time of 1e30", [](auto&) {}, 1e30f, 104, "outside 1 s to 1 hour"},

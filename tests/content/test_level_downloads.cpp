@@ -3,6 +3,9 @@
 // failure notice with nothing saved; a bad saved file is fetched again once; level 1 never
 // touches the network or the disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <ostream>
 #include <vector>
@@ -272,6 +275,48 @@ TEST_F(LevelDownloads, ABadSavedBundleWhoseFetchedCopyIsBadTooEndsInTheNotice) {
   ASSERT_TRUE(UntilPlayOrNotice());
   EXPECT_TRUE(NoticeShown());
   EXPECT_FALSE(Saved(4));
+}
+
+// A saved bundle that is no plain file is never followed or opened: one line says what it was,
+// it is removed (a link alone, not what it points to), and the level is fetched again and
+// saved as a file.
+TEST_F(LevelDownloads, ASavedBundleThatIsNoFileIsRemovedAndFetchedAgain) {
+  const std::string elsewhere = storage / "elsewhere";
+  WriteFile(elsewhere, "not ours");
+  const std::string path = Files::PathOf("datalevel_4");
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path, const std::string& elsewhere);
+  } cases[] = {
+      {"a directory", [](const std::string& p, const std::string&) {
+         std::filesystem::create_directory(p);
+         WriteFile(p + "/inside", "x");
+       }},
+      {"a link", [](const std::string& p, const std::string& e) { std::filesystem::create_symlink(e, p); }},
+      {"a link", [](const std::string& p, const std::string&) { std::filesystem::create_symlink("/nonexistent-tiles", p); }},
+      {"a pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+  };
+  UntilMenu();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(path, elsewhere);
+    Log::Clear();
+    const int before = server.Requests("datalevel_4");
+    StartLevel(4);
+    ASSERT_TRUE(UntilPlayOrNotice());
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_EQ(server.Requests("datalevel_4"), before + 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    int lines = 0;
+    for (const auto& line : Log::Recent()) lines += line.find(std::string("was ") + c.what + ", not a file") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(ReadFile(elsewhere), "not ours");
+    Files::Delete("datalevel_4");
+    TearDown();
+    Load("desktop");
+    UseServer();
+    UntilMenu();
+  }
 }
 
 // A run with no storage (a file where its dir should be): the storage line says once that it

@@ -40,6 +40,7 @@ const RefusedCase kRefused[] = {
     {"ALongTileOfAMillionNodeHeights", "\"longnode\":0}", "\"longnode\":1000000}", "", "runs on"},
     {"AStartAt3e38", "\"startpos\":254", "\"startpos\":3e38", "", "beyond the reach"},
     {"AnEntryGoingBack", "\"startpos\":12,", "\"startpos\":1,", "", "starts before"},
+    {"ALongTileOfNegativeLength", "\"longnode\":0}", "\"longnode\":-3}", "", "negative length"},
     {"ASongTimeOf1em300", "", "", "1e-300", "outside 1 s to 1 hour"},
     {"ASongTimeOf1e30", "", "", "1e30", "outside 1 s to 1 hour"},
     {"ASongTimeFarFromTheSongsLength", "", "", "300", "far from"},

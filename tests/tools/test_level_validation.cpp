@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "content/LevelCheck.h"
 #include "lib/GeneralMidi.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
@@ -217,6 +218,38 @@ TEST(LevelChartTest, BadChartsNameTheFileAndLine) {
     LevelChart chart;
     return LevelChart::Parse("build/level_9", text, chart, error);
   });
+}
+
+// The pack tool and the game read a chart alike: every chart the tool takes, the game plays,
+// and what both must refuse (a long tile of negative length, a tile going back) neither takes.
+// The tool is the stricter: it also asks for eight tiles and no overlapping ones, which the game
+// could deal.
+TEST(LevelChartTest, TheGamePlaysEveryChartThePackToolTakes) {
+  struct Case {
+    const char* what;
+    std::string chart;
+    bool tool, game;  // taken by each
+  } cases[] = {
+      {"eight plain tiles", Chart(8), true, true},
+      {"a long tile", Chart(8, "\"startpos\":4,\"longnode\":0", "\"startpos\":4,\"longnode\":2"), true, true},
+      {"a double and a convert tile",
+       Chart(8, "{\"typenode\":0,\"startpos\":4", "{\"typenode\":1,\"startpos\":4"), true, true},
+      {"a long tile of negative length", Chart(8, "\"startpos\":4,\"longnode\":0", "\"startpos\":4,\"longnode\":-2"),
+       false, false},
+      {"a tile going back", Chart(8, "\"startpos\":10", "\"startpos\":5"), false, false},
+      {"seven tiles", Chart(7), false, true},
+      {"a tile inside a long one", Chart(8, "\"startpos\":4,\"longnode\":0", "\"startpos\":4,\"longnode\":3"), false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelChart chart;
+    std::string error;
+    EXPECT_EQ(LevelChart::Parse("level_9", c.chart, chart, error), c.tool) << error;
+    std::vector<InfoDataNode> entries;
+    // Level 9's song time on the 1280-unit canvas, with a song as long as it.
+    EXPECT_EQ(LevelCheck::Check(9, c.chart, 8, 8, 320, entries, error), c.game) << error;
+  }
 }
 
 }  // namespace

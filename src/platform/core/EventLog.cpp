@@ -1,6 +1,8 @@
 #include "platform/core/EventLog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -10,7 +12,9 @@ namespace {
 
 struct State {
   FILE* file = nullptr;
+  std::string path;
   bool ownsFile = false;
+  bool failed = false;  // a write failed; said once
   bool capture = false;
   double time = 0.0;
   std::vector<nlohmann::json> captured;
@@ -21,11 +25,20 @@ State& S() {
   return state;
 }
 
+// The first write that fails says so; the log line itself is not written to the log.
+void WriteFailed(State& s) {
+  if (s.failed) return;
+  s.failed = true;
+  Log::Line("event log %s: a write failed (%s); events are lost while it fails", s.path.c_str(),
+            std::strerror(errno));
+}
+
 }  // namespace
 
 bool EventLog::Open(const std::string& path) {
   Close();
   State& s = S();
+  s.path = path;
   if (path == "-") {
     s.file = stdout;
     s.ownsFile = false;
@@ -42,9 +55,10 @@ bool EventLog::Open(const std::string& path) {
 
 void EventLog::Close() {
   State& s = S();
-  if (s.file && s.ownsFile) std::fclose(s.file);
-  if (s.file && !s.ownsFile) std::fflush(s.file);
+  const bool closed = !s.file || (s.ownsFile ? std::fclose(s.file) : std::fflush(s.file)) == 0;
   s.file = nullptr;
+  if (!closed) WriteFailed(s);
+  s.failed = false;
   s.ownsFile = false;
   s.capture = false;
   s.captured.clear();
@@ -67,9 +81,9 @@ void EventLog::Write(std::string_view ev, const nlohmann::json& fields) {
   }
   if (s.file) {
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::fputs(text.c_str(), s.file);
-    std::fputc('\n', s.file);
-    std::fflush(s.file);
+    const bool written = std::fputs(text.c_str(), s.file) != EOF && std::fputc('\n', s.file) != EOF &&
+                         std::fflush(s.file) == 0;
+    if (!written) WriteFailed(s);
   }
   if (s.capture) s.captured.push_back(nlohmann::json::parse(line.dump()));
 }

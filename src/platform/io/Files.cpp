@@ -118,7 +118,22 @@ std::string Files::PathOf(const std::string& name) {
 bool Files::Exists(const std::string& name) {
   const std::string path = PathOf(name);
   std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec));
+}
+
+std::string Files::RemoveUnlessFile(const std::string& name) {
+  namespace fs = std::filesystem;
+  const std::string path = PathOf(name);
+  std::error_code ec;
+  const fs::file_status status = path.empty() ? fs::file_status() : fs::symlink_status(path, ec);
+  if (!fs::exists(status) || fs::is_regular_file(status)) return "";
+  const char* what = fs::is_directory(status) ? "a directory"
+                     : fs::is_symlink(status) ? "a link"
+                     : fs::is_fifo(status)    ? "a pipe"
+                                              : "a special file";
+  fs::remove_all(path, ec);  // a link goes itself; what it points to stays
+  if (ec) Log::Line("files: cannot remove %s: %s", path.c_str(), ec.message().c_str());
+  return what;
 }
 
 bool Files::ReadAllBytes(const std::string& name, std::vector<std::uint8_t>& out) {

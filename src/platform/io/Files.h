@@ -34,7 +34,12 @@ class Files {
   // The full path of `name` in the private dir; "" for a bad name (logged).
   static std::string PathOf(const std::string& name);
 
+  // A plain file is there (a link is not followed: a link is no file of ours).
   static bool Exists(const std::string& name);
+  // Removes `name` when it is there but is no plain file (a dir with all in it, a link, not
+  // followed, a pipe), and says what it was ("a directory", "a link", "a pipe", "a special
+  // file"); "" when it is a plain file or is not there.
+  static std::string RemoveUnlessFile(const std::string& name);
   // False (and `out` empty) when the file is missing or unreadable.
   static bool ReadAllBytes(const std::string& name, std::vector<std::uint8_t>& out);
   // False (logged) when the bytes could not be written; the final name is then untouched.

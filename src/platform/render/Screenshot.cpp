@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/core/EventLog.h"
@@ -40,10 +41,10 @@ bool EncodePng(SDL_Surface* surface, std::vector<unsigned char>& out) {
   return encoded && !out.empty();
 }
 
-// The whole file, or false with the reason: a short write, or a close that fails (a full
-// disk often says so only there).
-bool WriteFile(const std::string& file, const std::vector<unsigned char>& bytes, std::string& why) {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
+// The whole file at `path`, or false with the reason: a short write, or a close that fails (a
+// full disk often says so only there).
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     why = std::strerror(errno);
     return false;
@@ -53,6 +54,21 @@ bool WriteFile(const std::string& file, const std::vector<unsigned char>& bytes,
   const bool closed = std::fclose(f) == 0;
   if (written && closed) return true;
   why = std::strerror(written ? errno : writeErrno);
+  return false;
+}
+
+// A picture file goes to a hidden name beside it and is renamed over it only when all its
+// bytes are written, so no one ever finds half a picture. A name that is not a file (a
+// device, a pipe) is written as it stands.
+bool WriteFile(const std::string& file, const std::vector<unsigned char>& bytes, std::string& why) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return WriteBytes(file, bytes, why);
+  const std::filesystem::path final(file);
+  const std::string temp = (final.parent_path() / ("." + final.filename().string() + ".part")).string();
+  if (WriteBytes(temp, bytes, why) && std::rename(temp.c_str(), file.c_str()) == 0) return true;
+  if (why.empty()) why = std::strerror(errno);
+  std::remove(temp.c_str());
   return false;
 }
 

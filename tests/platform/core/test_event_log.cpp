@@ -40,6 +40,22 @@ TEST(EventLog, WritesOneJsonObjectALineWithTimeAndNameFirst) {
   std::remove(path.c_str());
 }
 
+// A disk that takes no more bytes: the first failed write says so in one line (which is not
+// itself written to the log), the rest are quiet, and the run goes on.
+TEST(EventLog, AWriteThatFailsIsSaidOnce) {
+  Log::SetEcho(false);
+  Log::Clear();
+  ASSERT_TRUE(EventLog::Open("/dev/full"));
+  for (int i = 0; i < 5; ++i) EventLog::Write("judge", {{"lane", i}});
+  Log::Line("a line of the run");
+  EventLog::Close();
+  Log::SetEcho(true);
+  int said = 0;
+  for (const std::string& line : Log::Recent()) said += line.find("event log /dev/full: a write failed") != std::string::npos;
+  EXPECT_EQ(said, 1);
+  EXPECT_TRUE(Log::Contains("(No space left on device)"));
+}
+
 TEST(EventLog, ClosedLogWritesNothingAndABadPathFails) {
   EventLog::Close();
   EXPECT_FALSE(EventLog::IsOpen());

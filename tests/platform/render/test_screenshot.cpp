@@ -11,6 +11,7 @@
 #include "platform/render/Screenshot.h"
 #include "platform/scene/Text.h"
 #include "platform/render/RenderFixture.h"
+#include "support/SmallDisk.h"
 
 namespace tiles {
 namespace {
@@ -70,6 +71,30 @@ TEST_F(ScreenshotTest, UnwritableFileIsALogLineNotACrash) {
   EXPECT_TRUE(Log::Contains("/dev/full not written"));
   PixelImage png;
   EXPECT_FALSE(Screenshot::Load("/nonexistent/dir/shot.png", png));
+}
+
+// A picture is whole or not there: on a disk that fills, the shot fails with its line, leaves
+// no part of itself, and the picture written before at that name stays as it was. Needs a
+// small file system of the test's own (skipped elsewhere).
+TEST_F(ScreenshotTest, AShotTheDiskCannotHoldLeavesNoPartOfItself) {
+  std::filesystem::create_directory(dir_ / "disk");
+  auto disk = testing::SmallDisk::Tmpfs(File("disk"), 64 * 1024);
+  if (!disk) GTEST_SKIP() << "no right to mount a small file system here";
+  std::string error;
+  ASSERT_TRUE(Renderer::InitHeadless(error)) << error;
+  AddBox(&root_, "Square", {0, 0}, {200, 200})->AddComponent<Image>()->color = {1, 0, 0, 1};
+  Draw();
+  const std::string file = File("disk/shot.png");
+  ASSERT_TRUE(Screenshot::Save(file));
+  const auto before = std::filesystem::file_size(file);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("disk")), {}), 1) << "the picture alone";
+  disk->Fill();
+  Log::Clear();
+  EXPECT_FALSE(Screenshot::Save(file));
+  EXPECT_TRUE(Log::Contains("shot.png not written: No space left on device"));
+  EXPECT_EQ(std::filesystem::file_size(file), before);
+  disk->Free();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("disk")), {}), 1) << "no part left behind";
 }
 
 TEST_F(ScreenshotTest, TheGameWritesScreenshotsAtGameTimesOnEveryPhoneProfile) {
