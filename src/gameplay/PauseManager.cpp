@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/MusicManager.h"
-#include "content/LoaderManager.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/AppPause.h"
