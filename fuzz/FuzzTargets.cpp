@@ -14,7 +14,7 @@
 #include "app/Autoplayer.h"
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
-#include "content/AssetBundles.h"
+#include "flow/AssetBundles.h"
 #include "content/DataManager.h"
 #include "content/InfoDataLevel.h"
 #include "gameplay/SpawnNode.h"

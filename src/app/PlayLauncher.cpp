@@ -1,6 +1,6 @@
 #include "app/PlayLauncher.h"
 
-#include "content/AssetBundles.h"
+#include "flow/AssetBundles.h"
 #include "content/DataManager.h"
 #include "flow/GameMenuManager.h"
 #include "flow/LoaderManager.h"

@@ -3,12 +3,12 @@
 #include "ads/AdsManager.h"
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
-#include "content/AssetBundles.h"
 #include "content/DataManager.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "endofplay/GiftEG.h"
 #include "endofplay/StarEndGame.h"
+#include "flow/AssetBundles.h"
 #include "flow/GameMenuManager.h"
 #include "flow/LoadOpenGame.h"
 #include "flow/LoaderManager.h"
@@ -62,9 +62,9 @@ void RegisterAllTypes() {
   GiftEG::Bind(types);
   DiamondRewardManager::Bind(types);
   // content/
-  AssetBundles::Bind(types);
   DataManager::Bind(types);
   // flow/
+  AssetBundles::Bind(types);
   LoadOpenGame::Bind(types);
   LoaderManager::Bind(types);
   GameMenuManager::Bind(types);

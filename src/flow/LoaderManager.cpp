@@ -1,7 +1,7 @@
 #include "flow/LoaderManager.h"
 
 #include "audio/MusicManager.h"
-#include "content/AssetBundles.h"
+#include "flow/AssetBundles.h"
 #include "content/DataManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "endofplay/GiftEG.h"

@@ -3,7 +3,7 @@
 // through --play the end of the run with that line.
 #include <gtest/gtest.h>
 
-#include "content/AssetBundles.h"
+#include "flow/AssetBundles.h"
 #include "gameplay/PlayScreen.h"
 #include "platform/scene/TypeRegistry.h"
 #include "support/TestNames.h"

@@ -14,7 +14,7 @@
 
 #include "audio/MusicManager.h"
 #include "audio/SfxManager.h"
-#include "content/AssetBundles.h"
+#include "flow/AssetBundles.h"
 #include "flow/GameMenuManager.h"
 #include "flow/LoaderManager.h"
 #include "gameplay/PlayScreen.h"

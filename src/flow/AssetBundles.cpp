@@ -1,4 +1,4 @@
-#include "content/AssetBundles.h"
+#include "flow/AssetBundles.h"
 
 #include <span>
 #include <utility>
