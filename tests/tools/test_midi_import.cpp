@@ -174,6 +174,36 @@ TEST(MidiImportTest, TheMelodyIsTheHighestBusyTrackUnlessOneIsNamed) {
   EXPECT_NE(error.find("3 tiles"), std::string::npos) << error;
 }
 
+// A level source holds no note or rest over 64 beats: a part that falls silent for longer is
+// written as several rests, and a note held longer is let go at 64 beats.
+TEST(MidiImportTest, LongSilencesAndLongHeldNotesStillMakeALevel) {
+  Track melody, pad;
+  for (int i = 0; i < 16; ++i) melody.Note(0, 60 + i % 7, i * kQuarter, 400);
+  pad.Note(1, 48, 0, 2 * kQuarter).Note(1, 50, 100 * kQuarter, 80 * kQuarter);
+  MidiFile midi;
+  std::string error, text;
+  ASSERT_TRUE(MidiFile::Parse("gap.mid", Header(1, 2) + melody.Bytes() + pad.Bytes(), midi, error)) << error;
+  ASSERT_TRUE(MidiImport::ToLevel(midi, "gap.mid", {}, text, error)) << error;
+  LevelSource level;
+  ASSERT_TRUE(LevelSource::Parse("gap.level", text, level, error)) << error;
+  ASSERT_EQ(level.partNotes.size(), 2u) << text;
+  EXPECT_DOUBLE_EQ(level.partNotes[1].beat, 100);
+  EXPECT_DOUBLE_EQ(level.partNotes[1].length, 64);
+}
+
+// The seconds of a tick come from the tempo map as it stands, also when it grew after the first
+// question (the sums along it are kept between questions).
+TEST(MidiFileTest, SecondsFollowTheTempoMapAsItStands) {
+  MidiFile midi;
+  midi.ticksPerQuarter = kQuarter;
+  midi.tempos = {{0, 500000}, {4 * kQuarter, 1000000}};
+  EXPECT_DOUBLE_EQ(midi.Seconds(2 * kQuarter), 1.0);
+  EXPECT_DOUBLE_EQ(midi.Seconds(6 * kQuarter), 4.0);  // two beats at 120, then two at 60
+  midi.tempos.push_back({8 * kQuarter, 250000});
+  EXPECT_DOUBLE_EQ(midi.Seconds(10 * kQuarter), 6.5);
+  EXPECT_DOUBLE_EQ(midi.Seconds(4 * kQuarter), 2.0) << "a change at the tick itself starts after it";
+}
+
 TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
   Track track;
   for (int i = 0; i < 8; ++i) track.Note(0, 60 + i, i * kQuarter, 400);

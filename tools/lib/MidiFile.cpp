@@ -262,16 +262,26 @@ bool MidiFile::Load(const std::string& path, MidiFile& out, std::string& error) 
 }
 
 double MidiFile::Seconds(int64_t tick) const {
-  double seconds = 0;
-  int64_t from = 0;
-  int micros = kDefaultTempo;
-  for (const Tempo& t : tempos) {
-    if (t.tick >= tick) break;
-    seconds += static_cast<double>(t.tick - from) * micros / (1e6 * ticksPerQuarter);
-    from = t.tick;
-    micros = t.microsPerQuarter;
+  const double perTick = 1.0 / (1e6 * ticksPerQuarter);
+  const bool summed = summedCount_ == tempos.size() &&
+                      (tempos.empty() || (summedLast_.tick == tempos.back().tick &&
+                                          summedLast_.microsPerQuarter == tempos.back().microsPerQuarter));
+  if (!summed) {
+    tempoSeconds_.resize(tempos.size());
+    for (size_t k = 0; k < tempos.size(); ++k) {
+      tempoSeconds_[k] = k == 0 ? static_cast<double>(tempos[0].tick) * kDefaultTempo * perTick
+                                : tempoSeconds_[k - 1] + static_cast<double>(tempos[k].tick - tempos[k - 1].tick) *
+                                                             tempos[k - 1].microsPerQuarter * perTick;
+    }
+    summedCount_ = tempos.size();
+    if (!tempos.empty()) summedLast_ = tempos.back();
   }
-  return seconds + static_cast<double>(tick - from) * micros / (1e6 * ticksPerQuarter);
+  // The last tempo change before `tick` (one at `tick` itself starts after it).
+  const auto after = std::lower_bound(tempos.begin(), tempos.end(), tick,
+                                      [](const Tempo& t, int64_t at) { return t.tick < at; });
+  if (after == tempos.begin()) return static_cast<double>(tick) * kDefaultTempo * perTick;
+  const size_t k = static_cast<size_t>(after - tempos.begin()) - 1;
+  return tempoSeconds_[k] + static_cast<double>(tick - tempos[k].tick) * tempos[k].microsPerQuarter * perTick;
 }
 
 }  // namespace tiles

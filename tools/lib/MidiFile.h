@@ -53,8 +53,15 @@ class MidiFile {
   static bool Parse(const std::string& path, const std::string& bytes, MidiFile& out, std::string& error);
   static bool Load(const std::string& path, MidiFile& out, std::string& error);
 
-  // Seconds from the start of the file to `tick`, through the tempo map.
+  // Seconds from the start of the file to `tick`, through the tempo map (by tick): a search in
+  // it, the seconds at each change summed once, when first asked after the map grew or changed
+  // its last entry.
   double Seconds(int64_t tick) const;
+
+ private:
+  mutable std::vector<double> tempoSeconds_;  // seconds at each of `tempos`
+  mutable size_t summedCount_ = 0;             // the map they were summed for: its size
+  mutable Tempo summedLast_;                   // and its last entry
 };
 
 }  // namespace tiles

@@ -21,6 +21,7 @@ namespace {
 constexpr int kGrid = 12;                 // steps a beat: quarters and triplets both land on it
 constexpr int kSectionSteps = 16 * kGrid;  // a section of about four bars
 constexpr int kMaxRowsPerSecond = 6;      // faster than this no player can follow
+constexpr int64_t kLongestWord = 64 * kGrid;  // a level source's longest note or rest: 64 beats
 
 // One track (a channel of it, in a format-0 file) with notes.
 struct Part {
@@ -106,8 +107,9 @@ class Line {
     text_ += " " + word + mark;
     last_ = steps;
   }
+  // A long silence is several rests, none longer than a source allows.
   void Rest(int64_t steps) {
-    if (steps > 0) Word({}, steps);
+    for (; steps > 0; steps -= kLongestWord) Word({}, std::min(steps, kLongestWord));
   }
   const std::string& text() const { return text_; }
 
@@ -176,7 +178,10 @@ class Importer {
   }
 
   int64_t Start(const MidiFile::Note& n) const { return Step(n.on) - origin_; }
-  int64_t Length(const MidiFile::Note& n) const { return std::max<int64_t>(1, Step(n.off) - Step(n.on)); }
+  // A note held past what a source allows is let go there.
+  int64_t Length(const MidiFile::Note& n) const {
+    return std::clamp<int64_t>(Step(n.off) - Step(n.on), 1, kLongestWord);
+  }
 
   // The melody's notes by start; each start becomes a tile if it comes a row or more after the
   // tile before, else its notes sound on the lead alone.
@@ -293,7 +298,8 @@ class Importer {
     return name;
   }
 
-  // Sections of about four bars, each starting on a tile, then the play line.
+  // Sections of about four bars, each starting on a tile, then the play line. Tiles and every
+  // part's notes are in start order, so each section takes its run of them in turn.
   std::string Sections() {
     std::vector<int64_t> bounds = {0};
     for (const Tile& t : tiles_) {
@@ -306,23 +312,31 @@ class Importer {
     for (const auto& s : extra_) end = std::max(end, s.start + 1);
     bounds.push_back(end);
 
+    const std::vector<std::pair<std::string, std::vector<Sounding>>> parts = Accompaniment();
+    std::vector<size_t> next(parts.size(), 0);  // each part's first note not yet laid
+    size_t tile = 0;
     std::string play = "play:", body;
     for (size_t k = 0; k + 1 < bounds.size(); ++k) {
       const std::string name = "S" + std::to_string(k + 1);
       play += " " + name;
-      body += "\n[" + name + "]\n" + TileLine(bounds[k], bounds[k + 1]) + "\n" + PartLines(bounds[k], bounds[k + 1]);
+      body += "\n[" + name + "]\n" + TileLine(bounds[k], bounds[k + 1], tile) + "\n";
+      for (size_t p = 0; p < parts.size(); ++p) {
+        for (const std::string& line : Voices(parts[p].first, parts[p].second, bounds[k], bounds[k + 1], next[p])) {
+          body += line + "\n";
+        }
+      }
     }
     return play + "\n" + body;
   }
 
-  std::string TileLine(int64_t from, int64_t to) const {
+  // The tiles from `tile` on that start before `to`; `tile` is left at the first one after.
+  std::string TileLine(int64_t from, int64_t to, size_t& tile) const {
     Line line("");
     int64_t at = from;
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-      const Tile& t = tiles_[i];
-      if (t.start < from || t.start >= to) continue;
+    for (; tile < tiles_.size() && tiles_[tile].start < to; ++tile) {
+      const Tile& t = tiles_[tile];
       line.Rest(t.start - at);
-      const int64_t next = i + 1 < tiles_.size() ? tiles_[i + 1].start : std::max(to, t.start + t.held);
+      const int64_t next = tile + 1 < tiles_.size() ? tiles_[tile + 1].start : std::max(to, t.start + t.held);
       const int64_t held = std::min(t.held, next - t.start);
       // A held note becomes a long tile: at least two rows and a beat and a half.
       const bool isLong = held >= std::max<int64_t>(2 * row_, kGrid * 3 / 2);
@@ -334,10 +348,8 @@ class Importer {
     return line.text().substr(1);
   }
 
-  // Each part's notes that start in [from, to), in voices that never overlap themselves; notes
-  // struck together for as long make one word.
-  std::string PartLines(int64_t from, int64_t to) const {
-    std::string text;
+  // The lead's notes without a tile, then each other part's, by name, in start order.
+  std::vector<std::pair<std::string, std::vector<Sounding>>> Accompaniment() const {
     std::vector<std::pair<std::string, std::vector<Sounding>>> parts;
     parts.emplace_back("lead", extra_);
     for (size_t i = 0; i < parts_.size(); ++i) {
@@ -346,18 +358,22 @@ class Importer {
       for (const auto* n : parts_[i].notes) {
         if (n->key >= 12 && n->key <= 119) notes.push_back({{n->key}, Start(*n), Length(*n)});
       }
-      parts.emplace_back(names_.at(i), notes);
+      parts.emplace_back(names_.at(i), std::move(notes));
     }
-    for (const auto& [name, notes] : parts) {
-      for (const std::string& line : Voices(name, notes, from, to)) text += line + "\n";
+    for (auto& [name, notes] : parts) {
+      std::stable_sort(notes.begin(), notes.end(), [](const Sounding& a, const Sounding& b) { return a.start < b.start; });
     }
-    return text;
+    return parts;
   }
 
-  static std::vector<std::string> Voices(const std::string& name, std::vector<Sounding> notes, int64_t from, int64_t to) {
+  // The notes from `first` on that start before `to`, in voices that never overlap themselves;
+  // notes struck together for as long make one word. `first` is left at the next section's.
+  static std::vector<std::string> Voices(const std::string& name, const std::vector<Sounding>& notes, int64_t from,
+                                         int64_t to, size_t& first) {
     std::map<std::pair<int64_t, int64_t>, std::vector<int>> struck;  // (start, length) -> keys
-    for (const auto& n : notes) {
-      if (n.start >= from && n.start < to) struck[{n.start, n.length}].push_back(n.keys.front());
+    for (; first < notes.size() && notes[first].start < to; ++first) {
+      const Sounding& n = notes[first];
+      if (n.start >= from) struck[{n.start, n.length}].push_back(n.keys.front());
     }
     std::vector<std::vector<Sounding>> voices;
     std::vector<int64_t> free;
