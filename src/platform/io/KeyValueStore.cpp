@@ -258,7 +258,7 @@ void KeyValueStore::Close() {
   depth_ = 0;
   // A store that is read only, or never opened, has said already that nothing is kept.
   if (!Flush() && db_ && !readOnly_) {
-    Log::Line("store: %zu values of this run could not be saved before the end", pending_.size());
+    Log::Line("store: the disk still refused the run's last values at its end (%zu left unsaved)", pending_.size());
   }
   CloseDb();
   pending_.clear();
