@@ -214,7 +214,8 @@ void InfoNode::OnBoxExit(BoxTrigger& other) {
     const float lineBottom = std::min({line[0].y, line[1].y, line[2].y, line[3].y});
     if (myTop > lineBottom) return;
   }
-  if (!isTouchDown && SpawnNode::instance && SpawnNode::instance->isLoseCheckHeart()) return;
+  SpawnNode* field = SpawnNode::instance;
+  if (!isTouchDown && field && !field->LeavesWithTheWin(*this) && field->isLoseCheckHeart()) return;
   Recycle();
 }
 

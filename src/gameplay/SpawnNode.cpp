@@ -620,6 +620,17 @@ bool SpawnNode::isLoseCheckHeart() {
   return false;
 }
 
+bool SpawnNode::LeavesWithTheWin(const InfoNode& node) const {
+  if (node.idPool != InfoNode::kMultiPool || _idMode == 4) return false;
+  // One main node is left to leave, the last entry's: the win comes with its exit.
+  const int32_t count = static_cast<int32_t>(lstInfoDataNode.size());
+  if (_idNodeShowed != count + DealtMainNodes() - 1) return false;
+  for (const InfoNode* main : lstInfoNodePool) {
+    if (Shown(main)) return main->typeNode == 1 && main->isTouchDown;
+  }
+  return false;
+}
+
 void SpawnNode::DarkenHeart(Image* heart) {
   if (heart) tween::ColorTo(heart, kHeartLost, 0.15f);
 }

@@ -151,6 +151,10 @@ class SpawnNode : public ComponentOf<SpawnNode> {
   void AdsDone_HeartLive();
   // Takes a heart (none once the play is won); true when that lost the play.
   bool isLoseCheckHeart();
+  // `node` is the second tile of the song's last double tile and the first was touched: the
+  // two leave together and win the song, so its miss costs nothing, whichever of the two the
+  // bottom line sees leave first in that frame.
+  bool LeavesWithTheWin(const InfoNode& node) const;
   void LoseStopNode();
   void SetupContinues();
   void ResetSpawn();

@@ -29,17 +29,14 @@ class OneEndPerPlay : public EndOfPlayScreen {
     return last;
   }
 
-  // Level 1 played perfectly up to its last double tile, which one finger meets (the other
+  // `level` played perfectly up to its last double tile, which one finger meets (the other
   // tile of the pair is left alone) on the play's only heart.
-  void MeetTheLastDoubleWithOneFinger() {
-    std::vector<InfoDataNode> chart;
-    std::string error;
-    ASSERT_TRUE(SpawnNode::ReadChart(BuiltInChart(), 1, chart, error)) << error;
-    ASSERT_EQ(chart.back().typenode, 1) << "level 1 no longer ends on a double tile";
-    Play(1, 1, Autoplayer::Style::Perfect, Time::time() + 200, [&] {
+  void MeetTheLastDoubleWithOneFinger(int level = 1) {
+    Play(level, 1, Autoplayer::Style::Perfect, Time::time() + 400, [&] {
       InfoNode* last = LastDouble();
       return last && !last->isTouchDown && last->LowerEdge() <= Field()._posLineTap;
     });
+    ASSERT_EQ(Field().lstInfoDataNode.back().typenode, 1) << "level " << level << " no longer ends on a double tile";
     InfoNode* last = LastDouble();
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(Field()._iHeart, 1);
@@ -54,8 +51,12 @@ class OneEndPerPlay : public EndOfPlayScreen {
   }
 };
 
-TEST_F(OneEndPerPlay, AWinInTheFrameOfAMissIsNotLost) {
-  MeetTheLastDoubleWithOneFinger();
+class LastDouble : public OneEndPerPlay, public ::testing::WithParamInterface<int> {};
+
+// Which of the pair the bottom line sees leave first depends on the pool slots the two took,
+// so levels of several chart lengths.
+TEST_P(LastDouble, AWinInTheFrameOfAMissIsNotLost) {
+  MeetTheLastDoubleWithOneFinger(GetParam());
   ASSERT_TRUE(RunUntil([] { return EndGameShown(); }, 60));
   Run(20);  // long enough for a second interstitial step and a second end screen
 
@@ -69,9 +70,12 @@ TEST_F(OneEndPerPlay, AWinInTheFrameOfAMissIsNotLost) {
   const auto end = Events("end")[0];
   EXPECT_EQ(end.value("stars", 0), 3);
   EXPECT_GE(end.value("gold", 0), lap[0].value("taken", -1) + 21);
-  EXPECT_TRUE(Manager().isRankOn) << "the first three stars of level 1 mode 1";
+  EXPECT_TRUE(Manager().isRankOn) << "the first three stars of the level's mode 1";
   EXPECT_FALSE(Field().ButtonStart->gameObject()->activeInHierarchy());
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LastDouble, ::testing::Values(1, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 19, 20),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST_F(OneEndPerPlay, TheEndScreenIsBuiltOncePerPlay) {
   MeetTheLastDoubleWithOneFinger();
