@@ -16,7 +16,7 @@ tiles_tool_copy(pack TILES_PACK)
 add_custom_command(
   OUTPUT ${TILES_DATA_DIR}/levels.json
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_DATA_DIR}
-  COMMAND catalog ${TILES_DATA_DIR}/levels.json ${TILES_LEVEL_SOURCES}
+  COMMAND catalog ${TILES_DATA_DIR}/levels.json --version ${TILES_CONTENT_VERSION} ${TILES_LEVEL_SOURCES}
   DEPENDS ${TILES_CATALOG} ${TILES_LEVEL_SOURCES}
   COMMENT "Writing the level catalogue"
   VERBATIM)
@@ -59,7 +59,39 @@ foreach(source ${TILES_LEVEL_SOURCES})
   endif()
 endforeach()
 
+# The signed catalogue beside the bundles, as the content server publishes it. A release
+# build passes its own public key (-DTILES_CONTENT_KEY=HEX) and publishes with its own secret
+# key on the publisher's machine; any other build makes a throwaway key pair outside the
+# source tree (TILES_SIGNING_KEY) and signs its content dir with it.
+if(DEFINED ENV{XDG_CONFIG_HOME} AND NOT "$ENV{XDG_CONFIG_HOME}" STREQUAL "")
+  set(TILES_KEY_HOME $ENV{XDG_CONFIG_HOME})
+else()
+  set(TILES_KEY_HOME $ENV{HOME}/.config)
+endif()
+set(TILES_SIGNING_KEY ${TILES_KEY_HOME}/tiles-dev/signing.key CACHE FILEPATH
+    "the secret key the build signs its content dir's catalogue with (never in the repository)")
+set(TILES_KEY_HEADER ${CMAKE_BINARY_DIR}/generated/ContentKey.h)
+tiles_tool_copy(keygen TILES_KEYGEN)
+tiles_tool_copy(publish TILES_PUBLISH)
+add_custom_target(content_key
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND keygen ${TILES_SIGNING_KEY} --header ${TILES_KEY_HEADER}
+  BYPRODUCTS ${TILES_KEY_HEADER}
+  COMMENT "The content signing key"
+  VERBATIM)
+add_dependencies(tiles_game content_key)
+target_include_directories(tiles_game PUBLIC ${CMAKE_BINARY_DIR}/generated)
+set(TILES_PUBLISHED ${TILES_CONTENT_DIR}/catalogue.json ${TILES_CONTENT_DIR}/catalogue.json.sig)
+add_custom_command(
+  OUTPUT ${TILES_PUBLISHED}
+  COMMAND publish ${TILES_DATA_DIR}/levels.json ${TILES_CONTENT_DIR} --key ${TILES_SIGNING_KEY}
+  DEPENDS ${TILES_PUBLISH} ${TILES_LEVEL_OUTPUTS} ${TILES_KEY_HEADER}
+  COMMENT "Publishing the signed catalogue"
+  VERBATIM)
+list(APPEND TILES_LEVEL_OUTPUTS ${TILES_PUBLISHED})
+
 add_custom_target(levels ALL DEPENDS ${TILES_LEVEL_OUTPUTS})
+add_dependencies(levels content_key)
 add_dependencies(tiles levels)
 
 # Whatever copies data/ into the data dir (the committed catalogue and level 1's chart among it)

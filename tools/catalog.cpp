@@ -1,7 +1,8 @@
 // catalog: writes the level catalogue from the levels' sources.
 //
-//   catalog OUT.json SOURCE...
+//   catalog OUT.json [--version N] SOURCE...
 //
+// The version (default 1) orders catalogues: raise it with every published change.
 // The sources are numbered by their file names (01-name.level is level 1) and must run
 // 1, 2, 3 ... without gaps; the song time of each level comes from its chart.
 #include <algorithm>
@@ -25,12 +26,17 @@ int Fail(const std::string& error) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: catalog OUT.json SOURCE...\n");
+    std::fprintf(stderr, "usage: catalog OUT.json [--version N] SOURCE...\n");
     return 2;
   }
   std::vector<tiles::LevelCatalogue::Level> levels;
   std::string error;
-  for (int i = 2; i < argc; ++i) {
+  int first = 2, version = 1;
+  if (std::string(argv[2]) == "--version") {
+    if (argc < 5 || std::sscanf(argv[3], "%d", &version) != 1 || version < 1) return Fail("--version needs a whole number from 1");
+    first = 4;
+  }
+  for (int i = first; i < argc; ++i) {
     tiles::LevelSource source;
     if (!tiles::LevelSource::Load(argv[i], source, error)) return Fail(error);
     if (source.id == 0) return Fail(std::string(argv[i]) + ":0: file name must start with the level id, as in 07-name.level");
@@ -38,6 +44,6 @@ int main(int argc, char** argv) {
   }
   std::sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
   if (!tiles::LevelCatalogue::Check(levels, error)) return Fail(error);
-  if (!tiles::ToolFiles::Write(argv[1], tiles::LevelCatalogue::ToJson(levels), error)) return Fail(error);
+  if (!tiles::ToolFiles::Write(argv[1], tiles::LevelCatalogue::ToJson(levels, version), error)) return Fail(error);
   return 0;
 }

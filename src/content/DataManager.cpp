@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "content/PublishedCatalogue.h"
 #include "platform/core/EventLog.h"
 #include "platform/io/KeyValueStore.h"
 #include "platform/core/Log.h"
@@ -87,6 +88,8 @@ void DataManager::StartStore() {
   std::vector<InfoDataLevel> check;
   startupError.clear();
   if (!ReadCatalogue(strData, check, startupError)) Log::Line("%s", startupError.c_str());
+  // The server's signed catalogue is asked for while the advertising phase runs.
+  if (startupError.empty()) PublishedCatalogue::Start(strData);
   // A store that cannot be used has said so; there is nothing to check or wipe.
   if (!Store().IsOpen()) {
     LoadDataMoney();
@@ -255,6 +258,9 @@ void DataManager::GetJsonData() {
 }
 
 Task DataManager::SpawnData() {
+  // The server's catalogue, once it has answered (or could not), is read over the built-in one.
+  co_await Until(PublishedCatalogue::IsSettled);
+  strData = PublishedCatalogue::Text(strData);
   std::vector<InfoDataLevel> levels;
   std::string error;
   if (!ReadCatalogue(strData, levels, error)) {

@@ -1,5 +1,6 @@
 #include "flow/AssetBundles.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
 #include "content/LevelCheck.h"
+#include "content/PublishedCatalogue.h"
 #include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
 #include "gameplay/SpawnNode.h"
@@ -16,6 +18,7 @@
 #include "platform/io/ContentPackage.h"
 #include "platform/io/Files.h"
 #include "platform/io/HttpClient.h"
+#include "platform/io/Signing.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Text.h"
 #include "platform/scene/TypeRegistry.h"
@@ -99,8 +102,15 @@ Task AssetBundles::DownloadLevelBundle() {
     Log::Line("level %d: the saved bundle %s was %s, not a file; removed, it is downloaded again", idLevel,
               name.c_str(), what.c_str());
   }
+  const PublishedCatalogue::Entry* published = PublishedCatalogue::EntryOf(idLevel);
+  const bool verified = published && published->size > 0 && !published->sha256.empty();
   Level level;
-  if (Files::Exists(name) && OpenSaved(level, true)) {
+  // A saved bundle plays while it is the published one; one that has changed on the server
+  // is fetched again, and still plays when it cannot be.
+  const bool saved = Files::Exists(name);
+  const bool current = saved && (!verified || Signing::Sha256OfFile(Files::PathOf(name)) == published->sha256);
+  if (saved && !current) Log::Line("level %d: the saved bundle is not the published one; it is fetched again", idLevel);
+  if (current && OpenSaved(level, true)) {
     if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
     HandOver(std::move(level));
     co_return;
@@ -114,10 +124,16 @@ Task AssetBundles::DownloadLevelBundle() {
   const std::string part = PartName(idLevel), partPath = toFile ? Files::PathOf(part) : "";
   std::string version = toFile ? SavedText(VersionName(idLevel)) : "";
   HttpClient request;
-  request.SetLimits(limits);
+  HttpClient::Limits bounds = limits;
   HttpClient::Options options;
   options.toFile = partPath;
   options.ifRange = version;
+  if (verified) {
+    // Not a byte more than the published size is taken.
+    bounds.maxBytes = std::min(bounds.maxBytes, published->size);
+    options.expectedBytes = published->size;
+  }
+  request.SetLimits(bounds);
   request.Get(GameManager::urlABN + name, options);
   int shown = -1;
   while (true) {
@@ -132,22 +148,35 @@ Task AssetBundles::DownloadLevelBundle() {
     }
     co_await NextFrame();
   }
-  if (!request.Succeeded()) {
-    const std::string why = FaultOf(request);
+  std::string why;
+  std::vector<std::uint8_t> body;
+  const bool downloaded = request.Succeeded();
+  if (!downloaded) {
+    why = "level " + std::to_string(idLevel) + ": the download of " + name + " failed: " + FaultOf(request);
     // A cut or stalled transfer keeps its bytes for the next try; refused ones do not.
     if (request.Refused() || version.empty()) ForgetPartial();
-    request.Release();
-    Scheduler::Start(this, Fail("level " + std::to_string(idLevel) + ": the download of " + name + " failed: " + why));
-    co_return;
+  } else {
+    // Checked whole first: a body that is not the published bundle, or not a playable one,
+    // is never saved.
+    body = toFile ? std::vector<std::uint8_t>{} : request.TakeBody();
+    if (toFile) Files::ReadAllBytes(part, body);
+    if (verified && (body.size() != published->size || Signing::Sha256(body) != published->sha256)) {
+      why = "level " + std::to_string(idLevel) + ": the downloaded bundle is not the published one (" +
+            std::to_string(body.size()) + " bytes, the catalogue says " + std::to_string(published->size) + ")";
+    } else {
+      CheckDownloaded(body, level, why);
+    }
+    if (!why.empty()) ForgetPartial();
   }
-  // Checked whole in memory first: a body that is not a playable bundle is never saved.
-  std::vector<std::uint8_t> body = toFile ? std::vector<std::uint8_t>{} : request.TakeBody();
   request.Release();
-  if (toFile) Files::ReadAllBytes(part, body);
-  std::string why;
-  if (!CheckDownloaded(body, level, why)) {
-    ForgetPartial();
-    Scheduler::Start(this, Fail(why + " (downloaded, not saved)"));
+  if (!why.empty()) {
+    if (saved && OpenSaved(level, true)) {
+      Log::Line("%s; the saved copy plays", why.c_str());
+      isDownloading_ = false;
+      HandOver(std::move(level));
+      co_return;
+    }
+    Scheduler::Start(this, Fail(why + (downloaded ? " (downloaded, not saved)" : "")));
     co_return;
   }
   // A bundle that cannot be saved still plays; the next play downloads it again. A run with

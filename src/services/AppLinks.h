@@ -24,10 +24,17 @@ namespace tiles::applinks {
 #define TILES_CONTENT_URL "file://" TILES_CONTENT_DIR "/"
 #endif
 
+// The public key (Ed25519, hex) the content server's catalogue is signed with. A release build
+// sets its own; any other build takes the throwaway key its content build made.
+#ifndef TILES_CONTENT_KEY
+#include "ContentKey.h"
+#endif
+
 inline constexpr const char* kStoreLinkPrefix = "market://details?id=";
 inline constexpr const char* kStoreId = TILES_STORE_ID;
 inline constexpr const char* kStoreWebPrefix = TILES_STORE_WEB_PREFIX;
 inline constexpr const char* kPrivacyPolicy = TILES_PRIVACY_URL;
 inline constexpr const char* kContentServer = TILES_CONTENT_URL;
+inline constexpr const char* kContentKey = TILES_CONTENT_KEY;
 
 }  // namespace tiles::applinks

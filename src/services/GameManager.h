@@ -32,6 +32,7 @@ class GameManager : public ComponentOf<GameManager> {
   std::string idRate;                     // the store identifier: appended to Pack
   std::string urlPolicy;                  // the privacy-policy link
   static inline std::string urlABN = applinks::kContentServer;  // the content server, ending in "/"
+  static inline std::string keyContent = applinks::kContentKey;  // checks the server's catalogue
   std::string Pack = "market://details?id=";
   std::string urlStoreWeb;                // the store's web page prefix, when Pack cannot open
 

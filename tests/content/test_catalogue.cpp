@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "content/DataManager.h"
+#include "services/GameManager.h"
 #include "support/TempDir.h"
 #include "platform/io/Files.h"
 #include "platform/scene/GameObject.h"
@@ -32,6 +33,8 @@ class CatalogueTest : public ::testing::Test {
     KeyValueStore::Default().Close();
     Files::SetPrivateDir(dir.path());
     ResetEngineState();
+    // No content server: the catalogue read is the one given.
+    GameManager::urlABN = "file://" + dir.path() + "/no-server/";
   }
   void TearDown() override {
     root.reset();

@@ -244,6 +244,7 @@ void PrintTo(const BadSavedCase& c, std::ostream* out) { *out << c.name; }
 class BadSavedBundle : public LevelDownloads, public ::testing::WithParamInterface<BadSavedCase> {};
 
 TEST_P(BadSavedBundle, ABadSavedBundleIsFetchedAgainOnce) {
+  RestartWith(server.Url());
   UntilMenu();
   std::string error;
   if (GetParam().entries.empty()) {
@@ -412,7 +413,7 @@ TEST_P(BadBundles, ShowTheNoticeAndGoHomeWithNothingSaved) {
                                     {"song_8", song, false}},
                                    error))
       << error;
-  GameManager::urlABN = "file://" + content.path() + "/";
+  RestartWith("file://" + content.path() + "/");
   UntilMenu();
   StartLevel(8);
   ASSERT_TRUE(UntilPlayOrNotice());

@@ -63,7 +63,7 @@ class PlayScreen : public ::testing::Test {
     Screen::SetDevice(device);
     EventLog::CaptureInMemory(true);
     Files::SetPrivateDir(storage.path());
-    GameManager::urlABN = "file://" + ContentDir() + "/";
+    GameManager::urlABN = contentUrl.empty() ? "file://" + ContentDir() + "/" : contentUrl;
     AudioDevice::Init("virtual");
     AudioLibrary::SetDirectory(DataDir());
     SpriteCache::SetDirectory(DataDir() + "/sprites");
@@ -92,6 +92,10 @@ class PlayScreen : public ::testing::Test {
     ASSERT_TRUE(scripted->Parse(adScript, "ad script", error)) << error;
     AdSdk::Use(std::move(scripted));
   }
+
+  // The content server a world loads with (its catalogue is asked for at start-up); "": the
+  // build's content dir.
+  std::string contentUrl;
 
   void TearDown() override {
     root.reset();

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "flow/AssetBundles.h"
 #include "flow/GameMenuManager.h"
 #include "flow/LoaderManager.h"
+#include "content/PublishedCatalogue.h"
 #include "gameplay/PlayScreen.h"
 #include "menus/InfoLevel.h"
 #include "menus/InfoMode.h"
@@ -140,10 +142,26 @@ class RoadWorld : public PlayScreen {
     GameManager::urlABN = server.Url();
     paced = true;
   }
+  // A fresh world (the same storage) whose start-up asks `url` for the catalogue too: a
+  // server of bundles alone has none, so the bundles are checked by the level check only.
+  void RestartWith(const std::string& url) {
+    TearDown();
+    contentUrl = url;
+    // As a player who never reached a server with a catalogue: none saved either.
+    for (const char* name : {PublishedCatalogue::kCatalogue, PublishedCatalogue::kSignature, PublishedCatalogue::kETag}) {
+      std::filesystem::remove(storage / name);
+    }
+    Load("desktop");
+    paced = true;
+  }
 
   // Runs frames until the start-up loading has brought the menu.
   void UntilMenu() {
-    while (!(LoaderManager::instance && LoaderManager::instance->IsStartupDone()) && Time::time() < 20) Frame();
+    while (!(LoaderManager::instance && LoaderManager::instance->IsStartupDone()) && Time::time() < 20) {
+      Frame();
+      // The catalogue's request runs in wall time too.
+      if (!PublishedCatalogue::IsSettled()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
     ASSERT_TRUE(LoaderManager::instance && LoaderManager::instance->IsStartupDone());
   }
   void Run(double seconds) {

@@ -84,7 +84,7 @@ TEST(ShippedLevels, CommittedCatalogueAndBuiltInChartMatchWhatTheToolsMake) {
   std::string error;
   ASSERT_TRUE(LevelCatalogue::Check(entries, error)) << error;
   const std::string data = std::string(TILES_SOURCE_DIR) + "/data/";
-  EXPECT_EQ(testing::ReadFile(data + "levels.json"), LevelCatalogue::ToJson(entries))
+  EXPECT_EQ(testing::ReadFile(data + "levels.json"), LevelCatalogue::ToJson(entries, TILES_CONTENT_VERSION))
       << "data/levels.json is stale: rebuild and copy the build's data/levels.json";
   EXPECT_EQ(testing::ReadFile(data + "level_1"), LevelChart::FromSource(levels.front()).ToJson())
       << "data/level_1 is stale: rebuild and copy the build's data/level_1";

@@ -29,8 +29,8 @@ bool LevelCatalogue::Check(const std::vector<Level>& levels, std::string& error)
   return !levels.empty();
 }
 
-std::string LevelCatalogue::ToJson(const std::vector<Level>& levels) {
-  std::string text = "{\"Level\":[\n";
+std::string LevelCatalogue::ToJson(const std::vector<Level>& levels, int version) {
+  std::string text = "{\"version\":" + std::to_string(version) + ",\"Level\":[\n";
   for (size_t i = 0; i < levels.size(); ++i) {
     const Level& l = levels[i];
     text += "{\"id\":" + std::to_string(l.id) + ",\"name\":" + nlohmann::json(l.name).dump() +

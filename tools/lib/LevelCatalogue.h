@@ -1,4 +1,5 @@
-// LevelCatalogue: writes the catalogue of levels ({"Level":[...]}) from the levels' sources.
+// LevelCatalogue: writes the catalogue of levels ({"version":N,"Level":[...]}) from the levels'
+// sources.
 //
 // Each entry carries the id, title ("name"), singer, the song time in seconds ("speed": the time
 // the scroll takes from its start to the last tile at pitch 1), the list badge ("status"), the
@@ -32,7 +33,9 @@ class LevelCatalogue {
   // message naming the entry.
   static bool Check(const std::vector<Level>& levels, std::string& error);
 
-  static std::string ToJson(const std::vector<Level>& levels);
+  // `version` orders catalogues: the game takes a published one over its own only when it is
+  // higher.
+  static std::string ToJson(const std::vector<Level>& levels, int version);
 };
 
 }  // namespace tiles

@@ -148,6 +148,25 @@ bool ValidName(const std::string& name) {
 void SpriteCache::SetDirectory(const std::string& dir) { C().directory = dir; }
 const std::string& SpriteCache::directory() { return C().directory; }
 
+const Sprite* SpriteCache::Put(const std::string& name, std::vector<unsigned char> bytes, bool svg,
+                               const std::string& file) {
+  Cache& c = C();
+  if (auto it = c.entries.find(name); it != c.entries.end()) return &it->second->sprite;
+  auto e = std::make_unique<Entry>();
+  e->sprite.name = name;
+  e->sprite.file = file;
+  e->svg = svg;
+  e->bytes = std::move(bytes);
+  std::string why;
+  if (!(svg ? ReadSvgMetadata(e->bytes, e->sprite, why) : ReadPngMetadata(*e, why))) {
+    Log::Line("sprite %s is broken: %s", file.c_str(), why.c_str());
+    return nullptr;
+  }
+  const Sprite* sprite = &e->sprite;
+  c.entries.emplace(name, std::move(e));
+  return sprite;
+}
+
 const Sprite* SpriteCache::Get(const std::string& name) {
   Cache& c = C();
   if (auto it = c.entries.find(name); it != c.entries.end()) return &it->second->sprite;

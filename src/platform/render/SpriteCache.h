@@ -36,6 +36,12 @@ class SpriteCache {
   // or unreadable.
   static const Sprite* Get(const std::string& name);
 
+  // A sprite made at run time (a downloaded or a drawn picture) under `name`, checked as a
+  // file's; `file` names where it came from in a log line. The sprite already there under
+  // that name is kept. nullptr (logged) when the picture is broken.
+  static const Sprite* Put(const std::string& name, std::vector<unsigned char> bytes, bool svg,
+                           const std::string& file);
+
   // The source bytes of a loaded sprite (the rasteriser reads them); empty when unknown.
   static const std::vector<unsigned char>& Bytes(const Sprite& sprite);
   static bool IsSvg(const Sprite& sprite);
