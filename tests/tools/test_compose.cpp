@@ -1,6 +1,7 @@
 // The song a source composes to: every tile's note starts when the tile reaches the tap line.
 // The song is written as OGG Vorbis, decoded again, and its note onsets are found in the sound
-// itself and compared with the times the play field gives the chart's entries.
+// itself, by this file's spectral flux and by the outside detector the composer places the notes
+// by (OnsetDetector, aubio's), and compared with the times the play field gives the chart's entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "support/TempDir.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
+#include "lib/OnsetDetector.h"
 #include "lib/SongFile.h"
 #include "lib/SongSynth.h"
 #include "platform/audio/AudioDecoder.h"
@@ -94,7 +96,11 @@ void Fft(std::vector<std::complex<double>>& a) {
 // Onsets by spectral flux: how much the (log-compressed) spectrum grows from one step to the
 // next, summed over the bins that grow (12 ms windows, 1 ms apart). A new note raises its own
 // partials even under a loud accompaniment. An onset is a peak of the flux that stands out from
-// its surroundings; its time is the centre of the window in which the rise is steepest.
+// its surroundings; its time is the centre of the window in which the rise is steepest, and
+// kFluxLead after it: the steepest rise comes as the attack enters the window, a few milliseconds
+// before the note is heard (by the outside detector, which the composer places the notes by:
+// on the melody below, 4.6 to 7.9 ms before, 6.2 ms at the median).
+constexpr double kFluxLead = 0.006;  // seconds
 std::vector<double> Onsets(const Song& song) {
   constexpr size_t kWindow = 512, kHop = 44;
   const size_t lowBin = 150 * kWindow / song.sampleRate, highBin = 10000 * kWindow / song.sampleRate;
@@ -124,7 +130,7 @@ std::vector<double> Onsets(const Song& song) {
       if (j + near >= f && j <= f + near && flux[j] > flux[f]) peak = false;
     }
     if (peak && flux[f] > 1.5 * mean + 0.05 * loudest) {
-      onsets.push_back(static_cast<double>(f * kHop + kWindow / 2) / song.sampleRate);
+      onsets.push_back(static_cast<double>(f * kHop + kWindow / 2) / song.sampleRate + kFluxLead);
     }
   }
   return onsets;
@@ -140,6 +146,19 @@ std::vector<double> EntryTimes(const LevelChart& chart, float timesong) {
   std::vector<double> times;
   for (size_t k = 0; k < chart.entries.size(); ++k) times.push_back(chart.EntrySongTime(k, timesong));
   return times;
+}
+
+// Seconds from each time to the onset the outside detector hears nearest it.
+std::vector<double> HeardOffsets(const Song& song, const std::vector<double>& times) {
+  const std::vector<int64_t> onsets = OnsetDetector::Find(song.mono, song.sampleRate);
+  std::vector<double> offsets;
+  for (double t : times) offsets.push_back(OnsetDetector::Offset(onsets, song.sampleRate, t));
+  return offsets;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 class ComposeTimingTest : public ::testing::TestWithParam<const char*> {};
@@ -163,6 +182,12 @@ TEST_P(ComposeTimingTest, EveryTileSoundsWhenItReachesTheTapLineAndNothingElseDo
     EXPECT_LT(Nearest(found, expected[k]), kTolerance) << "entry " << k << " at " << expected[k] << " s";
   }
   for (double t : found) EXPECT_LT(Nearest(expected, t), kTolerance) << "a note at " << t << " s has no tile";
+  // As the outside detector hears it: the median tile within 1 ms, every tile within 5 ms.
+  const std::vector<double> heard = HeardOffsets(song, expected);
+  EXPECT_LT(std::fabs(Median(heard)), 0.001);
+  for (size_t k = 0; k < heard.size(); ++k) {
+    EXPECT_LT(std::fabs(heard[k]), kTolerance) << "heard: entry " << k << " at " << expected[k] << " s";
+  }
   // The first tile is heard 0.1 s after the scroll would put startpos 0 on the line.
   EXPECT_NEAR(expected.front(), 0.1 + composed.timesong * 2 / chart.entries.back().startpos, 1e-6);
   EXPECT_GT(song.mono.size() / static_cast<double>(song.sampleRate), expected.back() + 1.0);
@@ -171,17 +196,20 @@ TEST_P(ComposeTimingTest, EveryTileSoundsWhenItReachesTheTapLineAndNothingElseDo
 INSTANTIATE_TEST_SUITE_P(Sounds, ComposeTimingTest, ::testing::Values("piano", "pluck"),
                          [](const auto& info) { return std::string(info.param); });
 
-// The check above catches a song out of step: 15 ms late, no tile's note is found on time.
+// The checks above catch a song out of step: 15 ms late, no tile's note is found on time by either.
 TEST(ComposeTimingCheck, ASongFifteenMillisecondsLateMissesEveryTile) {
   std::string error;
   LevelSource source;
   ASSERT_TRUE(LevelSource::Parse("test.level", MelodySource("piano"), source, error)) << error;
   const LevelChart chart = LevelChart::FromSource(source);
   testing::TempDir dir;
-  const std::vector<double> found = Onsets(ComposeAndDecode(source, chart, dir / "song.ogg", 0.015));
+  const Song song = ComposeAndDecode(source, chart, dir / "song.ogg", 0.015);
+  const std::vector<double> found = Onsets(song);
   const std::vector<double> expected = EntryTimes(chart, chart.timesong);
+  const std::vector<double> heard = HeardOffsets(song, expected);
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_GE(Nearest(found, expected[k]), kTolerance) << "entry " << k << " at " << expected[k] << " s";
+    EXPECT_GE(std::fabs(heard[k]), kTolerance) << "heard: entry " << k << " at " << expected[k] << " s";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/GeneralMidi.h"
+#include "lib/OnsetDetector.h"
 #include "lib/SoundFontRenderer.h"
 
 namespace tiles {
@@ -94,18 +95,18 @@ TEST(SoundFontTest, NotesStartOnTheirBlockAndFadeAfterTheirHold) {
   }
 }
 
-// A nylon guitar's sample is silent for its first 7 ms: on time, its pluck is heard on the
-// block it was asked for, not 7 ms late.
+// A nylon guitar's sample is silent for its first 7 ms: on time, its pluck is heard (by the
+// onset detector the songs are placed by) on the block it was asked for, not 7 ms late.
 TEST(SoundFontTest, AnOnTimeNoteIsHeardOnItsTimeNotWhenItsSampleStarts) {
-  const auto heard = [](const std::vector<float>& left) {
-    const double peak = Peak(left, 0, left.size());
-    size_t i = 0;
-    while (i < left.size() && std::fabs(left[i]) < 0.1 * peak) ++i;
-    return static_cast<double>(i) / kRate;
+  const auto heard = [](const SoundFontRenderer::Stems& stems) {
+    std::vector<float> mono(stems.plain.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (stems.plain[2 * i] + stems.plain[2 * i + 1]);
+    const std::vector<int64_t> onsets = OnsetDetector::Find(mono, SoundFontRenderer::kSampleRate);
+    return onsets.empty() ? 1e9 : static_cast<double>(onsets.front()) / kRate;
   };
   const double on = 22080 / kRate;
-  const double late = heard(Channel(Play("acoustic-guitar-nylon", 64, on, 0.3).plain, 0)) - on;
-  const double onTime = heard(Channel(Play("acoustic-guitar-nylon", 64, on, 0.3, 0, false, true).plain, 0)) - on;
+  const double late = heard(Play("acoustic-guitar-nylon", 64, on, 0.3)) - on;
+  const double onTime = heard(Play("acoustic-guitar-nylon", 64, on, 0.3, 0, false, true)) - on;
   EXPECT_GT(late, 0.004);
   EXPECT_LT(std::fabs(onTime), 0.0008);
 }

@@ -1,7 +1,12 @@
 #include "SongFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "SongSynth.h"
 #include "platform/audio/AudioDecoder.h"
@@ -27,13 +32,49 @@ bool Clips(const std::string& path, bool& clips, std::string& error) {
   return true;
 }
 
-}  // namespace
-
-bool SongFile::Write(const std::string& path, std::vector<float> song, std::string& error) {
+AudioWriter::Options SongOptions() {
   AudioWriter::Options options;
   options.sampleRate = SongSynth::kSampleRate;
   options.channels = SongSynth::kChannels;
-  options.quality = kQuality;
+  options.quality = SongFile::kQuality;
+  return options;
+}
+
+// A scratch file of its own for every song heard, also when several tools run side by side.
+std::string ScratchPath() {
+  static std::atomic<int> count{0};
+  std::error_code ignored;
+  return (std::filesystem::temp_directory_path(ignored) /
+          ("tiles-heard-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".ogg"))
+      .string();
+}
+
+}  // namespace
+
+bool SongFile::Hear(const std::vector<float>& song, std::vector<float>& mono, std::string& error) {
+  const std::string path = ScratchPath();
+  bool heard = Write(path, song, error);
+  if (heard) {
+    auto decoder = AudioDecoder::OpenFile(path, error);
+    heard = decoder != nullptr;
+    mono.clear();
+    const int channels = heard ? decoder->channels() : 1;
+    std::vector<int16_t> block(4096 * static_cast<size_t>(channels));
+    for (int64_t got; heard && (got = decoder->Read(block.data(), 4096)) > 0;) {
+      for (int64_t i = 0; i < got; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += block[i * channels + c];
+        mono.push_back(sum / (32768.0f * channels));
+      }
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return heard;
+}
+
+bool SongFile::Write(const std::string& path, std::vector<float> song, std::string& error) {
+  const AudioWriter::Options options = SongOptions();
   for (int attempt = 0; attempt < kTries; ++attempt) {
     bool clips = false;
     if (!AudioWriter::WriteFile(path, song, options, error) || !Clips(path, clips, error)) return false;

@@ -17,6 +17,11 @@ class SongFile {
   // `song`: interleaved stereo in -1..1 at SongSynth::kSampleRate. False, with a line naming the
   // path, when the file cannot be written or read back.
   static bool Write(const std::string& path, std::vector<float> song, std::string& error);
+
+  // `song` as a player hears it: written as Write writes it (the encoder smears a sharp attack a
+  // little, and a turn-down moves the quietest onsets), decoded again and mixed to mono, into `mono`. False, with a line, when the
+  // scratch file in the temporary dir cannot be written or read.
+  static bool Hear(const std::vector<float>& song, std::vector<float>& mono, std::string& error);
 };
 
 }  // namespace tiles

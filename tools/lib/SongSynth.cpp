@@ -8,6 +8,8 @@
 
 #include "LevelChart.h"
 #include "LevelSource.h"
+#include "OnsetDetector.h"
+#include "SongFile.h"
 #include "SoundFontRenderer.h"
 
 namespace tiles {
@@ -15,6 +17,7 @@ namespace tiles {
 namespace {
 
 constexpr double kRate = SongSynth::kSampleRate;
+constexpr double kHeldLetGo = 0.04;  // seconds before the end of a held tile
 
 // Song time of a beat on the chart's own scale, so the beat grid and the tiles share one clock.
 class Clock {
@@ -59,6 +62,7 @@ bool InSpans(const std::vector<std::pair<double, double>>& spans, double beat) {
 // The notes of the song, on one channel per instrument of the level's table.
 struct Score {
   std::vector<SoundFontRenderer::Note> notes;
+  std::vector<int> tileOf;  // per note: the chart entry it sounds, or -1 (accompaniment)
   std::vector<double> kicks;  // seconds, for the side-chain
 };
 
@@ -95,10 +99,11 @@ class Arranger {
     return static_cast<float>(base + (downbeat ? 0.08 : 0.0) + wobble);
   }
 
-  // `onTime`: the attack is heard at `start` (the tiles' notes and the beat).
-  void Play(const std::string& part, double start, int key, float velocity, double hold, bool onTime = false) {
+  // Every note is heard at `start`: what is written on one beat sounds together.
+  void Play(const std::string& part, double start, int key, float velocity, double hold) {
     if (key < 0 || key > 127) return;
-    score_.notes.push_back({Sample(start), Sample(start + hold), Channel(part), key, MidiVelocity(velocity), onTime});
+    score_.notes.push_back({Sample(start), Sample(start + hold), Channel(part), key, MidiVelocity(velocity), true});
+    score_.tileOf.push_back(tile_);
   }
 
   int Channel(const std::string& part) const {
@@ -112,21 +117,25 @@ class Arranger {
   static int64_t Sample(double seconds) { return static_cast<int64_t>(std::llround(seconds * kRate)); }
 
   void Lead(size_t k) {
+    tile_ = static_cast<int>(k);
     const auto& note = source_.notes[k];
     const double start = chart_.EntrySongTime(k, chart_.timesong);
-    const double hold = clock_.Seconds(note.length) * (note.isLong ? 1.0 : 0.92);
+    // A held tile lets go just before the next tile: its fading sound (or the beat leaving with
+    // a convert tile) would cover the next note's attack.
+    const double hold = note.isLong ? clock_.Seconds(note.length) - kHeldLetGo : clock_.Seconds(note.length) * 0.92;
     const bool edm = InSpans(edm_, note.beat);
     const float each = Velocity(note.beat, 0.78f) * (note.pitches.size() > 1 ? 0.85f : 1.0f);
     for (int pitch : note.pitches) {
       if (edm) {
-        Play("edm-lead", start, pitch, each, hold, true);
-        Play("edm-lead", start, pitch + 12, each * 0.45f, hold, true);
+        Play("edm-lead", start, pitch, each, hold);
+        Play("edm-lead", start, pitch + 12, each * 0.45f, hold);
       } else {
-        Play("lead", start, pitch, each, hold, true);
+        Play("lead", start, pitch, each, hold);
       }
       // A held tile sings on under its attack.
       if (note.isLong) Play("hold", start, pitch, each * 0.6f, hold);
     }
+    tile_ = -1;
   }
 
   // Left hand: the root held low, the upper chord tones broken above it.
@@ -162,11 +171,11 @@ class Arranger {
     for (double b = first; b < source_.lengthBeats + 1e-9; b += 1.0) {
       if (!InSpans(edm_, b)) continue;
       const double t = clock_.Time(b);
-      Play("drums", t, kKick, 0.9f, 0.2, true);
+      Play("drums", t, kKick, 0.9f, 0.2);
       score_.kicks.push_back(t);
       const long long n = static_cast<long long>(std::llround(b));
-      if (((n % 2) + 2) % 2 == 1) Play("drums", t, kClap, 0.65f, 0.2, true);
-      Play("drums", clock_.Time(b + 0.5), kClosedHat, 0.55f, 0.1, true);
+      if (((n % 2) + 2) % 2 == 1) Play("drums", t, kClap, 0.65f, 0.2);
+      Play("drums", clock_.Time(b + 0.5), kClosedHat, 0.55f, 0.1);
     }
   }
 
@@ -175,6 +184,7 @@ class Arranger {
   Clock clock_;
   std::vector<std::pair<double, double>> edm_;
   Score score_;
+  int tile_ = -1;  // the chart entry whose notes are being played
 };
 
 // The pad and the bass duck under every kick, the pumping of a dance mix (interleaved stereo).
@@ -217,6 +227,62 @@ void Master(std::vector<float>& out) {
 }
 
 
+// The score played and mixed into `song`, mastered.
+bool Mix(const std::vector<SoundFontRenderer::Channel>& channels, const Score& score, int64_t end,
+         const std::string& soundFont, std::vector<float>& song, std::string& error) {
+  SoundFontRenderer::Stems stems;
+  if (!SoundFontRenderer::Render(soundFont, channels, score.notes, end, stems, error)) return false;
+  SideChain(stems.ducked, score.kicks);
+  song = std::move(stems.plain);
+  for (size_t i = 0; i < song.size(); ++i) song[i] += stems.ducked[i];
+  Master(song);
+  return true;
+}
+
+constexpr int kCorrections = 3;
+constexpr double kReach = 0.012;   // seconds: an onset further from its tile is another note's
+constexpr double kClose = 0.0007;  // seconds: within the synthesiser's block rounding
+
+// How much earlier than the arrangement each tile's notes are struck (samples): in the song
+// last mixed, and where each tile was heard closest to its time so far.
+struct Placement {
+  std::vector<int64_t> mixed, best;
+  std::vector<double> bestOffset;  // seconds, absolute
+
+  explicit Placement(size_t tiles) : mixed(tiles, 0), best(tiles, 0), bestOffset(tiles, 1e9) {}
+};
+
+// Hears the song mixed with `placement.mixed` (`mono`, as the player hears it), keeps each
+// tile's best place and returns the worst tile's offset (seconds, absolute). `next` becomes the
+// placement to try: each tile heard best just now but not yet within kClose moved by how late
+// (or early) it was heard, the others at their best.
+double Correct(const std::vector<float>& mono, const std::vector<double>& times, Placement& placement,
+               std::vector<int64_t>& next) {
+  const std::vector<int64_t> onsets = OnsetDetector::Find(mono, SongSynth::kSampleRate);
+  double worst = 0;
+  next.assign(times.size(), 0);
+  for (size_t k = 0; k < times.size(); ++k) {
+    const double offset = OnsetDetector::Offset(onsets, SongSynth::kSampleRate, times[k]);
+    worst = std::max(worst, std::fabs(offset));
+    const bool better = std::fabs(offset) < placement.bestOffset[k];
+    if (better) {
+      placement.bestOffset[k] = std::fabs(offset);
+      placement.best[k] = placement.mixed[k];
+    }
+    next[k] = placement.best[k];
+    if (better && std::fabs(offset) > kClose && std::fabs(offset) <= kReach) next[k] += std::llround(offset * kRate);
+  }
+  return worst;
+}
+
+// The arranged score with each tile's notes struck `earlier` (the accompaniment as arranged).
+void Place(const Score& arranged, const std::vector<int64_t>& earlier, Score& score) {
+  for (size_t i = 0; i < score.notes.size(); ++i) {
+    const int tile = arranged.tileOf[i];
+    score.notes[i].on = arranged.notes[i].on - (tile >= 0 ? earlier[static_cast<size_t>(tile)] : 0);
+  }
+}
+
 }  // namespace
 
 bool SongSynth::Render(const LevelSource& source, const LevelChart& chart, const std::string& soundFont,
@@ -225,18 +291,38 @@ bool SongSynth::Render(const LevelSource& source, const LevelChart& chart, const
     error = source.path + ": the chart does not belong to the source";
     return false;
   }
-  const Score score = Arranger(source, chart).Run();
+  Score score = Arranger(source, chart).Run();
   std::vector<SoundFontRenderer::Channel> channels;
   for (const auto& instrument : source.instruments) channels.push_back(ChannelOf(instrument));
   int64_t end = 0;
   for (const auto& note : score.notes) end = std::max(end, note.off);
   end += static_cast<int64_t>(2.0 * kRate);  // the release and the room's tail
-  SoundFontRenderer::Stems stems;
-  if (!SoundFontRenderer::Render(soundFont, channels, score.notes, end, stems, error)) return false;
-  SideChain(stems.ducked, score.kicks);
-  song = std::move(stems.plain);
-  for (size_t i = 0; i < song.size(); ++i) song[i] += stems.ducked[i];
-  Master(song);
+  std::vector<double> times;
+  for (size_t k = 0; k < chart.entries.size(); ++k) times.push_back(chart.EntrySongTime(k, chart.timesong));
+  // Each note alone is started early by the time the onset detector takes to hear it; in the
+  // mix, under the notes still ringing and the chords struck with it, it can be heard a few
+  // milliseconds later still. So the song is heard as a listener would, and every tile's notes
+  // moved by what is left, up to three times.
+  const Score arranged = score;
+  Placement placement(times.size());
+  std::vector<float> kept;
+  double keptWorst = 1e9;
+  for (int pass = 0; pass <= kCorrections; ++pass) {
+    std::vector<float> heard;
+    if (!Mix(channels, score, end, soundFont, song, error) || !SongFile::Hear(song, heard, error)) return false;
+    std::vector<int64_t> next;
+    const double worst = Correct(heard, times, placement, next);
+    // The detector's threshold follows the music around each tile, so moving some tiles can
+    // lose another: the song kept is the mix whose worst tile was heard closest.
+    if (worst < keptWorst) {
+      keptWorst = worst;
+      kept = song;
+    }
+    if (next == placement.mixed) break;
+    placement.mixed = std::move(next);
+    Place(arranged, placement.mixed, score);
+  }
+  song = std::move(kept);
   return true;
 }
 

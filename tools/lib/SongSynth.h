@@ -1,7 +1,10 @@
 // SongSynth: renders a level's song from its source and chart, in step with the chart.
 //
-// Each tile's note starts at the moment the tile reaches the tap line (LevelChart::EntrySongTime),
-// so the song and the scroll agree by construction. The lead plays the tiles' notes; the chords
+// Each tile's note is heard at the moment the tile reaches the tap line (LevelChart::EntrySongTime),
+// as the onset detector (OnsetDetector) hears the finished mix, so the song and the scroll agree:
+// every note is started early by the time it takes to speak alone, then each tile's notes are
+// moved by what the detector still hears off in the mix (under the notes ringing on and the
+// chords struck with it), up to twice, each tile keeping the place where it was heard best. The lead plays the tiles' notes; the chords
 // are a broken left hand, or in the EDM style a pad, an off-beat bass and a beat (kick, clap,
 // hat); the parts the sections write out play as written. The style switches at the end of
 // every convert tile. Every part sounds through the instrument the level's table gives it, from

@@ -7,6 +7,8 @@
 #include <map>
 #include <tuple>
 
+#include "OnsetDetector.h"
+
 namespace tiles {
 
 namespace {
@@ -95,31 +97,31 @@ class Synth {
   int font_ = FLUID_FAILED;
 };
 
-// Plays every on-time note's key alone and finds where its sound first reaches a twentieth of
-// the peak of its first 80 ms: where its attack begins. Then lets the room fall silent, so
+// Plays every on-time note's key alone, after a little silence, and finds where the onset
+// detector hears it start: the time it takes to speak. Then lets the room fall silent, so
 // nothing of it reaches the song.
 bool MeasureLatencies(fluid_synth_t* synth, const std::vector<SoundFontRenderer::Note>& notes,
                       const std::vector<int>& channelOf, Latencies& latencies) {
-  constexpr int kProbe = 55 * SoundFontRenderer::kBlock;  // 80 ms
+  constexpr int kSilence = 16 * OnsetDetector::kHop;       // 23 ms before the note
+  constexpr int kProbe = 110 * SoundFontRenderer::kBlock;  // 160 ms of it
   for (const auto& n : notes) {
     if (n.onTime) latencies[{channelOf[static_cast<size_t>(n.channel)], n.key, std::clamp(n.velocity, 1, 127)}] = 0;
   }
   std::vector<float> buffers[4];
   for (auto& b : buffers) b.assign(kProbe, 0.0f);
   float* dry[4] = {buffers[0].data(), buffers[1].data(), buffers[2].data(), buffers[3].data()};
+  std::vector<float> mono(kSilence + kProbe, 0.0f);
   for (auto& [probe, latency] : latencies) {
     const auto [channel, key, velocity] = probe;
     for (auto& b : buffers) std::fill(b.begin(), b.end(), 0.0f);
     fluid_synth_noteon(synth, channel, key, velocity);
     if (fluid_synth_process(synth, kProbe, 0, nullptr, 4, dry) != FLUID_OK) return false;
     fluid_synth_all_sounds_off(synth, channel);
-    std::vector<float> level(kProbe);
     for (int i = 0; i < kProbe; ++i) {
-      level[i] = std::fabs(buffers[0][i]) + std::fabs(buffers[1][i]) + std::fabs(buffers[2][i]) + std::fabs(buffers[3][i]);
+      mono[kSilence + i] = 0.5f * (buffers[0][i] + buffers[1][i] + buffers[2][i] + buffers[3][i]);
     }
-    const float peak = *std::max_element(level.begin(), level.end());
-    const auto first = std::find_if(level.begin(), level.end(), [&](float x) { return x >= 0.05f * peak; });
-    latency = peak > 0 ? first - level.begin() : 0;
+    const std::vector<int64_t> onsets = OnsetDetector::Find(mono, SoundFontRenderer::kSampleRate);
+    latency = onsets.empty() ? 0 : onsets.front() - kSilence;
   }
   if (latencies.empty()) return true;
   std::vector<float> silence(kChunk * 2);

@@ -5,8 +5,9 @@
 // Notes start on the synthesiser's 64-sample blocks: every event is moved to the nearest block
 // boundary, so it sounds within 32 samples (0.7 ms at 44.1 kHz) of its time. Recorded samples
 // take a few milliseconds to speak (a guitar's pluck is 7 ms into its sample), so a note marked
-// `onTime` is started early by the time its own key and velocity take to reach a twentieth of their
-// peak, measured on the loaded SoundFont before the song is played. Channels marked
+// `onTime` is started early by the time the onset detector (OnsetDetector) takes to hear its own
+// key and velocity played alone, measured on the loaded SoundFont before the song is played
+// (later, where the detector hears the sample early). Channels marked
 // `ducked` come out as a stem of their own, so the mix can pump them under the kick.
 #pragma once
 
