@@ -47,18 +47,16 @@ test-asan: bootstrap $(ASAN)/CMakeCache.txt
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 
-# The ad tests, the whole simulated run, the continue offer and the game's headless runs: the ad
-# network's worker thread against the main thread, and the headless renderer rasterising large
-# sprites in bands on several threads (the drawn ads, the runs' screens). Any reported race
-# fails the run.
-TSAN_TESTS ?= ^(Loading|Showing|AdSdk|SimulatedAds|AdsRun|ContinueOffer|GameRun)\.
+# The test programs labelled `threads` (a line "// Labels: threads" in the program's source):
+# the ad network's worker thread against the main thread, and the headless renderer rasterising
+# large sprites in bands on several threads. Any reported race fails the run.
 $(TSAN)/CMakeCache.txt: | bootstrap
 	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF)
 
 test-tsan: bootstrap $(TSAN)/CMakeCache.txt
 	@cmake --build $(TSAN) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -R '$(TSAN_TESTS)'
+	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -L threads
 
 # The benchmarks that play songs in real time on the sound device (minutes each) run apart:
 # `make bench` runs the others, `make bench-realtime` these.

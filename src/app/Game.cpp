@@ -40,21 +40,18 @@
 #include "platform/FrameStats.h"
 #include "platform/scene/GameObject.h"
 #include "platform/io/Haptics.h"
-#include "platform/scene/Image.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyFocus.h"
 #include "platform/InputStages.h"
 #include "platform/LayoutLoader.h"
 #include "platform/io/Links.h"
 #include "platform/core/Log.h"
-#include "platform/scene/ParticleEffect.h"
 #include "platform/core/Random.h"
 #include "platform/render/Renderer.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/SdlLog.h"
 #include "platform/render/SpriteCache.h"
-#include "platform/scene/Text.h"
 #include "platform/core/Time.h"
 #include "platform/render/Window.h"
 #include "services/GameManager.h"
@@ -87,41 +84,6 @@ std::string FirstScreenSet(const std::string& dataDir) {
     if (std::filesystem::is_directory(dataDir + "/layout/" + name, ec)) return name;
   }
   return "";
-}
-
-// A small scene drawn when the data dir has no screen sets at all.
-void BuildBuiltInDemo(GameObject& root) {
-  GameObject* canvas = root.AddChild("Canvas");
-  canvas->AddComponent<CanvasScaler>();
-  GameObject* bg = canvas->AddChild("Background");
-  bg->rect().anchorMin = {0, 0};
-  bg->rect().anchorMax = {1, 1};
-  bg->AddComponent<Image>()->sprite = SpriteCache::Get("bg_default");
-  for (int lane = 0; lane < 4; ++lane) {
-    GameObject* tile = canvas->AddChild("Tile" + std::to_string(lane));
-    tile->rect().sizeDelta = {176, 320};
-    tile->rect().anchoredPosition = {-270.0f + 180.0f * lane, 300.0f - 160.0f * lane};
-    auto* img = tile->AddComponent<Image>();
-    img->sprite = SpriteCache::Get("tile_normal");
-    img->type = ImageType::Sliced;
-  }
-  GameObject* title = canvas->AddChild("Title");
-  title->rect().sizeDelta = {680, 100};
-  title->rect().anchoredPosition = {0, 520};
-  auto* text = title->AddComponent<Text>();
-  text->text = "tiles";
-  text->fontSize = 72;
-  text->bold = true;
-  text->color = {0.1f, 0.11f, 0.14f, 1};
-  GameObject* burst = canvas->AddChild("Burst");
-  burst->rect().anchoredPosition = {0, -380};
-  auto* fx = burst->AddComponent<ParticleEffect>();
-  fx->startColor = {1.0f, 0.8f, 0.3f, 1};
-  fx->burstCount = 30;
-  fx->rateOverTime = 40;
-  fx->loop = true;
-  fx->gravity = 400;
-  fx->playOnAwake = true;
 }
 
 // Where the input script's canvas units live: the object carrying the canvas scaler.
@@ -277,12 +239,8 @@ bool GameRun::LoadFirstScreen() {
   if (options_.playLevel && !PlayLauncher::Begin(*options_.playLevel, options_.playMode, error)) {
     return StartupFailed(error);
   }
-  if (firstSet.empty()) {
-    Log::Line("no screen sets in %s/layout; showing the built-in demo", dataDir_.c_str());
-    BuildBuiltInDemo(*root_);
-  } else if (!LayoutLoader::LoadScreenSet(firstSet, *root_, error)) {
-    return StartupFailed(error);
-  }
+  if (firstSet.empty()) return StartupFailed("no screen sets (Boot or Demo) in " + dataDir_ + "/layout");
+  if (!LayoutLoader::LoadScreenSet(firstSet, *root_, error)) return StartupFailed(error);
   Autoplayer::Style style;
   if (!options_.autoplay.empty() && Autoplayer::ParseStyle(options_.autoplay, style)) Autoplayer::Install(style);
   return true;

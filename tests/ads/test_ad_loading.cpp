@@ -1,6 +1,7 @@
 // Ad loading: the five first loads after initialisation and in order, the retry rule with its
 // five attempts, failures while no load is in progress, the banner that gave up, and the
 // dispatcher's one pending flag a frame.
+// Labels: threads (ad answers carried from the network's thread).
 #include <gtest/gtest.h>
 
 #include "AdsWorld.h"

@@ -1,6 +1,7 @@
 // Ad showing: the interstitial before the end screen, rewarded asks with and without an ad,
 // the rewarded interstitial, the app-open ad at start-up with its watch, the focus rule and
 // the developer switch.
+// Labels: threads (ad answers carried from the network's thread).
 #include <gtest/gtest.h>
 
 #include "AdsWorld.h"

@@ -3,6 +3,7 @@
 // then won, the interstitial before the end screen and the gift box opened there. The built-in
 // player closes each ad once it has watched it, as a player would. Every reward is paid exactly
 // once. Run under ThreadSanitizer too (make test-tsan).
+// Labels: threads (the simulated network's worker thread under the game's screens).
 #include <gtest/gtest.h>
 
 #include <chrono>

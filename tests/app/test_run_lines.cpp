@@ -121,6 +121,20 @@ TEST(RunLines, EachRefusalOrWarningIsOneLineWithItsExitCode) {
   }
 }
 
+// A data dir with its font but no screen sets is no game's data: a start-up error, not an empty
+// window.
+TEST(RunLines, ADataDirWithoutScreenSetsIsAStartUpError) {
+  testing::TempDir dir;
+  const std::string data = dir / "data";
+  std::filesystem::create_directories(data + "/layout");
+  std::filesystem::create_directory_symlink(TILES_BINARY_DIR "/data/fonts", data + "/fonts");
+  const Ran ran = RunTiles(dir, Quiet(dir, {"--data", data}));
+  EXPECT_EQ(ran.exitCode, 1);
+  ASSERT_EQ(ran.lines.size(), 1u) << Joined(ran.lines);
+  EXPECT_NE(ran.lines[0].find("start-up error: no screen sets (Boot or Demo) in " + data + "/layout"), std::string::npos)
+      << ran.lines[0];
+}
+
 // Without a sound device ALSA and OpenAL Soft write lines of their own; the game says one.
 // OpenAL Soft is pointed at an ALSA device that does not exist, so every machine fails alike.
 TEST(RunLines, TheSoundLibrariesLinesBecomeTheGamesOneLine) {

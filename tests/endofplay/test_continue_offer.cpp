@@ -1,5 +1,6 @@
 // The continue offer of a lost play on the real screen set: its countdown, the continue-now
 // button with an advertisement that pays or closes without reward, and the decline.
+// Labels: threads (the continue offer's ads answer against the play).
 #include <gtest/gtest.h>
 
 #include <map>

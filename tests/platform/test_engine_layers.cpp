@@ -81,7 +81,7 @@ TEST(EngineLayers, TheReadmeIndexesEveryPublicHeader) {
     std::ifstream in(file);
     std::string first;
     std::getline(in, first);
-    if (first.find("engine internals") != std::string::npos) return;
+    if (first.find(" (engine internals): ") != std::string::npos) return;
     EXPECT_NE(readme.find("`" + file.filename().string() + "`"), std::string::npos)
         << file.filename() << " is missing from src/platform/README.md";
   });

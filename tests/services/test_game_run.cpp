@@ -1,5 +1,6 @@
 // The game's own run: the content server given on the command line replaces the built-in one,
 // and a script opens the menu's panels.
+// Labels: threads (the game's headless runs rasterise large sprites in bands on several threads).
 #include <gtest/gtest.h>
 
 #include <filesystem>

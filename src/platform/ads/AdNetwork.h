@@ -1,4 +1,4 @@
-// AdNetwork: engine internals. The ad network behind the SDK layer; AdSdk holds one.
+// AdNetwork (engine internals): the ad network behind the SDK layer; AdSdk holds one.
 //
 //   simulated     loads finish on a worker thread of the network after a seeded random
 //                 latency and fail at a seeded rate; full-screen ads and the banner are drawn

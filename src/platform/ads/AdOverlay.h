@@ -1,4 +1,4 @@
-// AdOverlay: engine internals. How the simulated network's ads look: a full-screen ad over the
+// AdOverlay (engine internals): how the simulated network's ads look: a full-screen ad over the
 // whole game (a sample advertisement card naming its format, a countdown, a close button that
 // appears after a few seconds) and the banner at the bottom of the safe area.
 //

@@ -1,4 +1,4 @@
-// AdSlot: engine internals. The state one ad shares between its handle, which lives on the
+// AdSlot (engine internals): the state one ad shares between its handle, which lives on the
 // main thread, and the network, which raises the ad's events on its own thread.
 //
 // The handle's events are read only under the slot's lock, and Detach (the handle's

@@ -1,6 +1,7 @@
 // AdTypes: the plain records of the advertising SDK layer (requests, errors, rewards, sizes).
 //
-// Engine internals apart from what AdSdk.h and AdFormats.h hand out. No game knowledge.
+// The game uses what AdSdk.h and AdFormats.h hand out of them; the rest serve the layer's own
+// files. No game knowledge.
 #pragma once
 
 #include <string>

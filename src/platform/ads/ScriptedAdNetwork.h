@@ -1,4 +1,4 @@
-// ScriptedAdNetwork: engine internals. An ad network whose every outcome a text file decides,
+// ScriptedAdNetwork (engine internals): an ad network whose every outcome a text file decides,
 // frame by frame, for deterministic runs and tests. Answers come on the main thread, in the
 // SDK's Update, at the frames the script gives (counted from the ask).
 //

@@ -1,4 +1,4 @@
-// SimulatedAdNetwork: engine internals. An ad network on a worker thread of its own.
+// SimulatedAdNetwork (engine internals): an ad network on a worker thread of its own.
 //
 // A load answers after a seeded random latency and fails at a seeded rate (drawn on the main
 // thread when it is asked, so a seed gives the same outcomes in the same order). Every answer

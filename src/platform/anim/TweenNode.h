@@ -1,4 +1,4 @@
-// TweenNode: the pooled record behind every Tween and Sequence handle (engine internals).
+// TweenNode (engine internals): the pooled record behind every Tween and Sequence handle.
 //
 // One node type serves plain tweens, sequences, callbacks and intervals, so a sequence can
 // hold any of them as children. Children hang off their sequence as an intrusive list of

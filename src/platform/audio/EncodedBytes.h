@@ -1,4 +1,5 @@
-// EncodedBytes: the encoded bytes of a clip that arrived in memory (a level bundle's song) (engine internals).
+// EncodedBytes (engine internals): the encoded bytes of a clip that arrived in memory (a level
+// bundle's song).
 //
 // Short clips keep their bytes in memory. A song can be spilled to an unlinked temporary
 // file (nothing is left behind, even after a crash): the process then holds none of it,

@@ -1,4 +1,4 @@
-// OpenAlVoice: a voice on an OpenAL Soft source (engine internals).
+// OpenAlVoice (engine internals): a voice on an OpenAL Soft source.
 //
 // A short clip plays from one OpenAL buffer shared by all its voices (made on first use,
 // freed with the clip). A streamed clip has its own decoder and a small ring of buffers

@@ -1,4 +1,4 @@
-// VirtualVoice: a voice that makes no sound and keeps time by the game clock (engine internals).
+// VirtualVoice (engine internals): a voice that makes no sound and keeps time by the game clock.
 //
 // While playing, its time is the time it started from plus the game time since then times
 // the pitch, exactly, so tests and scripted runs are deterministic. It ends at the clip's

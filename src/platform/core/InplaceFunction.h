@@ -1,4 +1,4 @@
-// InplaceFunction: a callable stored inside the object, never on the heap (engine internals).
+// InplaceFunction (engine internals): a callable stored inside the object, never on the heap.
 //
 // Like std::function, but the callable must fit in Capacity bytes (checked at compile
 // time), so building one allocates nothing. The tween engine stores its steps this way,

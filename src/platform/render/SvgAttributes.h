@@ -1,4 +1,4 @@
-// SvgAttributes: finding attributes in the text of an SVG element's tag (engine internals).
+// SvgAttributes (engine internals): finding attributes in the text of an SVG element's tag.
 //
 // The sprite cache reads its metadata from the root tag and the rasteriser rewrites the
 // root's size; both find the root and scan its tag the same way, here.

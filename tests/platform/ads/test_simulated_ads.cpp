@@ -1,6 +1,7 @@
 // The simulated ad network with its real worker thread: answers raised on that thread and
 // carried to the main thread by the executor, seeded outcomes, a thread that is not there, and
 // the drawn full-screen ad and banner with the input they hold. Run under ThreadSanitizer too.
+// Labels: threads (the simulated network answers on its own worker thread).
 #include <gtest/gtest.h>
 
 #include <atomic>
