@@ -205,6 +205,8 @@ bool GameRun::OpenFacilities() {
   if (options_.headless) {
     if (!Renderer::InitHeadless(error)) return StartupFailed(error);
   } else {
+    // Before the sound device: a run that cannot show its window says that and nothing else.
+    if (!Window::CheckDisplay(error)) return StartupFailed(error);
     // The window opens once the first screen set has loaded (OpenWindow): its pictures are
     // rasterised meanwhile.
     Renderer::ExpectWindow(Screen::width(), Screen::height());

@@ -149,6 +149,14 @@ int DataManager::GetLevel_BestStar_Mode(int idLevel, int idMode) {
   return Store().GetInt(KeyOf(KEY_LEVEL_STAR_MODE, idLevel, idMode));
 }
 
+void DataManager::SetLevel_BestScore_Mode(int idLevel, int idMode, int score) {
+  Put(KeyOf(KEY_LEVEL_SCORE_MODE, idLevel, idMode), score);
+}
+
+int DataManager::GetLevel_BestScore_Mode(int idLevel, int idMode) {
+  return Store().GetInt(KeyOf(KEY_LEVEL_SCORE_MODE, idLevel, idMode));
+}
+
 void DataManager::SetLevel_Fav(int id, int isFav) { Put(KeyOf(KEY_LEVEL_FAV, id), isFav); }
 
 int DataManager::GetLevel_Fav(int id) { return Store().GetInt(KeyOf(KEY_LEVEL_FAV, id)); }
@@ -399,6 +407,7 @@ void DataManager::Bind(TypeRegistry& types) {
       .Field("KEY_LEVEL", &DataManager::KEY_LEVEL)
       .Field("KEY_LEVEL_MODE", &DataManager::KEY_LEVEL_MODE)
       .Field("KEY_LEVEL_STAR_MODE", &DataManager::KEY_LEVEL_STAR_MODE)
+      .Field("KEY_LEVEL_SCORE_MODE", &DataManager::KEY_LEVEL_SCORE_MODE)
       .Field("KEY_LEVEL_SELECTED", &DataManager::KEY_LEVEL_SELECTED)
       .Field("KEY_LEVEL_FAV", &DataManager::KEY_LEVEL_FAV)
       .Field("KEY_MONEY_GOLD", &DataManager::KEY_MONEY_GOLD)

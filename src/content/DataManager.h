@@ -51,6 +51,7 @@ class DataManager : public ComponentOf<DataManager> {
   std::string KEY_LEVEL = "KEY_LEVEL";
   std::string KEY_LEVEL_MODE = "KEY_LEVEL_MODE";
   std::string KEY_LEVEL_STAR_MODE = "KEY_LEVEL_STAR_MODE";
+  std::string KEY_LEVEL_SCORE_MODE = "KEY_LEVEL_SCORE_MODE";  // the best score of a level and mode
   std::string KEY_LEVEL_SELECTED = "KEY_LEVEL_SELECTED";
   std::string KEY_LEVEL_FAV = "KEY_LEVEL_FAV";
   std::string KEY_MONEY_GOLD = "KEY_MONEY_GOLD";
@@ -97,6 +98,8 @@ class DataManager : public ComponentOf<DataManager> {
   int GetLevel_Mode(int idLevel, int idMode);
   void SetLevel_BestStar_Mode(int idLevel, int idMode, int iStar);
   int GetLevel_BestStar_Mode(int idLevel, int idMode);
+  void SetLevel_BestScore_Mode(int idLevel, int idMode, int score);
+  int GetLevel_BestScore_Mode(int idLevel, int idMode);
   void SetLevel_Fav(int id, int isFav);
   int GetLevel_Fav(int id);
   void SetLevel(int idLevel);

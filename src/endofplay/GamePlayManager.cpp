@@ -1,5 +1,6 @@
 #include "endofplay/GamePlayManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/input/PanelGroup.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
 #include "scoring/OnGameEffect.h"
 #include "services/GameManager.h"
@@ -186,11 +188,46 @@ void GamePlayManager::ShowEndGame() {
   if (txtTopGold && DataManager::instance) txtTopGold->text = std::to_string(DataManager::instance->Get_Money_Gold());
 
   StoreRank(idLevel, idMode, stars);
+  const int best = StoreBestScore(idLevel, idMode, _iScore);
+  if (game) ShowResults(*game, best);
   if (game) game->ResetOnGame();
   if (EventLog::IsOpen()) {
-    EventLog::Write("end", {{"level", idLevel}, {"mode", idMode}, {"score", _iScore}, {"stars", stars}, {"gold", gold}});
+    EventLog::Write("end", {{"level", idLevel},
+                            {"mode", idMode},
+                            {"score", _iScore},
+                            {"stars", stars},
+                            {"gold", gold},
+                            {"perfect", game ? game->_countPerfect : 0},
+                            {"cool", game ? game->_countCool : 0},
+                            {"combo", game ? game->_maxCombo : 0},
+                            {"best", best}});
   }
   if (StarEndGame::instance) StarEndGame::instance->ShowStar(stars, gold);
+}
+
+int GamePlayManager::StoreBestScore(int idLevel, int idMode, int score) {
+  DataManager* data = DataManager::instance;
+  if (!data) return score;
+  const int stored = data->GetLevel_BestScore_Mode(idLevel, idMode);
+  if (score <= stored) return stored;
+  data->SetLevel_BestScore_Mode(idLevel, idMode, score);
+  return score;
+}
+
+// The play's figures under the card: its counts, its longest combo, the best score of the
+// level and mode, and the timing strip, each bar as tall as its share of the fullest bin.
+void GamePlayManager::ShowResults(const OnGameEffect& game, int best) {
+  if (txtPerfect) txtPerfect->text = std::to_string(game._countPerfect);
+  if (txtCool) txtCool->text = std::to_string(game._countCool);
+  if (txtCombo) txtCombo->text = std::to_string(game._maxCombo);
+  if (txtBest) txtBest->text = std::to_string(best);
+  const int most = *std::max_element(game.lstTiming.begin(), game.lstTiming.end());
+  for (size_t i = 0; i < lstTimingBar.size() && i < game.lstTiming.size(); ++i) {
+    if (!lstTimingBar[i]) continue;
+    RectTransform& bar = lstTimingBar[i]->gameObject()->rect();
+    const float share = most > 0 ? static_cast<float>(game.lstTiming[i]) / static_cast<float>(most) : 0;
+    bar.SetSize({bar.Size().x, kTimingBarLow + share * (heightTimingBar - kTimingBarLow)});
+  }
 }
 
 void GamePlayManager::StoreRank(int idLevel, int idMode, int stars) {
@@ -259,6 +296,12 @@ void GamePlayManager::Bind(TypeRegistry& types) {
       .Field("txtGoldPlus", &GamePlayManager::txtGoldPlus)
       .Field("BarOn", &GamePlayManager::BarOn)
       .Field("txtCount", &GamePlayManager::txtCount)
+      .Field("txtPerfect", &GamePlayManager::txtPerfect)
+      .Field("txtCool", &GamePlayManager::txtCool)
+      .Field("txtCombo", &GamePlayManager::txtCombo)
+      .Field("txtBest", &GamePlayManager::txtBest)
+      .Field("lstTimingBar", &GamePlayManager::lstTimingBar)
+      .Field("heightTimingBar", &GamePlayManager::heightTimingBar)
       .Op("Button_X", &GamePlayManager::Button_X)
       .Op("Button_ContinuesNow", &GamePlayManager::Button_ContinuesNow)
       .Op("Home_Click", &GamePlayManager::Home_Click)

@@ -11,12 +11,16 @@
 //                    of the play worked out (lap gold + 7 x mode x stars + score / (7 x mode),
 //                    whole numbers), the three-star record stored, the stars landed one by one
 //                    (StarEndGame), whose end flies the gold into the balance; after that flight
-//                    the menu slides in and the gift box is offered.
+//                    the menu slides in and the gift box is offered. Under the card, won or
+//                    lost, the play's results: perfect and cool touches, the longest combo,
+//                    the best score of the level and mode (stored when beaten) and a strip of
+//                    how early or late the touches came.
 //
 // Contents: instance and fields | continue offer | win and end screen | end-screen menu
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
@@ -27,6 +31,7 @@ namespace tiles {
 class GameObject;
 class Image;
 class PanelGroup;
+class OnGameEffect;
 class RectTransform;
 class Text;
 class TypeRegistry;
@@ -52,6 +57,12 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   Text* txtGoldPlus = nullptr;       // the gold this play earned
   Image* BarOn = nullptr;            // the countdown bar, fill 1 to 0
   Text* txtCount = nullptr;          // the countdown number
+  Text* txtPerfect = nullptr;        // the results under the card: perfect and cool touches,
+  Text* txtCool = nullptr;           // the longest combo, the best score of the level and mode
+  Text* txtCombo = nullptr;
+  Text* txtBest = nullptr;
+  std::vector<Image*> lstTimingBar;  // the timing strip, early to late (OnGameEffect's bins)
+  float heightTimingBar = 56;        // the fullest bin's bar
   int _iScore = 0;
   bool isRankOn = false;             // this play earned the first three-star result of its level and mode
   Vec3 oldPosMenuEG;                 // MenuEndGame's anchored position as laid out
@@ -102,6 +113,10 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   void OnCountStep();
   // The three-star record of the play, through the store; the answer is kept for the trip home.
   void StoreRank(int idLevel, int idMode, int stars);
+  // Keeps the play's score when it beats the level and mode's best; returns the best.
+  int StoreBestScore(int idLevel, int idMode, int score);
+  void ShowResults(const OnGameEffect& game, int best);
+  static constexpr float kTimingBarLow = 3;  // an empty bin still marks its place
   // Where Home leads, with the rank answer: the loading overlay's trip to the menu.
   void GoHome(bool rankOn);
   // The play's end is asked for (false, with a log line, when it was already).

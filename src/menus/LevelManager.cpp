@@ -86,6 +86,12 @@ void LevelManager::ButtonMenuTop(int idMenu) {
     default:
       ShowAll();
   }
+  ShowEmptyFav();
+}
+
+// An empty Favourites tab says how to fill it instead of showing nothing.
+void LevelManager::ShowEmptyFav() {
+  if (EmptyFav) EmptyFav->SetActive(isShowFAV && lstLevelFavorite.empty());
 }
 
 void LevelManager::ShowAll() {
@@ -112,10 +118,12 @@ void LevelManager::ChangeFav(int id, bool isAdd, GameObject* Level) {
     auto at = favourites.begin();
     while (at != favourites.end() && *at <= id) ++at;
     favourites.insert(at, id);
+    ShowEmptyFav();
     return;
   }
   std::erase(favourites, id);
   if (isShowFAV && Level) Level->SetActive(false);
+  ShowEmptyFav();
 }
 
 const Sprite* LevelManager::sprAvatar(int idLevel) const {
@@ -131,6 +139,7 @@ void LevelManager::Bind(TypeRegistry& types) {
       .Field("sprHot", &LevelManager::sprHot)
       .Field("sprNew", &LevelManager::sprNew)
       .Field("lstFrameOn", &LevelManager::lstFrameOn)
+      .Field("EmptyFav", &LevelManager::EmptyFav)
       .Op("ButtonMenuTop", &LevelManager::ButtonMenuTop)
       .Op("ShowAll", &LevelManager::ShowAll);
 }

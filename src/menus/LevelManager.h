@@ -35,6 +35,7 @@ class LevelManager : public ComponentOf<LevelManager> {
   std::vector<int> lstLevelNew;         // ids with status 1, ascending
   std::vector<int> lstLevelFavorite;    // favourite ids, ascending
   std::vector<GameObject*> lstFrameOn;  // the highlight of each tab, by tab id
+  GameObject* EmptyFav = nullptr;       // the hint of an empty Favourites tab
   int idMenuToping = 0;                 // the tab just pressed
   int idMenuToped = 0;                  // the tab whose highlight is on
   bool isShowFAV = false;               // the favourites tab is showing
@@ -69,6 +70,7 @@ class LevelManager : public ComponentOf<LevelManager> {
 
  private:
   Task SpawnLevel();
+  void ShowEmptyFav();
 };
 
 }  // namespace tiles

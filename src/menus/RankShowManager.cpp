@@ -63,6 +63,9 @@ void RankShowManager::ShowRank(int _idMode) {
 void RankShowManager::Landed(int m) {
   ParRank->Play();
   if (GameMenuManager::instance) GameMenuManager::instance->RankOnLevel(m);
+  // The badge has become the row's marker: it goes at once, before the dim (which looks gone
+  // well before its second is over), so it never stands alone over the row.
+  tween::Alpha(imgRank, 0, 0.2f).SetEase(Ease::Linear);
   tween::Alpha(LightParRank, 0, 1);
   tween::Alpha(imgBGRank, 0, 1).OnComplete([this] {
     lightTurn_.SetLoops(1);

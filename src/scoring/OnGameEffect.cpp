@@ -1,5 +1,6 @@
 #include "scoring/OnGameEffect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -91,6 +92,7 @@ void OnGameEffect::CheckStatusTap(int xPosNodeTap, float yPosNodeTap, float time
       Restart(At(lstParCool, i));
     }
   }
+  NoteTouch(perfect, d);
   LogJudge(xPosNodeTap, perfect, d);
 
   if (!SpawnNode::instance || !SpawnNode::instance->isTapEDM) return;
@@ -101,6 +103,19 @@ void OnGameEffect::CheckStatusTap(int xPosNodeTap, float yPosNodeTap, float time
     Log::Line("OnGameEffect: no tap-line effect for lane %d", xPosNodeTap);
   }
   if (BGManager::instance) BGManager::instance->ShakeBG(timeDelayLong);
+}
+
+// The figures of the end screen: the counts, the longest combo, and where in time the touch
+// fell against the tile's middle on the line (a late touch finds the tile lower).
+void OnGameEffect::NoteTouch(bool perfect, float d) {
+  ++(perfect ? _countPerfect : _countCool);
+  _maxCombo = std::max(_maxCombo, _countComboPer);
+  const SpawnNode* field = SpawnNode::instance;
+  const float speed = field ? field->_speedNode : 0;
+  if (!(speed > 0) || !std::isfinite(d)) return;
+  const float lateMs = -(d + 0.5f * field->_sizeNode) / speed * 1000;
+  const float at = std::floor(lateMs / kTimingBinMs + 0.5f * kTimingBins);
+  ++lstTiming[static_cast<size_t>(std::clamp(at, 0.0f, static_cast<float>(kTimingBins - 1)))];
 }
 
 void OnGameEffect::LogJudge(int lane, bool perfect, float d) const {
@@ -198,6 +213,8 @@ void OnGameEffect::LoadDataOnGame(int idMode, float timeSong, float timePlusEnd)
   _countComboPer = 0;
   _iStar = 0;
   _iScore = 0;
+  _countPerfect = _countCool = _maxCombo = 0;
+  lstTiming.fill(0);
   ShowNoScore();
   if (txtComboPer) txtComboPer->text.clear();
   SetPlayInput(true);

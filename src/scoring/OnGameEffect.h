@@ -9,6 +9,7 @@
 // Contents: judgement, score and combo | star progress | end of play
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/scene/Component.h"
@@ -52,6 +53,16 @@ class OnGameEffect : public ComponentOf<OnGameEffect> {
   int _iScore = 0;
   Sequence sqShakeCombo;
   Sequence sqShakeScore;
+
+  // --- the play's figures, read by the end screen (from the chart's set-up to the end)
+  // How early or late each touch came, in bins of kTimingBinMs: the middle bin on time (the
+  // tile's middle on the line), lower bins early, higher late; the outer bins take the rest.
+  static constexpr int kTimingBins = 9;
+  static constexpr float kTimingBinMs = 40;
+  int _countPerfect = 0;
+  int _countCool = 0;
+  int _maxCombo = 0;
+  std::array<int, kTimingBins> lstTiming{};
 
   // --- star progress
   GameObject* NodeGoldWin = nullptr;
@@ -121,6 +132,7 @@ class OnGameEffect : public ComponentOf<OnGameEffect> {
                                float& pitch);
   void SetPlayInput(bool on);
   void LogJudge(int lane, bool perfect, float d) const;
+  void NoteTouch(bool perfect, float d);
 };
 
 }  // namespace tiles

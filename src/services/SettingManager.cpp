@@ -55,6 +55,7 @@ void SettingManager::LoadSetting() {
   ShowOffset();
   EventLog::Write("screen", {{"name", gameObject()->name}});
   if (LevelGame) LevelGame->SetActive(false);
+  if (TabsGame) TabsGame->SetActive(false);
   if (!Popup) return;
   TweenEngine::KillTarget(Popup);
   tween::LocalMoveX(Popup, 0, kSlide).SetEase(Ease::Linear).OnComplete([] {
@@ -69,6 +70,7 @@ void SettingManager::Button_X_Click() {
   TweenEngine::KillTarget(Popup);
   tween::LocalMoveX(Popup, olsXPos, kSlide).SetEase(Ease::Linear).OnComplete([this] {
     if (LevelGame) LevelGame->SetActive(true);
+    if (TabsGame) TabsGame->SetActive(true);
     gameObject()->SetActive(false);
   });
 }
@@ -128,6 +130,7 @@ void SettingManager::Click() {
 void SettingManager::Bind(TypeRegistry& types) {
   types.Register<SettingManager>("SettingManager")
       .Field("LevelGame", &SettingManager::LevelGame)
+      .Field("TabsGame", &SettingManager::TabsGame)
       .Field("Popup", &SettingManager::Popup)
       .Field("ButtonMusic", &SettingManager::ButtonMusic)
       .Field("ButtonSFX", &SettingManager::ButtonSFX)

@@ -27,6 +27,7 @@ class SettingManager : public ComponentOf<SettingManager> {
   static inline SettingManager* instance = nullptr;
 
   GameObject* LevelGame = nullptr;  // the level list, hidden while the panel is open
+  GameObject* TabsGame = nullptr;   // the list's tab bar, wider than the panel: hidden with it
   RectTransform* Popup = nullptr;   // the sliding panel
   Image* ButtonMusic = nullptr;
   Image* ButtonSFX = nullptr;

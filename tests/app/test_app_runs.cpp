@@ -102,15 +102,17 @@ TEST(AppRun, TheMenuDocsScriptExamplePlaysLevelThreeWithTheDefaultAds) {
 TEST(AppRun, WithNoDisplayAndNoHeadlessItSaysSoInOneLineAndStops) {
   testing::TempDir dir;
   const std::string err = dir / "stderr.txt";
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " TILES_BINARY_DIR
-                        "/tiles --audio none --ads none --quit-after 1 --storage '" +
+  // No XDG_RUNTIME_DIR either, as on a bare server: the Wayland library's own complaint about
+  // it, and the sound device's line, were printed before the game's own.
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR " TILES_BINARY_DIR
+                        "/tiles --ads none --quit-after 1 --storage '" +
                         std::string(dir / "store") + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
   EXPECT_NE(status, 0);
   std::ifstream in(err);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(lines.size(), 1u) << lines.front();
   EXPECT_NE(lines.back().find("--headless"), std::string::npos) << lines.back();
   int errors = 0;
   for (const auto& l : lines) errors += l.find("no display") != std::string::npos;

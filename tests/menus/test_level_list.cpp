@@ -115,6 +115,26 @@ TEST_F(LevelList, FavouritesStayAscendingAreStoredAndFollowTheTab) {
   EXPECT_EQ(Shown(), (std::vector<int>{3, 7}));
 }
 
+// An empty Favourites tab says how to add one; the hint goes with the first favourite and
+// comes back when the last one is taken off while the tab shows.
+TEST_F(LevelList, AnEmptyFavouritesTabSaysHowToAddOne) {
+  GameObject* hint = list->EmptyFav;
+  ASSERT_NE(hint, nullptr);
+  EXPECT_FALSE(hint->activeInHierarchy());
+  Tab(3);
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(hint->activeInHierarchy());
+  Tab(0);
+  EXPECT_FALSE(hint->activeInHierarchy());
+  Favourite(4);
+  Tab(3);
+  EXPECT_FALSE(hint->activeInHierarchy());
+  EXPECT_EQ(Shown(), (std::vector<int>{4}));
+  Favourite(4);  // taken off while its tab shows
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(hint->activeInHierarchy());
+}
+
 TEST_F(LevelList, RankMarkersComeFromTheStoredBestStars) {
   DataManager::instance->SetLevel_BestStar_Mode(4, 2, 3);
   DataManager::instance->SetLevel_BestStar_Mode(4, 3, 2);

@@ -4,6 +4,8 @@
 // into the build's test output folder, and a few of their pixels are checked.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "menus/RoadWorld.h"
 #include "support/DeviceScreens.h"
 
@@ -31,6 +33,14 @@ class MenuScreens : public DeviceScreens<RoadWorld> {
   }
 };
 
+// The contrast ratio of white text on `c` (the web's measure: relative luminances of the
+// linear colours, 1.05 over the darker's plus 0.05).
+float ContrastWithWhite(Color c) {
+  auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  const float l = 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+  return 1.05f / (l + 0.05f);
+}
+
 TEST_P(MenuScreens, LoadingMenuAndTabs) {
   ASSERT_TRUE(RunUntil([] { return LoaderManager::instance->txtLoading->text == "Loading: LevelManager"; }, 5));
   const PixelImage loading = Shot("menu_loading");
@@ -41,10 +51,14 @@ TEST_P(MenuScreens, LoadingMenuAndTabs) {
     LevelManager::instance->ButtonMenuTop(tab);
     Run(0.1);
     const PixelImage menu = Shot("menu_tab" + std::to_string(tab));
-    // The gold tab highlight under the tab pressed.
-    const Color on = AtObject(menu, "GAMEMENU/Header/Tabs/Tab" + std::to_string(tab) + "/FrameOn", {0.5f, 0.12f});
-    EXPECT_GT(on.r, 0.9f) << tab;
-    EXPECT_LT(on.b, 0.4f) << tab;
+    // The amber tab highlight under the tab pressed, dark enough for its white label to read
+    // at 4.5:1 or better from its top to its bottom.
+    for (Vec2 at : {Vec2{0.5f, 0.12f}, Vec2{0.3f, 0.2f}, Vec2{0.5f, 0.78f}}) {  // beside the label
+      const Color on = AtObject(menu, "GAMEMENU/Header/Tabs/Tab" + std::to_string(tab) + "/FrameOn", at);
+      EXPECT_GT(on.r, on.g) << tab;
+      EXPECT_GT(on.g, on.b) << tab;
+      EXPECT_GE(ContrastWithWhite(on), 4.5f) << "tab " << tab << " at " << at.x << ", " << at.y;
+    }
   }
   // Clear of the cut-out: the header starts below the safe area's top.
   const ScreenRect safe = Screen::safeArea();

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "audio/ClickTrack.h"
+#include "platform/core/Screen.h"
 #include "platform/scene/Image.h"
+#include "platform/scene/RectTransform.h"
+#include "platform/scene/Text.h"
 #include "services/CalibrationManager.h"
 #include "services/ServicesScreen.h"
 #include "support/DeviceScreens.h"
@@ -35,6 +38,53 @@ TEST_P(ServicesScreens, SettingsPanel) {
   const Color rate = AtCanvas(frame, {200, -250});
   EXPECT_GT(rate.r, 0.9f);
   EXPECT_LT(rate.b, 0.3f);
+}
+
+// The "Audio offset" row at the ends of its range and at 0: the label's ink and the value's
+// never come within a few units of each other (the value ran into the label before).
+TEST_P(ServicesScreens, TheAudioOffsetRowKeepsItsLabelAndValueApart) {
+  OpenSettings();
+  Run(0.3);
+  GameObject* row = root->Find("Canvas/SETTING/Popup/Offset");
+  ASSERT_NE(row, nullptr);
+  Text* label = row->Find("Label")->GetComponent<Text>();
+  Text* value = row->Find("Value")->GetComponent<Text>();
+  const std::string labelText = label->text;
+  const RectTransform& r = row->rect();
+  const Vec2 low = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin()));
+  const Vec2 high = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + r.Size()));
+  const float scale = root->Find("Canvas")->rect().localScale.x;
+  // Columns of dark ink across the row's middle, between the icon and the chevron.
+  auto inkColumns = [&](const PixelImage& frame) {
+    std::vector<int> columns;
+    const int top = frame.height - static_cast<int>(high.y) + 4, bottom = frame.height - static_cast<int>(low.y) - 4;
+    for (int x = static_cast<int>(low.x + 95 * scale); x < static_cast<int>(high.x - 55 * scale); ++x) {
+      for (int y = top; y < bottom; ++y) {
+        if (Luma(frame.ColorAt(x, y)) < 0.45f) {
+          columns.push_back(x);
+          break;
+        }
+      }
+    }
+    return columns;
+  };
+  for (int ms : {-300, 0, 300}) {
+    SCOPED_TRACE(ms);
+    value->text = CalibrationManager::Shown(ms);
+    const PixelImage both = Shot("settings_offset_" + std::to_string(ms));
+    const std::string shown = value->text;
+    value->text.clear();
+    const std::vector<int> labelInk = inkColumns(Shot("settings_offset_label"));
+    value->text = shown;
+    label->text.clear();
+    const std::vector<int> valueInk = inkColumns(Shot("settings_offset_value"));
+    label->text = labelText;
+    ASSERT_FALSE(labelInk.empty());
+    ASSERT_FALSE(valueInk.empty());
+    EXPECT_GE((valueInk.front() - labelInk.back()) / scale, 12) << "label ends at " << labelInk.back()
+                                                               << ", value starts at " << valueInk.front();
+    EXPECT_EQ(inkColumns(both).size(), labelInk.size() + valueInk.size()) << "both drawn whole";
+  }
 }
 
 TEST_P(ServicesScreens, CalibrationScreen) {

@@ -120,9 +120,11 @@ TEST_F(SettingsPanel, ClosingSlidesOutThenShowsTheListAndReopeningKeepsTheSwitch
   Run(0.1);
   EXPECT_TRUE(panel->gameObject()->activeSelf());
   EXPECT_FALSE(panel->LevelGame->activeSelf());
+  EXPECT_FALSE(panel->TabsGame->activeSelf()) << "the tab bar, wider than the panel, would peek out";
   Run(0.12);
   EXPECT_FALSE(panel->gameObject()->activeSelf());
   EXPECT_TRUE(panel->LevelGame->activeSelf());
+  EXPECT_TRUE(panel->TabsGame->activeSelf());
   EXPECT_FLOAT_EQ(PopupX(), closedX);
 
   OpenSettings();

@@ -9,11 +9,11 @@ namespace tiles {
 namespace {
 
 struct Event {
-  enum class Kind { MouseButton, MouseMove, Touch, Focus, Key } kind;
+  enum class Kind { MouseButton, MouseMove, Touch, Focus, Key, Wheel } kind;
   bool flag = false;  // button or key down / focused
   int fingerId = 0;   // or the key
   TouchPhase phase = TouchPhase::Began;
-  Vec2 pixel;
+  Vec2 pixel;  // the wheel's lines in y
 };
 
 struct State {
@@ -22,6 +22,7 @@ struct State {
   int touchCount = 0;
   bool mouseHeld = false, mouseDown = false, mouseUp = false;
   Vec2 mousePosition;
+  float wheel = 0;
   bool focused = true;
   std::array<bool, Input::kKeys> keyHeld{}, keyDown{}, keyUp{};
   std::vector<std::function<void()>> sources;
@@ -57,6 +58,7 @@ void AgeTouches() {
   }
   s.touchCount = kept;
   s.mouseDown = s.mouseUp = false;
+  s.wheel = 0;
   s.keyDown.fill(false);
   s.keyUp.fill(false);
 }
@@ -149,6 +151,9 @@ bool Apply(const Event& e) {
     case Event::Kind::MouseMove:
       s.mousePosition = e.pixel;
       return true;
+    case Event::Kind::Wheel:
+      s.wheel += e.pixel.y;
+      return true;
     case Event::Kind::Focus:
       if (s.focused == e.flag) return true;
       s.focused = e.flag;
@@ -179,6 +184,10 @@ void Input::QueueMouseMove(Vec2 pixel) { Push({Event::Kind::MouseMove, false, 0,
 void Input::QueueTouch(int fingerId, TouchPhase phase, Vec2 pixel) {
   Push({Event::Kind::Touch, false, fingerId, phase, pixel});
 }
+
+void Input::QueueWheel(float lines) { Push({Event::Kind::Wheel, false, 0, TouchPhase::Began, {0, lines}}); }
+
+float Input::wheelDelta() { return S().wheel; }
 
 void Input::QueueFocus(bool focused) { Push({Event::Kind::Focus, focused, 0, TouchPhase::Began, {}}); }
 

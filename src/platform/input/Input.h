@@ -44,6 +44,9 @@ class Input {
   static void QueueTouch(int fingerId, TouchPhase phase, Vec2 pixel);
   static void QueueFocus(bool focused);
   static void QueueKey(int key, bool down);  // keys outside 0..kKeys-1 are ignored
+  // The mouse wheel or a touchpad's two-finger scroll, in lines (fractions from a touchpad),
+  // positive away from the player (towards the top of a list).
+  static void QueueWheel(float lines);
   // A source runs at the start of every BeginFrame and may queue events for that frame
   // (the input script and the autoplayer register here). Sources live for the whole run.
   static void AddSource(std::function<void()> source);
@@ -59,6 +62,7 @@ class Input {
   static bool GetMouseButtonUp(int button);    // went up this frame
   static bool GetMouseButton(int button);      // held
   static Vec2 mousePosition();
+  static float wheelDelta();  // lines scrolled this frame (QueueWheel's sense)
   static bool GetKeyDown(int key);  // went down this frame
   static bool GetKeyUp(int key);    // went up this frame
   static bool GetKey(int key);      // held

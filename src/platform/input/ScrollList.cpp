@@ -104,8 +104,10 @@ void ScrollList::Update(float dt) {
     velocity_ = 0;
   }
   if (pressed_ && held) {
+    wheeling_ = false;
     Drag(pixel, dt);
   } else {
+    Wheel();
     if (pressed_) releasedThisFrame_ = dragging_;
     pressed_ = false;
     dragging_ = false;
@@ -133,9 +135,27 @@ void ScrollList::Drag(Vec2 pixel, float dt) {
   if (dt > 0) velocity_ = Lerp(velocity_, delta / dt, 0.5f);  // smoothed, for the coast
 }
 
+// A wheel line up (positive) moves the list towards its top, as a drag downwards does.
+void ScrollList::Wheel() {
+  const float lines = Input::wheelDelta();
+  if (lines == 0 || !PointerInside(Input::mousePosition())) return;
+  const bool reversing = velocity_ != 0 && (velocity_ > 0) == (lines > 0);
+  velocity_ = (reversing ? 0 : velocity_) - lines * wheelSpeed;
+  wheeling_ = true;
+}
+
 void ScrollList::Coast(float dt) {
   if (dt <= 0) return;
   const float hi = maxScroll();
+  if (wheeling_) {
+    scroll_ = std::clamp(scroll_ + velocity_ * dt, 0.0f, std::max(hi, 0.0f));
+    velocity_ *= std::pow(std::clamp(decelerationRate, 0.0f, 1.0f), dt);
+    if (std::abs(velocity_) < 1 || scroll_ <= 0 || scroll_ >= hi) {
+      velocity_ = 0;
+      wheeling_ = false;
+    }
+    return;
+  }
   if (scroll_ < 0 || scroll_ > hi) {
     // Spring back to the nearest end, most of the way within `elasticity` seconds.
     const float end = scroll_ < 0 ? 0 : hi;

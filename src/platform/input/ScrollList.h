@@ -6,8 +6,9 @@
 // height - viewport height.
 // A press inside the viewport that moves beyond `dragThreshold` pixels becomes a drag;
 // on release the list coasts, slowing by `decelerationRate` (the speed left after one
-// second), and springs back when dragged past either end. The renderer clips the
-// object's children to the viewport.
+// second), and springs back when dragged past either end. The mouse wheel or a touchpad's
+// scroll over the viewport pushes the list the same way (`wheelSpeed` a line), and its coast
+// stops at either end, never past it. The renderer clips the object's children to the viewport.
 //
 // With `stackChildren` on (the default), the content's active children are stacked from
 // its top edge down, `spacing` apart, after `paddingTop`, and the content's height is fitted
@@ -30,6 +31,7 @@ class ScrollList : public ComponentOf<ScrollList> {
   float spacing = 0;       // canvas units between stacked rows
   float paddingTop = 0;
   float paddingBottom = 0;
+  float wheelSpeed = 400;  // canvas units a second that one wheel line adds to the coast (some 200 units of travel)
 
   // Scroll offset in canvas units (0 = top).
   float scroll() const { return scroll_; }
@@ -53,6 +55,7 @@ class ScrollList : public ComponentOf<ScrollList> {
   void StackContent();
   void Drag(Vec2 pixel, float dt);
   void Coast(float dt);
+  void Wheel();
   bool PointerState(bool& down, bool& held, Vec2& pixel);
   float ScreenToContentScale() const;  // canvas units per screen pixel along y
 
@@ -65,6 +68,7 @@ class ScrollList : public ComponentOf<ScrollList> {
   float baseY_ = 0;       // the content's anchored y at scroll 0
   int fingerId_ = -1;
   bool releasedThisFrame_ = false;
+  bool wheeling_ = false;  // the coast comes from the wheel: it stops at the ends
 };
 
 }  // namespace tiles

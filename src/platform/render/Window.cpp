@@ -54,6 +54,12 @@ void OnMouseButton(const SDL_MouseButtonEvent& e) {
   }
 }
 
+// A wheel's notch is one line; a touchpad scrolls in fractions of one. The sign is the
+// system's, its "natural" setting included.
+void OnWheel(const SDL_MouseWheelEvent& e) {
+  if (e.preciseY != 0) Input::QueueWheel(e.preciseY);
+}
+
 void OnMouseMove(const SDL_MouseMotionEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID && Screen::IsTouchDevice()) return;
   const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
@@ -87,8 +93,14 @@ void OnFinger(const SDL_TouchFingerEvent& e) {
 
 }  // namespace
 
-bool Window::Open(const std::string& title, std::string& error) {
-  if (S().window) return true;
+bool Window::CheckDisplay(std::string& error) {
+  const char* kNone = "no display to show a window on; run with --headless to play without one";
+#if defined(__linux__) && !defined(__ANDROID__)
+  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    error = kNone;
+    return false;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window (no display?): ") + SDL_GetError() + "; use --headless";
     return false;
@@ -98,7 +110,18 @@ bool Window::Open(const std::string& title, std::string& error) {
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    error = "no display to show a window on; run with --headless to play without one";
+    error = kNone;
+    return false;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  return true;
+}
+
+bool Window::Open(const std::string& title, std::string& error) {
+  if (S().window) return true;
+  if (!CheckDisplay(error)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError() + "; use --headless";
     return false;
   }
   // Portrait at the device's size, shrunk to fit the desktop with the same aspect.
@@ -149,6 +172,7 @@ void Window::PumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
       case SDL_MOUSEMOTION: OnMouseMove(e.motion); break;
+      case SDL_MOUSEWHEEL: OnWheel(e.wheel); break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: OnFinger(e.tfinger); break;

@@ -22,6 +22,10 @@ namespace tiles {
 
 class Window {
  public:
+  // Whether there is a display to open a window on; without one `error` says so in one line.
+  // A Linux desktop with neither DISPLAY nor WAYLAND_DISPLAY set has none, and is told so
+  // without asking the system (whose Wayland library would print a line of its own).
+  static bool CheckDisplay(std::string& error);
   static bool Open(const std::string& title, std::string& error);
   static void Close();
   static bool IsOpen();

@@ -146,5 +146,39 @@ TEST_F(ScrollListTest, TouchScreensDragWithTheFinger) {
   Screen::SetDevice("desktop");
 }
 
+// The mouse wheel (or a touchpad) over the list: a notch down pushes it down and it coasts to
+// a stop; many notches carry it to the end and no further, on every frame, either way; a
+// turn of the wheel outside the list moves nothing.
+TEST_F(ScrollListTest, TheWheelScrollsAndItsCoastStopsAtTheEnds) {
+  Input::QueueMouseMove(Pixel(0, 0));
+  Input::QueueWheel(-1);
+  Frame();
+  for (int i = 0; i < 240; ++i) Frame();
+  const float one = list_->scroll();
+  EXPECT_GT(one, 30);
+  EXPECT_LT(one, 600);
+  EXPECT_EQ(list_->velocity(), 0) << "the coast has stopped";
+  struct Case {
+    const char* name;
+    float lines;
+    float end;
+  };
+  for (const Case& c : {Case{"down to the bottom", -40, 600}, Case{"back up to the top", 40, 0}}) {
+    SCOPED_TRACE(c.name);
+    Input::QueueWheel(c.lines);
+    for (int i = 0; i < 240; ++i) {
+      Frame();
+      ASSERT_GE(list_->scroll(), 0);
+      ASSERT_LE(list_->scroll(), 600);
+    }
+    EXPECT_FLOAT_EQ(list_->scroll(), c.end);
+    EXPECT_EQ(list_->velocity(), 0);
+  }
+  Input::QueueMouseMove(Pixel(300, 0));  // beside the viewport
+  Input::QueueWheel(-5);
+  for (int i = 0; i < 60; ++i) Frame();
+  EXPECT_FLOAT_EQ(list_->scroll(), 0);
+}
+
 }  // namespace
 }  // namespace tiles
