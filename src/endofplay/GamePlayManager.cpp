@@ -232,7 +232,7 @@ void GamePlayManager::ShowResults(const OnGameEffect& game, int best) {
 
 void GamePlayManager::StoreRank(int idLevel, int idMode, int stars) {
   isRankOn = DataManager::instance && DataManager::instance->isRankOn(idLevel, idMode, stars);
-  rankSinceMenu_ = rankSinceMenu_ || isRankOn;
+  if (isRankOn && LoaderManager::instance) LoaderManager::instance->NoteRankEarned();
 }
 
 void GamePlayManager::ShowMenuEG() {
@@ -261,10 +261,7 @@ void GamePlayManager::Home_Click() {
   if (Sfx()) Sfx()->SFX_Click();
   if (LOADER) LOADER->SetActive(true);
   if (BGManager::instance) BGManager::instance->setEffectBGMain(true);
-  // A rank earned by any play since the menu was left (a replay's first play too) is revealed.
-  const bool reveal = rankSinceMenu_;
-  rankSinceMenu_ = false;
-  GoHome(reveal);
+  GoHome(isRankOn);
 }
 
 void GamePlayManager::GoHome(bool rankOn) {

@@ -124,7 +124,6 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   int _countContinue = 0;  // the number the next countdown step shows
   int32_t endAskedPlay_ = -1;   // the play (SpawnNode::idPlay) whose end was asked for last
   int32_t endBuiltPlay_ = -1;   // the play whose end screen was built last
-  bool rankSinceMenu_ = false;  // a play since the menu was left earned a new rank
 };
 
 }  // namespace tiles

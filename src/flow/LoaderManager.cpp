@@ -151,8 +151,12 @@ void LoaderManager::LoadABBackHome() {
 
 // --- home
 
+void LoaderManager::NoteRankEarned() { rankEarned_ = true; }
+
 void LoaderManager::LoadEndGameToHome(bool isRankOn) {
-  tween::Alpha(cgLoader, 1, 0.15f).SetEase(Ease::Linear).OnComplete([this, isRankOn] {
+  const bool reveal = isRankOn || rankEarned_;
+  rankEarned_ = false;
+  tween::Alpha(cgLoader, 1, 0.15f).SetEase(Ease::Linear).OnComplete([this, reveal] {
     if (GamePlayManager::instance) GamePlayManager::instance->ResetEndGame();
     if (GiftEG::instance) GiftEG::instance->ResetBoxGift();
     Show(GAMEMENU, true);
@@ -163,7 +167,7 @@ void LoaderManager::LoadEndGameToHome(bool isRankOn) {
     if (MusicManager::instance) MusicManager::instance->PlayMainMusic();
     NoteScreen("menu");
     tween::Alpha(cgLoader, 0, 0.2f).SetDelay(0.2f).OnComplete([this] { gameObject()->SetActive(false); });
-    if (!isRankOn || !RankShowManager::instance) return;
+    if (!reveal || !RankShowManager::instance) return;
     Show(RANKSHOW, true);
     NoteScreen("rank");
     RankShowManager::instance->ShowRank(_idMode);

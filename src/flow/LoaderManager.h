@@ -76,8 +76,12 @@ class LoaderManager : public ComponentOf<LoaderManager> {
   // --- home
   // The end screen's Home (the overlay is already on): the overlay covers, the end screen
   // and the gift box reset, the menu shows with its gold and its music, the overlay fades,
-  // and after a new three-star result the rank reveal of the mode just played runs.
+  // and after a new three-star result the rank reveal of the mode just played runs. The pause's
+  // way home takes it too, with false: a rank noted meanwhile is revealed either way.
   void LoadEndGameToHome(bool isRankOn);
+  // A play since the menu was left earned a new rank (a Replay may follow it): the next way
+  // home reveals it once, whichever way that is.
+  void NoteRankEarned();
 
   // Writes the `screen` event of a screen that shows.
   static void NoteScreen(const char* name);
@@ -87,6 +91,7 @@ class LoaderManager : public ComponentOf<LoaderManager> {
   void FinishStartup();
   void SetLoaderColor(bool white);
   bool startupDone_ = false;
+  bool rankEarned_ = false;  // a rank noted since the last way home
 };
 
 }  // namespace tiles

@@ -239,20 +239,32 @@ TEST_F(EndScreen, HomeGoesBackToTheMenu) {
   EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kHome)->Path());
 }
 
-// A first three-star result followed by Replay and another play: the way Home still reveals
-// it, and the menu's markers show what the store holds.
-TEST_F(EndScreen, ARankEarnedBeforeAReplayIsRevealedAtHome) {
+// A first three-star result followed by Replay and another play: the way home still reveals
+// it, by the end screen's Home or another way home (the pause's), and the menu's markers show
+// what the store holds.
+class RankAtHome : public EndScreen, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RankAtHome, ARankEarnedBeforeAReplayIsRevealed) {
+  const std::string way = GetParam();
   WinToTheEndScreen();
   ASSERT_TRUE(Manager().isRankOn);
   ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
   Run(0.3);
   Click(kReplay);
-  WinToTheEndScreen();
-  ASSERT_FALSE(Manager().isRankOn) << "the second play earns no new rank";
-  ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
-  Run(0.3);
-  Autoplayer::Reset();
-  Click(kHome);
+  if (way == "EndScreenHome") {
+    WinToTheEndScreen();
+    ASSERT_FALSE(Manager().isRankOn) << "the second play earns no new rank";
+    ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
+    Run(0.3);
+    Autoplayer::Reset();
+    Click(kHome);
+  } else {
+    // The pause's way home out of the replay, which passes no rank of its own.
+    Run(6);  // the player (still on) starts the replay and plays into it
+    Autoplayer::Reset();
+    LoaderManager::instance->gameObject()->SetActive(true);
+    LoaderManager::instance->LoadEndGameToHome(false);
+  }
   Run(0.5);
   ASSERT_EQ(Events("rank").size(), 1u) << "the first play's rank, revealed once";
   EXPECT_EQ(Events("rank")[0].value("mode", 0), 1);
@@ -261,6 +273,9 @@ TEST_F(EndScreen, ARankEarnedBeforeAReplayIsRevealedAtHome) {
   EXPECT_EQ(row.lstRank[0]->color, row.clRankOn);
   for (int mode = 2; mode <= 4; ++mode) EXPECT_EQ(row.lstRank[mode - 1]->color, row.clRankOff) << mode;
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, RankAtHome, ::testing::Values("EndScreenHome", "PauseHome"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A lost play that is declined reaches the end screen with no lap gold; endless mode only
 // ever ends this way.
