@@ -81,10 +81,11 @@ bench-realtime: build
 	@echo "make bench-realtime: the song sync and audio drift benchmarks, in real time (about five minutes)"
 	$(call run-benchmarks,$(REALTIME_BENCH))
 
-# Serves the built level bundles over HTTP on 127.0.0.1, to try real downloads:
+# Serves the content dir (bundles, signed catalogue, covers) over HTTP on 127.0.0.1 as a static
+# host would, with validators and ranges, to try real downloads:
 #   make serve, then make play ARGS='--content-url http://127.0.0.1:8000/'
 serve: build
-	python3 -m http.server 8000 --bind 127.0.0.1 --directory $(BUILD)/content
+	scripts/serve-content $(BUILD)/content 8000
 
 # The game to hand to a player: the stripped binary, its data (the level bundles stay on the
 # content server) and a launcher pointing the binary at that data and at the content server,

@@ -1,10 +1,15 @@
 #include "menus/LevelManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
+#include "content/PublishedCatalogue.h"
 #include "menus/InfoLevel.h"
+#include "platform/render/SpriteCache.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/RectTransform.h"
 #include "services/GameManager.h"
@@ -126,9 +131,54 @@ void LevelManager::ChangeFav(int id, bool isAdd, GameObject* Level) {
   ShowEmptyFav();
 }
 
+// The catalogue's cover of the level when it carries one, else the layout's picture, else
+// one the game draws, so a level the server adds has a picture too.
 const Sprite* LevelManager::sprAvatar(int idLevel) const {
-  if (idLevel < 0 || idLevel >= static_cast<int>(lstHead.size())) return nullptr;
-  return lstHead[idLevel];
+  const int id = idLevel + 1;
+  if (const PublishedCatalogue::Entry* entry = PublishedCatalogue::EntryOf(id); entry && !entry->coverBytes.empty()) {
+    const bool svg = entry->cover.ends_with(".svg");
+    std::vector<unsigned char> bytes(entry->coverBytes.begin(), entry->coverBytes.end());
+    if (const Sprite* cover = SpriteCache::Put("published_" + entry->cover, std::move(bytes), svg, entry->cover)) return cover;
+  }
+  if (idLevel >= 0 && idLevel < static_cast<int>(lstHead.size()) && lstHead[idLevel]) return lstHead[idLevel];
+  return idLevel >= 0 ? MadeCover(id) : nullptr;
+}
+
+namespace {
+
+// "#rrggbb" of a hue (degrees) at a saturation and lightness (0..1).
+std::string Hsl(int hue, float saturation, float lightness) {
+  const float c = (1 - std::fabs(2 * lightness - 1)) * saturation;
+  const float h = static_cast<float>(hue % 360) / 60.0f;
+  const float x = c * (1 - std::fabs(std::fmod(h, 2.0f) - 1));
+  float r = 0, g = 0, b = 0;
+  if (h < 1) r = c, g = x; else if (h < 2) r = x, g = c; else if (h < 3) g = c, b = x;
+  else if (h < 4) g = x, b = c; else if (h < 5) r = x, b = c; else r = c, b = x;
+  const float m = lightness - c / 2;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>((r + m) * 255), static_cast<int>((g + m) * 255),
+                static_cast<int>((b + m) * 255));
+  return hex;
+}
+
+}  // namespace
+
+// A rounded square in a colour of its own (hues a golden angle apart), with a note on it.
+const Sprite* LevelManager::MadeCover(int id) {
+  const int hue = (id * 137) % 360;
+  char svg[768];
+  std::snprintf(svg, sizeof svg,
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"160\" viewBox=\"0 0 160 160\">"
+                "<defs><linearGradient id=\"bg\" x1=\"0\" y1=\"0\" x2=\"160\" y2=\"160\" gradientUnits=\"userSpaceOnUse\">"
+                "<stop offset=\"0\" stop-color=\"%s\"/><stop offset=\"1\" stop-color=\"%s\"/>"
+                "</linearGradient></defs><rect x=\"4\" y=\"4\" width=\"152\" height=\"152\" rx=\"28\" fill=\"url(#bg)\"/>"
+                "<ellipse cx=\"66\" cy=\"110\" rx=\"18\" ry=\"14\" fill=\"#ffffff\"/>"
+                "<rect x=\"80\" y=\"40\" width=\"8\" height=\"72\" fill=\"#ffffff\"/>"
+                "<path d=\"M84 40 q26 8 28 30 q-10 -12 -28 -14 z\" fill=\"#ffffff\"/></svg>",
+                Hsl(hue, 0.7f, 0.68f).c_str(), Hsl(hue + 40, 0.6f, 0.38f).c_str());
+  const std::string text = svg;
+  return SpriteCache::Put("made_cover_" + std::to_string(id), std::vector<unsigned char>(text.begin(), text.end()), true,
+                          "the cover made for level " + std::to_string(id));
 }
 
 void LevelManager::Bind(TypeRegistry& types) {

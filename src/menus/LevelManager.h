@@ -61,7 +61,10 @@ class LevelManager : public ComponentOf<LevelManager> {
   void ChangeFav(int id, bool isAdd, GameObject* Level);
   // Every row's rank markers coloured from the store again (the menu shows what it holds).
   void SetupRanks();
-  // The picture of catalogue position `idLevel` (level id - 1); nullptr past the pictures.
+  // The picture drawn for a level that has none of its own.
+  static const Sprite* MadeCover(int id);
+  // The picture of catalogue position `idLevel` (level id - 1): the published catalogue's
+  // cover, else the layout's picture, else one made for the level.
   const Sprite* sprAvatar(int idLevel) const;
 
   // Makes the row of catalogue position `position` and appends it (one step of the build;

@@ -134,7 +134,7 @@ class RoadWorld : public PlayScreen {
   // Levels come from the build's content dir as a file:// address unless a test serves them.
   void SetUp() override {
     PlayScreen::SetUp();
-    GameManager::urlABN = "file://" + ContentDir() + "/";
+    if (contentUrl.empty()) GameManager::urlABN = "file://" + ContentDir() + "/";
   }
   // The content server on 127.0.0.1; frames are paced so its transfers, which run in wall
   // time, keep up with the fixed step.
