@@ -29,7 +29,10 @@ $(BUILD)/CMakeCache.txt: | bootstrap
 build: bootstrap $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS)
 
-play: build
+# Only the game and what it loads (its data, sounds and levels): the tests, benchmarks and
+# fuzzers are built by `make test` and `make bench`.
+play: bootstrap $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target tiles
 	$(BUILD)/tiles $(ARGS)
 
 # Every test in the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,

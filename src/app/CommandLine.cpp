@@ -181,6 +181,10 @@ const OptionSpec kOptions[] = {
        return Choose(o.audio, v, {"device", "virtual", "none"}, "audio mode", e);
      }},
     {"--ads", Takes::Value, "MODE", "simulated (default) | none | bypass | script:FILE", ApplyAds},
+    {"--renderer", Takes::Value, "MODE", "auto (default: software where OpenGL is a software rasteriser) | gl | software",
+     [](Options& o, const std::string& v, std::string& e) {
+       return Choose(o.renderer, v, {"auto", "gl", "software"}, "renderer", e);
+     }},
     {"--audio-offset", Takes::Value, "MS", "shift of the tiles against the song for this run (-300..300)",
      ApplyAudioOffset},
     {"--play", Takes::Value, "LEVEL:MODE", "start a play of that level and mode", ApplyPlay},

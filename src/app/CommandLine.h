@@ -22,6 +22,7 @@ struct Options {
   bool fixedStep = false;
   std::string audio = "device";    // device | virtual | none
   std::string ads = "simulated";   // simulated | none | bypass | script:FILE
+  std::string renderer = "auto";   // auto | gl | software: what a window draws with
   std::optional<int> playLevel;    // --play LEVEL:MODE
   int playMode = 1;
   std::string autoplay;            // "" (off) | perfect | human | keys

@@ -229,7 +229,12 @@ bool GameRun::OpenFacilities() {
 bool GameRun::OpenWindow() {
   if (options_.headless) return true;
   std::string error;
-  if (!Window::Open("tiles", error) || !Renderer::InitWindow(Window::sdl(), error)) return StartupFailed(error);
+  const WindowRendering rendering = options_.renderer == "gl"         ? WindowRendering::Gl
+                                    : options_.renderer == "software" ? WindowRendering::Software
+                                                                      : WindowRendering::Auto;
+  if (!Window::Open("tiles", error) || !Renderer::InitWindow(Window::sdl(), error, rendering)) {
+    return StartupFailed(error);
+  }
   return true;
 }
 

@@ -1,11 +1,14 @@
 // Runs of the built game as a player starts them: with no display and no --headless it says
 // so in one line and stops; in the background (the window minimised or hidden: the script's
 // "focus off") it stands still as a suspended phone app does: no game time passes, the field
-// does not move, and the play goes on where it was when the app comes back.
+// does not move, and the play goes on where it was when the app comes back; in a real window
+// (under a virtual X server, whose OpenGL is Mesa's software rasteriser) the renderer the
+// player asked for, or by default the software path.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -118,6 +121,42 @@ TEST(AppRun, WithNoDisplayAndNoHeadlessItSaysSoInOneLineAndStops) {
   for (const auto& l : lines) errors += l.find("no display") != std::string::npos;
   EXPECT_EQ(errors, 1);
 }
+
+struct RendererCase {
+  const char* option;
+  const char* drawsWith;  // the start of what the run's log says the window draws with
+};
+
+void PrintTo(const RendererCase& c, std::ostream* out) { *out << c.option; }
+
+class AppRendererChoice : public ::testing::TestWithParam<RendererCase> {};
+
+TEST_P(AppRendererChoice, AWindowDrawsWithTheRendererChosenForTheMachine) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run for a virtual display";
+  testing::TempDir dir;
+  const std::string log = dir / "log.txt";
+  std::string command = "env -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " TILES_BINARY_DIR
+                        "/tiles --fixed-step --audio none --ads none --quit-after 1 --verbose --storage '" +
+                        std::string(dir / "store") + "'";
+  if (*GetParam().option) command += std::string(" --renderer ") + GetParam().option;
+  command += " >'" + log + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(log);
+  std::string drawsWith;
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find("renderer: the window draws ");
+    if (at != std::string::npos) drawsWith = line.substr(at + 27);
+  }
+  EXPECT_EQ(drawsWith.rfind(GetParam().drawsWith, 0), 0u) << "the window draws " << drawsWith;
+}
+
+// The virtual display's OpenGL is llvmpipe: by default, and when asked, the software path; OpenGL
+// only when asked for.
+INSTANTIATE_TEST_SUITE_P(Modes, AppRendererChoice,
+                         ::testing::Values(RendererCase{"", "in software"}, RendererCase{"auto", "in software"},
+                                           RendererCase{"software", "in software"},
+                                           RendererCase{"gl", "with opengl (llvmpipe"}),
+                         [](const auto& info) { return *info.param.option ? std::string(info.param.option) : "Default"; });
 
 }  // namespace
 }  // namespace tiles

@@ -12,7 +12,8 @@ TEST(CommandLine, ParsesEveryOption) {
                              "--audio", "virtual", "--ads", "script:ads.txt", "--play", "3:4",
                              "--autoplay=human", "--script", "in.txt", "--events", "-",
                              "--screenshot", "2.5:a.png", "--screenshot", "4:b.png", "--quit-after", "10",
-                             "--stats", "--draw-all-frames", "--audio-offset", "-120", "--verbose"},
+                             "--stats", "--draw-all-frames", "--audio-offset", "-120", "--verbose",
+                             "--renderer", "software"},
                             error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -24,6 +25,7 @@ TEST(CommandLine, ParsesEveryOption) {
   EXPECT_TRUE(o->fixedStep);
   EXPECT_EQ(o->audio, "virtual");
   EXPECT_EQ(o->ads, "script:ads.txt");
+  EXPECT_EQ(o->renderer, "software");
   EXPECT_EQ(o->playLevel, 3);
   EXPECT_EQ(o->playMode, 4);
   EXPECT_EQ(o->autoplay, "human");
@@ -48,6 +50,7 @@ TEST(CommandLine, ParsesEveryOption) {
   EXPECT_FALSE(plain->stats);
   EXPECT_FALSE(plain->drawAllFrames);
   EXPECT_FALSE(plain->verbose);
+  EXPECT_EQ(plain->renderer, "auto");
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -69,6 +72,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--headless=yes"},
       {"--audio-offset", "301"},
       {"--audio-offset", "ten"},
+      {"--renderer", "vulkan"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -81,7 +85,8 @@ TEST(CommandLine, UsageTextNamesEveryOptionItParses) {
   const std::string usage = UsageText();
   for (const char* name : {"--headless", "--device", "--data", "--storage", "--content-url", "--seed",
                            "--fixed-step", "--audio", "--ads", "--play", "--autoplay", "--script",
-                           "--events", "--screenshot", "--quit-after", "--audio-offset", "--verbose", "--help"}) {
+                           "--events", "--screenshot", "--quit-after", "--audio-offset", "--renderer", "--verbose",
+                           "--help"}) {
     EXPECT_NE(usage.find(std::string("  ") + name), std::string::npos) << name;
   }
   std::string error;

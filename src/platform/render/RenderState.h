@@ -28,6 +28,9 @@ struct State {
   SDL_Texture* target = nullptr;     // a GPU window's frame
   SDL_Renderer* presenter = nullptr;  // a software window's own renderer, showing `shown`
   SDL_Texture* shown = nullptr;       // the software frame uploaded for the window
+  int trial = -1;                     // Auto's GL trial: frames shown so far, -1 when none runs
+  std::vector<double> trialMs;        // the trial's frame times
+  uint64_t frameStart = 0;            // performance counter at the start of the frame's drawing
   SDL_Texture* dot = nullptr;      // default particle
   SDL_Texture* white = nullptr;    // plain rectangles that turn
   SDL_Surface* scratch = nullptr;  // a picture scaled for FramePixels, kept from frame to frame

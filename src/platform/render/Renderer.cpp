@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -110,6 +111,25 @@ bool MakeSoftwareFrame(std::string& error) {
   return true;
 }
 
+// The name of an OpenGL renderer's rasteriser when that is Mesa's software one, else "".
+std::string SoftwareRasteriser(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return "";
+  // The renderer's context is current once it is made: its GL_RENDERER string names the rasteriser.
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return "";
+  std::string text(reinterpret_cast<const char*>(name));
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+    if (lower.find(software) != std::string::npos) return text;
+  }
+  return "";
+}
+
 // A window without a GPU: its software renderer only shows the frame, drawn as a headless one
 // is (SDL's software renderer drawing into a texture has no pixels for the game's loops).
 bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
@@ -139,7 +159,7 @@ bool Renderer::InitHeadless(std::string& error) {
   return Finish(error);
 }
 
-bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
+bool Renderer::InitWindow(SDL_Window* window, std::string& error, WindowRendering rendering) {
   // The first renderer takes over what was prepared before it (ExpectWindow).
   if (S().renderer) Shutdown();
   State& s = S();
@@ -154,21 +174,33 @@ bool Renderer::InitWindow(SDL_Window* window, std::string& error) {
   // a software OpenGL texture, which SDL would otherwise choose and which costs more than the
   // frame's drawing (a player's own SDL_FRAMEBUFFER_ACCELERATION still decides).
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  const bool softwareDriver = driver && SDL_strcasecmp(driver, "software") == 0;
+  if (rendering != WindowRendering::Software && !softwareDriver) {
+    s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!s.renderer) Log::Line("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
+  }
+  const std::string rasteriser = s.renderer ? SoftwareRasteriser(s.renderer) : "";
+  if (s.renderer && rendering == WindowRendering::Auto && !rasteriser.empty()) {
+    Log::Debug("renderer: OpenGL is a software rasteriser (%s); drawing in software", rasteriser.c_str());
+    SDL_DestroyRenderer(s.renderer);
+    s.renderer = nullptr;
+  }
   if (!s.renderer) {
-    Log::Line("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
+  s.trial = rendering == WindowRendering::Auto ? 0 : -1;
   SDL_RendererInfo info{};
   if (s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+    Log::Debug("renderer: the window draws in software");
     SDL_Renderer* windowRenderer = std::exchange(s.renderer, nullptr);
     if (!MakeSoftwareWindowFrame(windowRenderer, error)) {
       Shutdown();
       return false;
     }
   } else if (s.renderer) {
+    Log::Debug("renderer: the window draws with %s%s%s%s", info.name, rasteriser.empty() ? "" : " (",
+               rasteriser.c_str(), rasteriser.empty() ? "" : ")");
     s.target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, s.width, s.height);
     if (!s.target || SDL_SetRenderTarget(s.renderer, s.target) != 0) {
       error = std::string("no frame texture: ") + SDL_GetError();
@@ -211,6 +243,8 @@ void Renderer::Shutdown() {
   s.surface = nullptr;
   s.window = nullptr;
   s.clips.clear();
+  s.trial = -1;
+  s.trialMs.clear();
   s.textStreaks.clear();  // keyed by address: a later run's texts may reuse them
 }
 
@@ -226,6 +260,7 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   State& s = S();
   if (!s.renderer) return;
   s.frameStats = {};
+  if (s.trial >= 0) s.frameStart = SDL_GetPerformanceCounter();
   SDL_RenderSetClipRect(s.renderer, nullptr);
   s.cover = {State::Cover::Kind::Clear, nullptr, {}, {}, 0, ToSdl(s.clear)};
   // World units are pixels from the screen centre, y up; the frame's rows run down.
@@ -258,13 +293,10 @@ void Renderer::SkipFrame() {
   if (S().renderer) EndFrame();
 }
 
-void Renderer::Present() {
+namespace {
+
+void ShowFrame() {
   State& s = S();
-  if (!s.renderer) return;
-  if (!s.window) {
-    SDL_RenderFlush(s.renderer);
-    return;
-  }
   SDL_Renderer* out = s.renderer;
   SDL_Texture* frame = s.target;
   if (s.presenter) {
@@ -297,6 +329,49 @@ void Renderer::Present() {
   SDL_RenderPresent(out);
   if (!s.presenter) SDL_SetRenderTarget(s.renderer, s.target);
 }
+
+// Auto's trial of a GL window: each frame's drawing and showing, timed from the start of its
+// drawing; a GL slower than the software path's budget gives the window to the software path
+// (its pictures are rasterised again as they are drawn).
+void TryGl() {
+  State& s = S();
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (s.presenter || s.trial >= Renderer::kTrialSkip + Renderer::kTrialFrames) {
+    s.trial = -1;
+    return;
+  }
+  if (s.trial++ >= Renderer::kTrialSkip) {
+    s.trialMs.push_back(1000.0 * static_cast<double>(now - s.frameStart) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  }
+  if (s.trialMs.size() == Renderer::kTrialFrames) {
+    std::nth_element(s.trialMs.begin(), s.trialMs.begin() + Renderer::kTrialFrames / 2, s.trialMs.end());
+    const double median = s.trialMs[Renderer::kTrialFrames / 2];
+    s.trialMs.clear();
+    s.trial = -1;
+    if (median > Renderer::kSoftwareBudgetMs) {
+      Log::Debug("renderer: OpenGL frames take %.1f ms; drawing in software", median);
+      SDL_Window* window = s.window;
+      std::string error;
+      if (!Renderer::InitWindow(window, error, WindowRendering::Software)) Log::Line("renderer: %s", error.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+bool Renderer::software() { return S().surface != nullptr; }
+
+void Renderer::Present() {
+  State& s = S();
+  if (!s.renderer) return;
+  if (!s.window) {
+    SDL_RenderFlush(s.renderer);
+    return;
+  }
+  ShowFrame();
+  if (s.trial >= 0) TryGl();
+}
+
 
 bool Renderer::ReadPixels(PixelImage& out) {
   State& s = S();

@@ -45,11 +45,25 @@ struct PixelImage {
   Color ColorAt(int x, int yFromTop) const;
 };
 
+// What a window draws with: the GPU through OpenGL, the game's software path, or (Auto) the
+// software path where OpenGL is itself a software rasteriser (Mesa's llvmpipe, softpipe,
+// swrast), or where its first frames take longer than the software path's budget for a frame.
+enum class WindowRendering { Auto, Gl, Software };
+
 class Renderer {
  public:
+  // Auto's trial: the GL frames (drawing and showing) after the first kTrialSkip, whose median
+  // over kTrialFrames above kSoftwareBudgetMs hands the window to the software path.
+  static constexpr int kTrialSkip = 5;
+  static constexpr int kTrialFrames = 20;
+  static constexpr double kSoftwareBudgetMs = 8.0;
+
   // The frame is the current Screen's size. False with `error` when the renderer cannot start.
   static bool InitHeadless(std::string& error);
-  static bool InitWindow(SDL_Window* window, std::string& error);
+  static bool InitWindow(SDL_Window* window, std::string& error,
+                         WindowRendering rendering = WindowRendering::Auto);
+  // Whether the window draws through the software path (always true headless).
+  static bool software();
   // A window is about to open: a screen set loaded before it does has its pictures rasterised
   // in the background meanwhile (opening a window and its renderer takes many milliseconds),
   // and they become the window's textures when it draws them.
