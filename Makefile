@@ -16,7 +16,8 @@ define configure
 	@cmake -S . -B $(1) $(2) > /dev/null
 endef
 
-.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench bench-realtime serve package clean
+.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench bench-realtime serve package clean \
+        web serve-web
 
 all: build
 
@@ -105,5 +106,26 @@ package: build
 	@tar -C $(BUILD)/package -czf $(PACKAGE) tiles
 	@echo "package: $(PACKAGE), $$(stat -c %s $(PACKAGE)) bytes ($$(du -k $(PACKAGE) | cut -f1) KiB); levels from $(CONTENT_URL)"
 
+# The game in a browser: `make web` compiles it with emscripten into $(WEB) and writes the page
+# to $(WEB_DIST) (index.html, tiles.js, tiles.wasm, tiles.data and the level bundles in
+# content/); `make serve-web` serves that on 127.0.0.1:$(WEB_PORT) as a deployment would.
+# The data (songs, sounds) comes from the
+# desktop build's tools; the libraries are built once into a cache by scripts/web-libs.
+WEB      ?= build-web
+WEB_DIST ?= dist/web
+WEB_PORT ?= 8080
+export NODE_PATH := /usr/share/nodejs
+
+web: build
+	@prefix=$$(scripts/web-libs $(JOBS) | tail -1) && \
+	  if [ ! -f $(WEB)/CMakeCache.txt ]; then echo "configuring $(WEB)"; \
+	    emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DTILES_WEB_PREFIX=$$prefix \
+	      -DTILES_WEB_DATA=$(abspath $(BUILD))/data > /dev/null; fi
+	@cmake --build $(WEB) -j $(JOBS)
+	@scripts/web-dist $(WEB) $(BUILD)/content $(WEB_DIST)
+
+serve-web: web
+	node web/serve.mjs $(WEB_DIST) $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB) $(WEB_DIST)

@@ -3,19 +3,17 @@
 //   start-up   event log, seed, device profile, data dirs, font, window or offscreen frame,
 //              audio, haptics, the ad network, component types, frame stages, the first
 //              screen set
-//   loop       one FrameLoop::RunFrame per frame: real time (never clamped) paced to the
-//              target frame rate, or exactly 1/60 s with --fixed-step as fast as possible;
-//              screenshots at their game times; stop at --quit-after, on closing the
-//              window, or on an interrupt
+//   loop       one FrameLoop::RunFrame per frame of the platform's main loop (MainLoop):
+//              real time (never clamped) paced to the target frame rate, or exactly 1/60 s
+//              with --fixed-step as fast as possible; screenshots at their game times; stop
+//              at --quit-after, on closing the window, or on an interrupt
 #include "app/Game.h"
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "app/Autoplayer.h"
 #include "audio/AudioOffset.h"
@@ -38,6 +36,7 @@
 #include "platform/AppPause.h"
 #include "platform/FrameLoop.h"
 #include "platform/FrameStats.h"
+#include "platform/MainLoop.h"
 #include "platform/scene/GameObject.h"
 #include "platform/io/Haptics.h"
 #include "platform/input/Input.h"
@@ -118,15 +117,19 @@ struct Screenshots {
   }
 };
 
-// One run: Startup, Loop, Shutdown. Shutdown runs on every path, a refused start-up included,
-// and every facility's shut-down is safe when it never started.
+// One run: Startup, Loop (a Frame at a time, then End), Shutdown. Shutdown runs on every path,
+// a refused start-up included, and every facility's shut-down is safe when it never started.
+// The run keeps its own copy of the options: on a web page its frames outlive main().
 class GameRun {
  public:
   explicit GameRun(const Options& options) : options_(options) {}
 
   bool Startup();
-  int Loop();
+  // One frame of `step` seconds; false when the run is over.
+  bool Frame(double step);
+  void End();
   void Shutdown();
+  int exitCode() const { return exitCode_; }
 
  private:
   bool OpenFacilities();
@@ -135,14 +138,14 @@ class GameRun {
   bool StartScript();
   void DrawOnlyCapturedFrames();
   bool FrameEndsRun(int& exitCode);
-  void Pace(std::chrono::steady_clock::time_point& deadline);
 
-  const Options& options_;
+  const Options options_;
   std::string dataDir_;
   std::unique_ptr<GameObject> root_;
   InputScript script_;
   Screenshots shots_;
   std::optional<double> quitAfter_;
+  int exitCode_ = 0;
 };
 
 bool GameRun::Startup() {
@@ -272,29 +275,21 @@ bool GameRun::StartScript() {
   return true;
 }
 
-int GameRun::Loop() {
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  auto deadline = last;  // frames keep to a fixed beat, so oversleeping never adds up
-  int exitCode = 0;
-  while (!interrupted && !Window::quitRequested()) {
-    const auto frameStart = Clock::now();
-    const double step =
-        options_.fixedStep ? Time::kFixedStep : std::chrono::duration<double>(frameStart - last).count();
-    last = frameStart;
-    // In the background (the window minimised or hidden), and under a full-screen ad while the
-    // ad SDK's pause option is on, the game stands still, as a phone suspends the app: frames
-    // go on for the system's events (and the ad), with no game time passing and every sound
-    // paused, and the game plays on where it was when it comes back.
-    AppPause::RunFrame(root_.get(), step);
-    if (FrameEndsRun(exitCode)) break;
-    shots_.TakeDue();
-    if (quitAfter_ && RunTime() + kTimeSlack >= *quitAfter_) break;
-    if (!options_.fixedStep) Pace(deadline);
-  }
+bool GameRun::Frame(double step) {
+  if (interrupted || Window::quitRequested()) return false;
+  // In the background (the window minimised or hidden), and under a full-screen ad while the
+  // ad SDK's pause option is on, the game stands still, as a phone suspends the app: frames
+  // go on for the system's events (and the ad), with no game time passing and every sound
+  // paused, and the game plays on where it was when it comes back.
+  AppPause::RunFrame(root_.get(), step);
+  if (FrameEndsRun(exitCode_)) return false;
+  shots_.TakeDue();
+  return !(quitAfter_ && RunTime() + kTimeSlack >= *quitAfter_);
+}
+
+void GameRun::End() {
   Log::Debug("done after %lld frames, %.3f s of game time", static_cast<long long>(Time::frameCount()), Time::time());
   if (options_.stats) FrameStats::Report(1.0 / Time::targetFrameRate());
-  return exitCode;
 }
 
 bool GameRun::FrameEndsRun(int& exitCode) {
@@ -316,16 +311,6 @@ bool GameRun::FrameEndsRun(int& exitCode) {
   return false;
 }
 
-void GameRun::Pace(std::chrono::steady_clock::time_point& deadline) {
-  using Clock = std::chrono::steady_clock;
-  const auto period = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(1.0 / Time::targetFrameRate()));
-  deadline += period;
-  const auto now = Clock::now();
-  if (deadline < now - period) deadline = now;  // far behind (a hitch): start a new beat
-  std::this_thread::sleep_until(deadline);
-}
-
 void GameRun::Shutdown() {
   AdSdk::Shutdown();  // its thread stops before the ads' owners go
   root_.reset();
@@ -345,10 +330,18 @@ void GameRun::Shutdown() {
 
 int RunGame(const Options& options) {
   Log::SetVerbose(options.verbose);
-  GameRun run(options);
-  const int exitCode = run.Startup() ? run.Loop() : 1;
-  run.Shutdown();
-  return exitCode;
+  auto run = std::make_shared<GameRun>(options);
+  if (!run->Startup()) {
+    run->Shutdown();
+    return 1;
+  }
+  MainLoop::Run(
+      options.fixedStep, [run](double step) { return run->Frame(step); },
+      [run] {
+        run->End();
+        run->Shutdown();
+      });
+  return run->exitCode();  // on a web page the run goes on after this: 0 for now
 }
 
 }  // namespace tiles

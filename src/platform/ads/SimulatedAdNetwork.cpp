@@ -12,6 +12,10 @@ SimulatedAdNetwork::SimulatedAdNetwork(const Settings& settings) : settings_(set
     Log::Line("ads: the simulated network's thread is not running; every ask fails");
     return;
   }
+  if (settings_.onMainThread) {
+    onMainThread_ = true;
+    return;
+  }
   try {
     worker_ = std::thread([this] { WorkerLoop(); });
     workerRunning_ = true;
@@ -36,7 +40,7 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
 }
 
 void SimulatedAdNetwork::Post(int delayMs, std::shared_ptr<AdSlot> slot, std::function<void()> run) {
-  if (!workerRunning_) {
+  if (!IsRunning()) {
     run();
     return;
   }
@@ -57,9 +61,7 @@ void SimulatedAdNetwork::WorkerLoop() {
       wake_.wait(lock);
       continue;
     }
-    auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
-      return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
+    auto next = Earliest();
     if (next->due > Clock::now()) {
       // A copy: a job posted during the wait may move the list, and the element with it.
       const Clock::time_point due = next->due;
@@ -72,6 +74,29 @@ void SimulatedAdNetwork::WorkerLoop() {
     job.run();
     job = {};  // the slot and the captures go before the lock is taken again
     lock.lock();
+  }
+}
+
+std::vector<SimulatedAdNetwork::Job>::iterator SimulatedAdNetwork::Earliest() {
+  return std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  });
+}
+
+// The worker's loop without its waits: every job due by now, in the same order, on this thread.
+void SimulatedAdNetwork::RunDue() {
+  const Clock::time_point now = Clock::now();
+  for (;;) {
+    Job job;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.empty()) return;
+      auto next = Earliest();
+      if (next->due > now) return;
+      job = std::move(*next);
+      jobs_.erase(next);
+    }
+    job.run();
   }
 }
 
@@ -89,9 +114,9 @@ void SimulatedAdNetwork::Load(const std::shared_ptr<AdSlot>& slot) {
   std::uniform_int_distribution<int> latency(settings_.minLatencyMs, std::max(settings_.minLatencyMs, settings_.maxLatencyMs));
   std::bernoulli_distribution fails(std::clamp(settings_.failRate, 0.0, 1.0));
   const int delay = latency(random_);
-  const bool failed = !workerRunning_ || fails(random_);
+  const bool failed = !IsRunning() || fails(random_);
   AdSlot* raw = slot.get();
-  Post(delay, slot, [raw, failed, running = workerRunning_] {
+  Post(delay, slot, [raw, failed, running = IsRunning()] {
     if (failed) {
       const AdError error{running ? "no fill" : "the ad network's thread is not running"};
       raw->FinishLoad(&error);
@@ -109,7 +134,7 @@ const AdOverlay::Timing& SimulatedAdNetwork::TimingOf(AdFormat format) const {
 
 void SimulatedAdNetwork::Show(const std::shared_ptr<AdSlot>& slot) {
   AdSlot* raw = slot.get();
-  if (!workerRunning_ || showing_ || !overlay_.Open(slot->format(), TimingOf(slot->format()))) {
+  if (!IsRunning() || showing_ || !overlay_.Open(slot->format(), TimingOf(slot->format()))) {
     const std::string why = showing_ ? "another ad is on screen" : "the ad could not be drawn";
     Post(0, slot, [raw, why] { raw->RaiseShowFailed(AdError{why}); });
     return;
@@ -128,6 +153,11 @@ void SimulatedAdNetwork::SetBannerVisible(const std::shared_ptr<AdSlot>& slot, b
 }
 
 void SimulatedAdNetwork::Update() {
+  UpdateShown();
+  if (onMainThread_) RunDue();
+}
+
+void SimulatedAdNetwork::UpdateShown() {
   // The banner is drawn while it is shown, loaded and still held by its view.
   if (banner_ && banner_->IsDetached()) banner_ = nullptr;
   const bool bannerOn = banner_ && bannerWanted_ && banner_->loaded;
@@ -145,7 +175,7 @@ void SimulatedAdNetwork::Update() {
 }
 
 void SimulatedAdNetwork::OpenInspector(std::function<void(const AdError*)> closed) {
-  Post(settings_.minLatencyMs, nullptr, [closed = std::move(closed), running = workerRunning_] {
+  Post(settings_.minLatencyMs, nullptr, [closed = std::move(closed), running = IsRunning()] {
     if (running) {
       closed(nullptr);
     } else {

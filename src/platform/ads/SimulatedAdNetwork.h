@@ -2,7 +2,8 @@
 //
 // A load answers after a seeded random latency and fails at a seeded rate (drawn on the main
 // thread when it is asked, so a seed gives the same outcomes in the same order). Every answer
-// and event is raised on the worker thread. A full-screen ad is drawn by the game (AdOverlay)
+// and event is raised on the worker thread (where the build has no threads, as on a web page,
+// the answers wait in the same list and Update raises those that are due). A full-screen ad is drawn by the game (AdOverlay)
 // until the player closes it; a rewarded format earns only when watched to the end. The banner
 // is drawn while shown and loaded. When the worker cannot run, or an ad cannot be drawn, the
 // ask fails (load failed, show failed) instead of waiting.
@@ -20,6 +21,7 @@
 
 #include "platform/ads/AdNetwork.h"
 #include "platform/ads/AdOverlay.h"
+#include "platform/core/Threads.h"
 
 namespace tiles {
 
@@ -34,6 +36,7 @@ class SimulatedAdNetwork : public AdNetwork {
     AdOverlay::Timing rewarded{3, 8};
     AdOverlay::Timing appOpen{2, 0};
     bool startWorker = true;  // false: behave as a network whose thread failed to start
+    bool onMainThread = !Threads::Available();  // answers raised by Update, no worker thread
   };
 
   explicit SimulatedAdNetwork(const Settings& settings);
@@ -68,6 +71,13 @@ class SimulatedAdNetwork : public AdNetwork {
   // worker is not running (so nothing waits for a thread that is not there).
   void Post(int delayMs, std::shared_ptr<AdSlot> slot, std::function<void()> run);
   void WorkerLoop();
+  // The job due first (earliest, then first posted); jobs_ must not be empty. Under mutex_.
+  std::vector<Job>::iterator Earliest();
+  // Update's share where there is no worker: raises the answers that are due.
+  void RunDue();
+  // The banner's and the full-screen ad's share of Update.
+  void UpdateShown();
+  bool IsRunning() const { return workerRunning_ || onMainThread_; }
   const AdOverlay::Timing& TimingOf(AdFormat format) const;
 
   Settings settings_;
@@ -83,6 +93,7 @@ class SimulatedAdNetwork : public AdNetwork {
   uint64_t nextOrder_ = 0;
   bool stopping_ = false;
   bool workerRunning_ = false;
+  bool onMainThread_ = false;
   std::thread worker_;
 };
 

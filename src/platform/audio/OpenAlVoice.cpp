@@ -2,7 +2,6 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <AL/alext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDecoder.h"
+#include "platform/audio/OpenAlClock.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
 
@@ -24,21 +24,6 @@ struct Shared {
 Shared& S() {
   static Shared* shared = new Shared();  // outlives every static clip freed at exit
   return *shared;
-}
-
-// The source's offset with the device clock it belongs to (AL_SOFT_source_latency and
-// ALC_SOFT_device_clock); nullptr when the library lacks them.
-LPALGETSOURCEI64VSOFT OffsetClock() {
-  static LPALGETSOURCEI64VSOFT fn = [] {
-    ALCcontext* context = alcGetCurrentContext();
-    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
-    if (!device || !alIsExtensionPresent("AL_SOFT_source_latency") ||
-        !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
-      return static_cast<LPALGETSOURCEI64VSOFT>(nullptr);
-    }
-    return reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
-  }();
-  return fn;
 }
 
 constexpr double kSettleSeconds = 1.0;   // how fast a gap is closed
@@ -293,10 +278,9 @@ void OpenAlVoice::Update() {
 // --- keeping time
 
 bool OpenAlVoice::PlayedAt(double& serialFrames, int64_t& clockNs) const {
-  LPALGETSOURCEI64VSOFT offsetClock = OffsetClock();
-  if (!offsetClock || queue_.empty()) return false;
-  ALint64SOFT v[2] = {0, 0};
-  offsetClock(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, v);
+  if (!OpenAlClock::IsAvailable() || queue_.empty()) return false;
+  int64_t v[2] = {0, 0};
+  OpenAlClock::ReadOffsetClock(source_, v);
   serialFrames = static_cast<double>(queue_.front().serial) + static_cast<double>(v[0]) / 4294967296.0;
   clockNs = v[1];
   return true;
@@ -343,13 +327,12 @@ void OpenAlVoice::Jumped() {
 
 bool OpenAlVoice::ReadHeard(Heard& out) {
   out = Heard{};
-  LPALGETSOURCEI64VSOFT read = OffsetClock();
-  if (!source_ || !read || state() != State::Playing) return false;
-  ALint64SOFT offsetClock[2] = {0, 0}, offsetLatency[2] = {0, 0};
-  read(source_, AL_SAMPLE_OFFSET_CLOCK_SOFT, offsetClock);
+  if (!source_ || !OpenAlClock::IsAvailable() || state() != State::Playing) return false;
+  int64_t offsetClock[2] = {0, 0}, offsetLatency[2] = {0, 0};
+  OpenAlClock::ReadOffsetClock(source_, offsetClock);
   // Read after the offset: a read that waited for a mix to end is stamped after that mix.
   out.readAt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  read(source_, AL_SAMPLE_OFFSET_LATENCY_SOFT, offsetLatency);
+  OpenAlClock::ReadOffsetLatency(source_, offsetLatency);
   const int64_t whole = offsetClock[0] >> 32;
   const double part = static_cast<double>(offsetClock[0] & 0xffffffff) / 4294967296.0;
   const int64_t wholeFrame = streamed() ? QueuedOffsetToFrame(whole) : whole;

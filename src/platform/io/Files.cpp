@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/io/DiskSync.h"
 
 namespace tiles {
 namespace {
@@ -176,12 +177,15 @@ bool Files::WriteAllBytes(const std::string& name, std::span<const std::uint8_t>
     return false;
   }
   SyncDir(dir);
+  DiskSync::Changed();
   return true;
 }
 
 bool Files::Delete(const std::string& name) {
   const std::string path = PathOf(name);
-  return !path.empty() && ::unlink(path.c_str()) == 0;
+  if (path.empty() || ::unlink(path.c_str()) != 0) return false;
+  DiskSync::Changed();
+  return true;
 }
 
 bool Files::Rename(const std::string& from, const std::string& to) {

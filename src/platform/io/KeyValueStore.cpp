@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/io/DiskSync.h"
 #include "platform/io/Files.h"
 #include "platform/core/Log.h"
 
@@ -347,6 +348,7 @@ bool KeyValueStore::Flush() {
     refused_ = true;
     return false;
   }
+  DiskSync::Changed();
   pending_.clear();
   pendingWipe_ = false;
   if (refused_) Log::Line("store: the progress kept in memory is saved now");

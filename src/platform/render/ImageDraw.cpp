@@ -128,7 +128,11 @@ void DrawTiled(const Image& img, const Box& b, Vec2 scale, SDL_Color c, const Af
     row1 = std::ceil((seen.y1 - b.y0) / static_cast<double>(tile.y));
   };
   // A thin strip, or a parent scaled far down, can still show too many: bigger tiles again.
-  for (span(); (col1 - col0) * (row1 - row0) > kMaxTiles; span()) tile = tile * 2.0f;
+  span();
+  while ((col1 - col0) * (row1 - row0) > kMaxTiles) {
+    tile = tile * 2.0f;
+    span();
+  }
   SDL_Texture* t = SpriteTextures::Get(sp, tile.x * scale.x, tile.y * scale.y);
   if (!t) return;
   for (double row = row0; row < row1; ++row) {

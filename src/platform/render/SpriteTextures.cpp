@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -22,6 +23,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
+#include "platform/core/Threads.h"
 #include "platform/render/SoftMasks.h"
 #include "platform/render/SoftPictures.h"
 #include "platform/render/SpriteCache.h"
@@ -46,8 +48,10 @@ struct Key {
 };
 struct KeyHash {
   size_t operator()(const Key& k) const {
-    return std::hash<const void*>{}(k.sprite) ^ (size_t(k.w) * 0x9e3779b1u) ^ (size_t(k.h) << 20) ^
-           (size_t(k.part.x) * 0x85ebca6bu) ^ (size_t(k.part.y) << 40) ^ (size_t(k.part.w) << 12);
+    // Mixed in 64 bits whatever the width of size_t (32 on a web page).
+    const uint64_t mixed = (uint64_t(k.w) * 0x9e3779b1u) ^ (uint64_t(k.h) << 20) ^ (uint64_t(k.part.x) * 0x85ebca6bu) ^
+                           (uint64_t(k.part.y) << 40) ^ (uint64_t(k.part.w) << 12);
+    return std::hash<const void*>{}(k.sprite) ^ static_cast<size_t>(mixed ^ (mixed >> 32));
   }
 };
 struct Entry {
@@ -151,10 +155,15 @@ SDL_Surface* RasteriseSvgPart(const std::vector<unsigned char>& bytes, Vec2 size
   return converted;
 }
 
+// The threads a picture's bands may share: the cores, or only the main thread.
+int Cores() {
+  return Threads::Available() ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : 1;
+}
+
 // The bands of rows a part (whole when empty) is rasterised in: one when it is small.
 std::vector<SpritePart> Bands(int w, int h, SpritePart part) {
   if (part.w <= 0 || part.h <= 0) part = {0, 0, w, h};
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int hardware = Cores();
   const int bands = int64_t(part.w) * part.h < kBandedPixels ? 1 : std::clamp(part.h / kBandRows, 1, std::min(hardware, 8));
   std::vector<SpritePart> out;
   for (int i = 0; i < bands; ++i) {
@@ -318,6 +327,8 @@ struct Band {
 };
 
 constexpr int kMaxWorkers = 8;
+// What a frame's end spends rasterising where there are no worker threads.
+constexpr std::chrono::milliseconds kSliceTime{4};
 // Textures a frame's end makes from finished jobs, in pixels: about a screen's worth, so
 // the copies never make a long frame of their own.
 constexpr int64_t kStorePixelsPerFrame = 1080 * 1920;
@@ -397,9 +408,11 @@ void Enqueue(const Key& key, bool kept) {
   JoinIdleWorkers();
   std::lock_guard<std::mutex> hold(b.lock);
   for (size_t i = 0; i < job->bands.size(); ++i) b.queue.push_back({job.get(), i});
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int hardware = Cores();
   const int wanted = std::min({kMaxWorkers, hardware, static_cast<int>(b.queue.size())});
-  for (; b.live < wanted; ++b.live) b.workers.emplace_back(Work);
+  if (Threads::Available()) {
+    for (; b.live < wanted; ++b.live) b.workers.emplace_back(Work);
+  }
   b.jobs.push_back(std::move(job));
 }
 
@@ -440,10 +453,23 @@ SDL_Texture* Finish(Job& job) {
   return StoreJob(job);
 }
 
+// Without worker threads, a frame's end rasterises queued bands itself for a slice of time,
+// so the pictures prepared ahead still come in over frames without one long frame.
+void RunSlice() {
+  Background& b = B();
+  const auto until = std::chrono::steady_clock::now() + kSliceTime;
+  while (!b.queue.empty() && std::chrono::steady_clock::now() < until) {
+    const Band band = b.queue.front();
+    b.queue.pop_front();
+    RunBand(band);
+  }
+}
+
 // A frame's end: textures of finished jobs, about a screen of pixels at most.
 void StoreFinished() {
   Background& b = B();
   if (b.jobs.empty()) return;
+  if (!Threads::Available()) RunSlice();
   int64_t pixels = 0;
   for (size_t i = 0; i < b.jobs.size() && pixels < kStorePixelsPerFrame;) {
     Job& job = *b.jobs[i];

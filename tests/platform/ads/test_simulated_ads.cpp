@@ -208,6 +208,65 @@ TEST_F(SimulatedAds, WithoutItsThreadEveryAskFailsAtOnce) {
   EXPECT_TRUE(showFailed);
 }
 
+// Where the build has no threads (a web page), the answers wait for their time and a frame:
+// no load answers within the frame that asked it nor before its latency, each answers on the
+// main thread, and the seeded outcomes are those of the worker.
+TEST_F(SimulatedAds, OnTheMainThreadAnswersComeInTheFramesAfterTheirLatency) {
+  auto settings = Fast(0.3);
+  settings.minLatencyMs = settings.maxLatencyMs = 30;
+  settings.onMainThread = true;
+  Use(settings);
+  const auto main = std::this_thread::get_id();
+  std::vector<std::unique_ptr<RewardedAd>> ads;
+  int answered = 0;
+  bool offMain = false;
+  for (int i = 0; i < 40; ++i) {
+    ads.push_back(std::make_unique<RewardedAd>("unit"));
+    const auto answer = [&] {
+      ++answered;
+      offMain = offMain || std::this_thread::get_id() != main;
+    };
+    ads.back()->OnAdLoaded = answer;
+    ads.back()->OnAdFailedToLoad = [answer](const AdError&) { answer(); };
+    ads.back()->LoadAd(AdRequest{});
+  }
+  const auto asked = Clock::now();
+  Frame();
+  if (Clock::now() - asked < std::chrono::milliseconds(30)) {
+    EXPECT_EQ(answered, 0);
+  }
+  ASSERT_TRUE(Until([&] { return answered == 40; }));
+  EXPECT_FALSE(offMain);
+  std::string pattern;
+  for (const auto& ad : ads) pattern += ad->IsLoaded() ? 'L' : 'F';
+  settings.onMainThread = false;
+  Use(settings);
+  std::vector<std::unique_ptr<RewardedAd>> onWorker;
+  std::atomic<int> workerAnswered{0};
+  for (int i = 0; i < 40; ++i) {
+    onWorker.push_back(std::make_unique<RewardedAd>("unit"));
+    onWorker.back()->OnAdLoaded = [&] { ++workerAnswered; };
+    onWorker.back()->OnAdFailedToLoad = [&](const AdError&) { ++workerAnswered; };
+    onWorker.back()->LoadAd(AdRequest{});
+  }
+  ASSERT_TRUE(Until([&] { return workerAnswered == 40; }));
+  std::string workerPattern;
+  for (const auto& ad : onWorker) workerPattern += ad->IsLoaded() ? 'L' : 'F';
+  EXPECT_EQ(pattern, workerPattern);
+}
+
+// A full-screen ad on the main thread runs as on the worker: presented, earned, closed.
+TEST_F(SimulatedAds, OnTheMainThreadARewardedAdIsWatchedToItsReward) {
+  auto settings = Fast();
+  settings.onMainThread = true;
+  settings.rewarded = {0.5, 1.0};
+  Use(settings);
+  WatchedAd watched;
+  ASSERT_NO_FATAL_FAILURE(LoadAndShow(watched));
+  ASSERT_TRUE(Until([&] { return watched.earned.load(); }));
+  EXPECT_FALSE(watched.closed);
+}
+
 TEST_F(SimulatedAds, NoEventOfADestroyedAdRuns) {
   Use(Fast());
   std::atomic<int> events{0};

@@ -1,0 +1,36 @@
+// The page's start, before the game's main():
+//   - the options come from the page's address, one query parameter an option:
+//     index.html?play=1:1&autoplay  ->  tiles --play=1:1 --autoplay
+//     (a parameter without a value is a switch); the levels download from the page's own
+//     origin ("content/" beside the page) unless content-url is given, and a phone or tablet
+//     (a coarse pointer) plays the phone screen unless device is given;
+//   - Module.audioState() tells the page whether the game's sound runs yet ("suspended" until
+//     the player's first touch, "none" without a sound device);
+//   - the private data dir (the progress store and saved levels) is the page's IndexedDB
+//     mirror, loaded before the game starts (the game writes it back after every write).
+Module["arguments"] = (function () {
+  var params = new URLSearchParams(window.location.search);
+  var args = [];
+  params.forEach(function (value, name) {
+    args.push(value === "" ? "--" + name : "--" + name + "=" + value);
+  });
+  if (!params.has("content-url")) args.push("--content-url=" + new URL("content/", window.location.href).href);
+  if (!params.has("device") && window.matchMedia("(pointer: coarse)").matches) args.push("--device=phone");
+  return args;
+})();
+
+Module["preRun"] = (Module["preRun"] || []).concat(function () {
+  var dir = "/persistent";
+  FS.mkdir(dir);
+  FS.mount(IDBFS, {}, dir);
+  ENV["XDG_DATA_HOME"] = dir;
+  addRunDependency("private-dir");
+  FS.syncfs(true, function (error) {
+    if (error) err("tiles: storage: the browser's saved progress could not be read (" + error + "); starting fresh");
+    removeRunDependency("private-dir");
+  });
+});
+
+Module["audioState"] = function () {
+  return typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx.state : "none";
+};

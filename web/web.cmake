@@ -1,0 +1,58 @@
+# The web build: the game compiled with emscripten into tiles.js and tiles.wasm, with the game
+# data packed beside them (tiles.data, loaded into the page's file system at /data).
+#
+# Configured by `make web` with the emscripten toolchain and
+#   TILES_WEB_PREFIX    the libraries built by scripts/web-libs
+#   TILES_WEB_DATA      the data dir of the desktop build (the sounds and songs its tools made)
+# The platform's web backends (XWeb.cpp) stand in for the desktop's (X.cpp); the game's
+# sources are the same. No tests, tools or benchmarks here: they run on the desktop, and the
+# page itself is tested in a browser (make test-web).
+
+set(TILES_WEB_PREFIX "" CACHE PATH "the libraries built for the web (scripts/web-libs)")
+set(TILES_WEB_DATA "" CACHE PATH "the game data to pack (the desktop build's data dir)")
+if(NOT TILES_WEB_PREFIX OR NOT TILES_WEB_DATA)
+  message(FATAL_ERROR "the web build needs TILES_WEB_PREFIX and TILES_WEB_DATA (make web sets them)")
+endif()
+
+# Exceptions as the desktop has them (the JSON reader's errors, a scheduled step that throws),
+# with WebAssembly's own exception handling: no JavaScript round trip.
+set(TILES_WEB_FLAGS -fwasm-exceptions)
+add_compile_options(${TILES_WEB_FLAGS})
+# The coroutine types come from <experimental/coroutine> (web/include/coroutine says why);
+# the compiler finds them there and says it will not in a later version, which this build pins.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
+add_link_options(${TILES_WEB_FLAGS})
+
+# nlohmann's header-only JSON reader from the system, without the rest of /usr/include.
+set(TILES_WEB_INCLUDE ${CMAKE_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${TILES_WEB_INCLUDE})
+file(CREATE_LINK /usr/include/nlohmann ${TILES_WEB_INCLUDE}/nlohmann SYMBOLIC)
+
+# The platform's sources, each desktop backend replaced by its web one.
+file(GLOB TILES_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/*/*.cpp)
+foreach(web IN LISTS TILES_PLATFORM_SOURCES)
+  if(web MATCHES "^(.*)Web\\.cpp$")
+    list(REMOVE_ITEM TILES_PLATFORM_SOURCES "${CMAKE_MATCH_1}.cpp")
+  endif()
+endforeach()
+add_library(tiles_platform STATIC ${TILES_PLATFORM_SOURCES})
+target_include_directories(tiles_platform PUBLIC src ${CMAKE_SOURCE_DIR}/web/include ${TILES_WEB_INCLUDE})
+target_include_directories(tiles_platform SYSTEM PRIVATE ${TILES_WEB_PREFIX}/include/SDL2 ${TILES_WEB_PREFIX}/include)
+target_compile_definitions(tiles_platform PUBLIC TILES_DATA_DIR="/data" TILES_CONTENT_DIR="/content")
+target_link_directories(tiles_platform PUBLIC ${TILES_WEB_PREFIX}/lib)
+target_link_libraries(tiles_platform PUBLIC SDL2_ttf SDL2_image SDL2 freetype sndfile FLAC opus vorbisenc vorbis ogg
+  zip z sqlite3 openal idbfs.js)
+
+file(GLOB TILES_GAME_SOURCES CONFIGURE_DEPENDS
+  src/gameplay/*.cpp src/scoring/*.cpp src/endofplay/*.cpp src/content/*.cpp
+  src/menus/*.cpp src/audio/*.cpp src/ads/*.cpp src/services/*.cpp src/app/*.cpp)
+add_executable(tiles ${TILES_GAME_SOURCES})
+target_link_libraries(tiles PRIVATE tiles_platform)
+# The page's own start-up (the private dir's IndexedDB mirror, the address's options) runs
+# before main; the data is packed at /data and loaded with the page.
+target_link_options(tiles PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=[FS] -sMIN_WEBGL_VERSION=1
+  --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js
+  --preload-file ${TILES_WEB_DATA}@/data)
+set_target_properties(tiles PROPERTIES SUFFIX ".js" LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/pre.js)
