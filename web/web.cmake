@@ -1,5 +1,6 @@
 # The web build: the game compiled with emscripten into tiles.js and tiles.wasm, with the game
 # data packed beside them (tiles.data, loaded into the page's file system at /data).
+# CMakeLists.txt includes it with the sources listed.
 #
 # Configured by `make web` with the emscripten toolchain and
 #   TILES_WEB_PREFIX    the libraries built by scripts/web-libs
@@ -29,7 +30,6 @@ file(MAKE_DIRECTORY ${TILES_WEB_INCLUDE})
 file(CREATE_LINK /usr/include/nlohmann ${TILES_WEB_INCLUDE}/nlohmann SYMBOLIC)
 
 # The platform's sources, each desktop backend replaced by its web one.
-file(GLOB TILES_PLATFORM_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp src/platform/*/*.cpp)
 foreach(web IN LISTS TILES_PLATFORM_SOURCES)
   if(web MATCHES "^(.*)Web\\.cpp$")
     list(REMOVE_ITEM TILES_PLATFORM_SOURCES "${CMAKE_MATCH_1}.cpp")
@@ -43,10 +43,9 @@ target_link_directories(tiles_platform PUBLIC ${TILES_WEB_PREFIX}/lib)
 target_link_libraries(tiles_platform PUBLIC SDL2_ttf SDL2_image SDL2 freetype sndfile FLAC opus vorbisenc vorbis ogg
   zip z sqlite3 openal idbfs.js)
 
-file(GLOB TILES_GAME_SOURCES CONFIGURE_DEPENDS
-  src/gameplay/*.cpp src/scoring/*.cpp src/endofplay/*.cpp src/content/*.cpp
-  src/menus/*.cpp src/audio/*.cpp src/ads/*.cpp src/services/*.cpp src/app/*.cpp)
-add_executable(tiles ${TILES_GAME_SOURCES})
+# The development build, as `tiles` is on the desktop: the page's address may ask for the
+# autoplayer and the other developer switches (the browser test does).
+add_executable(tiles ${TILES_GAME_SOURCES} ${TILES_APP_SOURCES} src/app/main.cpp)
 target_link_libraries(tiles PRIVATE tiles_platform)
 # The page's own start-up (the private dir's IndexedDB mirror, the address's options) runs
 # before main; the data is packed at /data and loaded with the page.

@@ -199,6 +199,7 @@ bool Files::Rename(const std::string& from, const std::string& to) {
     return false;
   }
   SyncDir(target.substr(0, target.rfind('/')));
+  DiskSync::Changed();
   return true;
 }
 
