@@ -120,7 +120,7 @@ web: build
 	@prefix=$$(scripts/web-libs $(JOBS) | tail -1) && \
 	  if [ ! -f $(WEB)/CMakeCache.txt ]; then echo "configuring $(WEB)"; \
 	    emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DTILES_WEB_PREFIX=$$prefix \
-	      -DTILES_WEB_DATA=$(abspath $(BUILD))/data > /dev/null; fi
+	      -DTILES_WEB_DESKTOP=$(abspath $(BUILD)) > /dev/null; fi
 	@cmake --build $(WEB) -j $(JOBS)
 	@scripts/web-dist $(WEB) $(BUILD)/content $(WEB_DIST)
 
