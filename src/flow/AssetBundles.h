@@ -3,12 +3,17 @@
 // Level 1 is built in (the layout's Level_1 chart and Song_1 clip). Every other level is a
 // bundle "datalevel_N" (a zip holding "level_N", the chart, and "song_N", the song): opened
 // from the private data dir when saved there, else downloaded from GameManager::urlABN behind
-// the download panel, checked, saved atomically and opened. A saved bundle is never fetched
-// again while it is good.
+// the download panel, checked, saved atomically and opened. The download streams into a
+// partial file ("datalevel_N.part", never opened as a bundle), continued on the next try when
+// it was cut; the panel's close button cancels it. A saved bundle is fetched again only when
+// it is no longer good or no longer the published one (it then still plays when the fetch
+// fails).
 //
-// The check: the bundle opens, both assets are there, the song decodes and the level passes
-// the level check (LevelCheck: a chart the play can deal, a sane song time and speed). A downloaded body that fails it is never saved; a saved file that fails it is
-// deleted with a log line and downloaded again once. A level that still cannot be had (a
+// The check: the bundle has the size and SHA-256 the published catalogue gives it (when it
+// gives them), opens, both assets are there, the song decodes and the level passes the level
+// check (LevelCheck: a chart the play can deal, a sane song time and speed). A downloaded body
+// that fails it is never saved; a saved file that fails it is deleted with a log line and
+// downloaded again once. A level that still cannot be had (a
 // server fault, a bad copy, an unplayable built-in level) shows the failure notice, whose
 // button takes the player home; one log line names the level and the cause.
 //
