@@ -18,6 +18,7 @@
 #include "platform/anim/Scheduler.h"
 #include "platform/scene/Text.h"
 #include "platform/anim/Tween.h"
+#include "support/CrashPoints.h"
 #include "support/FaultyDisk.h"
 #include "support/SmallDisk.h"
 
@@ -201,6 +202,29 @@ TEST_F(StoreTest, AStoreTheDiskCannotReadIsLeftAloneAndTheRunPlaysWithoutSaving)
   DataManager& dm = Start();
   EXPECT_EQ(dm.Get_Money_Gold(), 321);
   EXPECT_EQ(dm.GetLevel_Mode(300, 2), 1);
+}
+
+// The start-up's resets of a fresh store, killed at every step of writing them: each reset is
+// whole or not yet made, and the next start finds the store as a fresh install leaves it.
+TEST_F(StoreTest, AStartKilledWhileItSetsUpTheStoreLeavesEachResetWholeOrUndone) {
+  {
+    KeyValueStore made;  // a fresh store, as the first start's open leaves it
+    ASSERT_TRUE(made.Open(dir / KeyValueStore::kDefaultName));
+  }
+  const testing::CrashRuns runs = testing::KillAtEachCrashPoint(
+      [&] { Start(); },
+      [&](KeyValueStore& kv, bool) {
+        const bool versioned = kv.HasKey("KEY_OPENGAME");
+        EXPECT_EQ(kv.GetInt("KEY_LEVEL_SELECTED"), versioned ? 1 : 0);
+        const bool rated = kv.HasKey("KEY_RATE");
+        EXPECT_EQ(kv.GetInt("KEY_RATE_SHOW"), rated ? 2 : 0);
+        EXPECT_EQ(kv.HasKey("KEY_RATE_COUNT"), rated);
+      });
+  EXPECT_TRUE(runs.ended);
+  EXPECT_EQ(runs.killed, 8) << "a wipe, two values and its commit; three values and their commit";
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.GetLevel_Selected(), 1);
+  EXPECT_EQ(dm.Get_Rate_Show(), 2);
 }
 
 TEST_F(StoreTest, UnchangedVersionsKeepEverythingAndNewRatingVersionTouchesOnlyRating) {

@@ -167,12 +167,7 @@ bool KeyValueStore::Open(const std::string& path) {
     MoveAside(path);
     outcome = OpenFile(path, Way::Shared, why);
   }
-  if (outcome == Outcome::Opened && sqlite3_db_readonly(db_, "main") == 1) {
-    // SQLite falls back to reading a file it may not write (its journal files were there).
-    readOnly_ = true;
-    Log::Line("store: %s cannot be written (read only); %s", path.c_str(), kWithoutSaving);
-  }
-  if (outcome == Outcome::Opened) return true;
+  if (outcome == Outcome::Opened) return NoteReadOnly(path);
   if (outcome != Outcome::Unreadable && OpenFallback(path, why)) return true;
   Log::Line("store: cannot use %s (%s); it is left as it is and progress will not be kept this run",
             path.c_str(), why.c_str());
@@ -180,12 +175,21 @@ bool KeyValueStore::Open(const std::string& path) {
   return false;
 }
 
+// SQLite falls back to reading a file it may not write (where its journal files were there
+// already): the store is then read only, and says so. True: the store is open.
+bool KeyValueStore::NoteReadOnly(const std::string& path) {
+  if (sqlite3_db_readonly(db_, "main") != 1) return true;
+  readOnly_ = true;
+  Log::Line("store: %s cannot be written (read only); %s", path.c_str(), kWithoutSaving);
+  return true;
+}
+
 // A disk that refuses the usual open (full, or read only) still gives the player's progress.
 bool KeyValueStore::OpenFallback(const std::string& path, std::string& why) {
   const std::string refused = why;
   if (OpenFile(path, Way::Exclusive, why) == Outcome::Opened) {
     Log::Debug("store: %s opened without the journal's shared memory (%s)", path.c_str(), refused.c_str());
-    return true;
+    return NoteReadOnly(path);
   }
   for (const Way way : {Way::Copy, Way::AsItStands}) {
     if (OpenFile(path, way, why) != Outcome::Opened) continue;

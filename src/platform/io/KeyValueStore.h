@@ -95,6 +95,7 @@ class KeyValueStore {
   enum class Outcome { Opened, Damaged, Unreadable, Refused };
   Outcome OpenFile(const std::string& path, Way way, std::string& why);
   bool OpenFallback(const std::string& path, std::string& why);
+  bool NoteReadOnly(const std::string& path);
   void CloseDb();
   bool Prepare();
   void Finalize();
