@@ -6,6 +6,7 @@
 #include <vector>
 
 #if defined(__linux__) && !defined(__ANDROID__)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -50,7 +51,14 @@ bool DesktopOpen(const std::string& url, std::string& why) {
   char program[] = "xdg-open";
   std::string link = url;
   char* argv[] = {program, link.data(), nullptr};
-  const int spawned = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+  // The opener and the programs it tries talk on the terminal (a browser not found, one that
+  // refuses to start): the game says what came of it in its own line instead.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+  const int spawned = posix_spawnp(&pid, program, &quiet, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&quiet);
   if (spawned != 0) {
     why = std::string("no xdg-open (") + std::strerror(spawned) + ")";
     return false;

@@ -2,6 +2,10 @@
 // turns pulses off, and only plain web and store links are handed over.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,14 +85,26 @@ TEST_F(ServicesTest, TheDesktopOpenerSaysWhetherALinkWasTaken) {
   std::filesystem::remove(taken);
   {
     std::ofstream script(dir + "/xdg-open");
-    script << "#!/bin/sh\ncase \"$1\" in market:*) exit 4;; esac\necho \"$1\" >> '" << taken << "'\n";
+    script << "#!/bin/sh\necho 'the opener talks' >&2\ncase \"$1\" in market:*) exit 4;; esac\necho \"$1\" >> '"
+           << taken << "'\n";
   }
   std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (dir + ":" + path).c_str(), 1);
   Links::SetSystemOpen(true);
   Log::Clear();
+  // What the opener prints stays off the game's terminal (here, a file standing in for it).
+  const std::string terminal = dir + "/terminal";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int file = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, 2);
   EXPECT_FALSE(Links::Open("market://details?id=com.example.tiles"));
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  EXPECT_EQ(std::filesystem::file_size(terminal), 0u) << "the opener's own line reached the terminal";
   EXPECT_TRUE(Log::Contains("found no way to open it (exit 4)"));
   EXPECT_TRUE(Links::Open("https://example.com/tiles"));
   std::ifstream in(taken);
