@@ -17,7 +17,7 @@ define configure
 endef
 
 .PHONY: all bootstrap build play test test-fast test-asan test-tsan bench bench-realtime serve package clean \
-        web serve-web
+        web serve-web test-web
 
 all: build
 
@@ -108,15 +108,17 @@ package: build
 
 # The game in a browser: `make web` compiles it with emscripten into $(WEB) and writes the page
 # to $(WEB_DIST) (index.html, tiles.js, tiles.wasm, tiles.data and the level bundles in
-# content/); `make serve-web` serves that on 127.0.0.1:$(WEB_PORT) as a deployment would.
-# The data (songs, sounds) comes from the
+# content/); `make serve-web` serves that on 127.0.0.1:$(WEB_PORT) as a deployment would;
+# `make test-web` plays it in headless Chromium (web/test/test-web.mjs; its screenshots, the
+# desktop's beside them, in $(WEB)/shots). The data (songs, sounds) comes from the
 # desktop build's tools; the libraries are built once into a cache by scripts/web-libs.
 WEB      ?= build-web
 WEB_DIST ?= dist/web
 WEB_PORT ?= 8080
 export NODE_PATH := /usr/share/nodejs
 
-web: build
+web: bootstrap $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target tiles
 	@prefix=$$(scripts/web-libs $(JOBS) | tail -1) && \
 	  if [ ! -f $(WEB)/CMakeCache.txt ]; then echo "configuring $(WEB)"; \
 	    emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DTILES_WEB_PREFIX=$$prefix \
@@ -126,6 +128,10 @@ web: build
 
 serve-web: web
 	node web/serve.mjs $(WEB_DIST) $(WEB_PORT)
+
+test-web: web
+	TILES_WEB_DIST=$(WEB_DIST) TILES_DESKTOP_BUILD=$(BUILD) TILES_WEB_SHOTS=$(WEB)/shots \
+	  node --test --test-reporter=spec web/test/test-web.mjs
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB) $(WEB_DIST)
