@@ -220,8 +220,10 @@ bool GameRun::OpenFacilities() {
   // Sprites rasterised as screen sets load, for runs that draw what they play.
   Renderer::SetPrepareSprites(!options_.headless || options_.drawAllFrames);
   AudioDevice::Init(options_.audio);
-  // A fixed step runs as fast as it can: the device's clock says nothing about it.
+  // A fixed step runs as fast as it can: the device's clock says nothing about it, and the ad
+  // network and downloads answer within the frames instead of against the wall clock.
   SongClock::SetRealTime(!options_.fixedStep);
+  Time::SetFixedStep(options_.fixedStep);
   AudioOffset::SetForRun(options_.audioOffset);
   if (!AdSdk::Select(options_.ads, options_.seed.value_or(1), error)) return StartupFailed(error);
   return true;

@@ -4,6 +4,7 @@
 
 #include "platform/ads/ScriptedAdNetwork.h"
 #include "platform/ads/SimulatedAdNetwork.h"
+#include "platform/core/Time.h"
 
 namespace tiles {
 namespace {
@@ -85,6 +86,7 @@ std::unique_ptr<AdNetwork> MakeAdNetwork(const std::string& mode, uint64_t seed,
   if (mode == "simulated") {
     SimulatedAdNetwork::Settings settings;
     settings.seed = seed;
+    settings.onFrameTime = Time::isFixedStep();
     return std::make_unique<SimulatedAdNetwork>(settings);
   }
   const std::string prefix = "script:";

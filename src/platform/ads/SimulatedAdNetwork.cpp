@@ -32,6 +32,7 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
     left.swap(jobs_);
   }
   wake_.notify_all();
+  idle_.notify_all();
   if (worker_.joinable()) worker_.join();
   // An unanswered static load's slot holds its ad: let both go.
   for (Job& job : left) {
@@ -48,7 +49,8 @@ void SimulatedAdNetwork::Post(int delayMs, std::shared_ptr<AdSlot> slot, std::fu
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
     if (jobs_.capacity() == 0) jobs_.reserve(32);
-    jobs_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), nextOrder_++, std::move(slot), std::move(run)});
+    jobs_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), frameMs_ + delayMs, nextOrder_++, std::move(slot),
+                     std::move(run)});
   }
   wake_.notify_one();
 }
@@ -62,7 +64,11 @@ void SimulatedAdNetwork::WorkerLoop() {
       continue;
     }
     auto next = Earliest();
-    if (next->due > Clock::now()) {
+    if (!IsDue(*next, Clock::now())) {
+      if (settings_.onFrameTime) {
+        wake_.wait(lock);  // until Update moves the frames' time on
+        continue;
+      }
       // A copy: a job posted during the wait may move the list, and the element with it.
       const Clock::time_point due = next->due;
       wake_.wait_until(lock, due);
@@ -70,17 +76,33 @@ void SimulatedAdNetwork::WorkerLoop() {
     }
     Job job = std::move(*next);
     jobs_.erase(next);
+    raising_ = true;
     lock.unlock();
     job.run();
     job = {};  // the slot and the captures go before the lock is taken again
     lock.lock();
+    raising_ = false;
+    idle_.notify_all();
   }
 }
 
 std::vector<SimulatedAdNetwork::Job>::iterator SimulatedAdNetwork::Earliest() {
-  return std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+  const bool onFrameTime = settings_.onFrameTime;
+  return std::min_element(jobs_.begin(), jobs_.end(), [onFrameTime](const Job& a, const Job& b) {
+    if (onFrameTime) return a.dueMs != b.dueMs ? a.dueMs < b.dueMs : a.order < b.order;
     return a.due != b.due ? a.due < b.due : a.order < b.order;
   });
+}
+
+bool SimulatedAdNetwork::IsDue(const Job& job, Clock::time_point now) const {
+  return settings_.onFrameTime ? job.dueMs <= frameMs_ : job.due <= now;
+}
+
+void SimulatedAdNetwork::WaitForDueJobs() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.notify_one();
+  // A job may post another that is due at once: it is raised in this frame too.
+  idle_.wait(lock, [this] { return stopping_ || (!raising_ && (jobs_.empty() || !IsDue(*Earliest(), Clock::now()))); });
 }
 
 // The worker's loop without its waits: every job due by now, in the same order, on this thread.
@@ -92,7 +114,7 @@ void SimulatedAdNetwork::RunDue() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (jobs_.empty()) return;
       auto next = Earliest();
-      if (next->due > now) return;
+      if (!IsDue(*next, now)) return;
       job = std::move(*next);
       jobs_.erase(next);
     }
@@ -154,7 +176,15 @@ void SimulatedAdNetwork::SetBannerVisible(const std::shared_ptr<AdSlot>& slot, b
 
 void SimulatedAdNetwork::Update() {
   UpdateShown();
-  if (onMainThread_) RunDue();
+  if (settings_.onFrameTime) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frameMs_ += Time::frameStep() * 1000.0;
+  }
+  if (onMainThread_) {
+    RunDue();
+  } else if (settings_.onFrameTime && workerRunning_) {
+    WaitForDueJobs();
+  }
 }
 
 void SimulatedAdNetwork::UpdateShown() {

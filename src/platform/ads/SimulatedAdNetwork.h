@@ -7,6 +7,11 @@
 // until the player closes it; a rewarded format earns only when watched to the end. The banner
 // is drawn while shown and loaded. When the worker cannot run, or an ad cannot be drawn, the
 // ask fails (load failed, show failed) instead of waiting.
+//
+// On frame time (a fixed-step run) the latencies count the frames' own time (Time::frameStep,
+// which runs under a full-screen ad and stands still in the background), and each Update
+// hands the worker what has fallen due and waits until it has raised it: the answers still
+// come on the worker thread, at the same frame in every run of a seed.
 #pragma once
 
 #include <chrono>
@@ -37,6 +42,7 @@ class SimulatedAdNetwork : public AdNetwork {
     AdOverlay::Timing appOpen{2, 0};
     bool startWorker = true;  // false: behave as a network whose thread failed to start
     bool onMainThread = !Threads::Available();  // answers raised by Update, no worker thread
+    bool onFrameTime = false;  // latencies in frame time, answered within the frame (above)
   };
 
   explicit SimulatedAdNetwork(const Settings& settings);
@@ -62,6 +68,7 @@ class SimulatedAdNetwork : public AdNetwork {
   using Clock = std::chrono::steady_clock;
   struct Job {
     Clock::time_point due;
+    double dueMs;  // on frame time
     uint64_t order;
     std::shared_ptr<AdSlot> slot;  // the ad it answers; detached at shutdown
     std::function<void()> run;
@@ -73,8 +80,12 @@ class SimulatedAdNetwork : public AdNetwork {
   void WorkerLoop();
   // The job due first (earliest, then first posted); jobs_ must not be empty. Under mutex_.
   std::vector<Job>::iterator Earliest();
+  // Due by now (on the wall clock, or on frame time). Under mutex_.
+  bool IsDue(const Job& job, Clock::time_point now) const;
   // Update's share where there is no worker: raises the answers that are due.
   void RunDue();
+  // Update's share on frame time with a worker: it raises what is due, and this waits for it.
+  void WaitForDueJobs();
   // The banner's and the full-screen ad's share of Update.
   void UpdateShown();
   bool IsRunning() const { return workerRunning_ || onMainThread_; }
@@ -89,7 +100,10 @@ class SimulatedAdNetwork : public AdNetwork {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;  // on frame time: the worker has raised what was due
   std::vector<Job> jobs_;  // guarded by mutex_
+  double frameMs_ = 0;     // on frame time: the frames' time so far; guarded by mutex_
+  bool raising_ = false;   // the worker is running a job; guarded by mutex_
   uint64_t nextOrder_ = 0;
   bool stopping_ = false;
   bool workerRunning_ = false;

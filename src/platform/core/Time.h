@@ -28,6 +28,12 @@ class Time {
   static double songTime() { return songTime_; }
   static float songDeltaTime() { return songDeltaTime_; }
 
+  // A fixed-step run: every frame 1/60 s, and outside work (an ad network's answer, a
+  // download) is waited for within the frame instead of raced against the wall clock, so the
+  // same seed and content give the same run.
+  static bool isFixedStep() { return fixedStep_; }
+  static void SetFixedStep(bool on) { fixedStep_ = on; }
+
   static int targetFrameRate() { return targetFrameRate_; }
   static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps > 0 ? fps : 60; }
 
@@ -62,6 +68,7 @@ class Time {
     songStep_ = 0;
     songDeltaTime_ = 0;
     frame_ = 0;
+    fixedStep_ = false;
   }
 
  private:
@@ -73,6 +80,7 @@ class Time {
   static inline double songStep_ = 0;
   static inline float songDeltaTime_ = 0;
   static inline int targetFrameRate_ = 60;
+  static inline bool fixedStep_ = false;
 };
 
 }  // namespace tiles

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 
 namespace tiles {
 namespace {
@@ -221,6 +222,17 @@ std::size_t HttpClient::OnData(char* data, std::size_t size, std::size_t count, 
 }
 
 void HttpClient::Poll() {
+  PollOnce();
+  // A fixed-step run waits for the transfer within the frame: no game time passes while the
+  // network works, so the transfer ends at the same frame in every run. The stall limit still
+  // ends a silent server.
+  while (Time::isFixedStep() && result_ == Result::Running && multi_) {
+    curl_multi_poll(Multi(multi_), nullptr, 0, 50, nullptr);
+    PollOnce();
+  }
+}
+
+void HttpClient::PollOnce() {
   if (result_ != Result::Running || !multi_) return;
   int running = 0;
   const CURLMcode code = curl_multi_perform(Multi(multi_), &running);
@@ -235,7 +247,7 @@ void HttpClient::Poll() {
 void HttpClient::Wait(int ms) {
   if (result_ != Result::Running || !multi_) return;
   curl_multi_poll(Multi(multi_), nullptr, 0, ms, nullptr);
-  Poll();
+  PollOnce();
 }
 
 void HttpClient::CheckMessages() {

@@ -61,7 +61,8 @@ class HttpClient {
   // cannot be used, ends at once as a network error (IsDone() is true) with error().
   void Get(const std::string& url, const Options& options);
   void Get(const std::string& url);
-  // Moves the transfer on without blocking; call once a frame.
+  // Moves the transfer on without blocking; call once a frame. In a fixed-step run
+  // (Time::isFixedStep) it waits until the transfer ends instead.
   void Poll();
   // Blocks up to `ms` milliseconds for network activity, then polls (tools and benchmarks).
   void Wait(int ms);
@@ -97,6 +98,7 @@ class HttpClient {
   void SetMaxBodyBytes(std::size_t bytes) { limits_.maxBytes = bytes; }
 
  private:
+  void PollOnce();
   static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   bool StartBody();

@@ -192,6 +192,50 @@ TEST_F(SimulatedAds, OutcomesFollowTheSeedAndTheFailRate) {
   EXPECT_EQ(outcomes(1), std::string(40, 'F'));
 }
 
+// On frame time (a fixed-step run) a seed gives every answer at the same frame, however long
+// the frames take on the wall clock, and the answers still come from the worker thread.
+TEST_F(SimulatedAds, OnFrameTimeEachAnswerComesAtTheSameFrameHoweverFastTheFramesRun) {
+  auto answers = [&](std::chrono::microseconds wallPerFrame, bool& allOnWorker) {
+    SimulatedAdNetwork::Settings settings;  // the default latencies: 40 to 400 ms
+    settings.failRate = 0.3;
+    settings.seed = 11;
+    settings.onFrameTime = true;
+    Use(settings);
+    const auto main = std::this_thread::get_id();
+    std::atomic<int> offMain{0};
+    std::vector<std::unique_ptr<RewardedAd>> ads;
+    std::vector<std::string> seen;  // "frame:ad:outcome", in the order the main thread sees them
+    const int64_t start = Time::frameCount();
+    for (int i = 0; i < 30; ++i) {
+      ads.push_back(std::make_unique<RewardedAd>("unit"));
+      auto note = [&, i](char outcome) {
+        offMain += std::this_thread::get_id() != main;
+        AdSdk::RunOnMainThread(&ads, [&seen, start, i, outcome] {
+          seen.push_back(std::to_string(Time::frameCount() - start) + ":" + std::to_string(i) + ":" + outcome);
+        });
+      };
+      ads.back()->OnAdLoaded = [note] { note('L'); };
+      ads.back()->OnAdFailedToLoad = [note](const AdError&) { note('F'); };
+      ads.back()->LoadAd(AdRequest{});
+    }
+    for (int frame = 0; frame < 40; ++frame) {
+      Frame();
+      std::this_thread::sleep_for(wallPerFrame);
+    }
+    allOnWorker = offMain == 30;
+    return seen;
+  };
+  bool onWorkerFast = false, onWorkerSlow = false;
+  const auto fast = answers(std::chrono::microseconds(0), onWorkerFast);
+  const auto slow = answers(std::chrono::microseconds(3000), onWorkerSlow);
+  ASSERT_EQ(fast.size(), 30u);
+  EXPECT_EQ(fast, slow);
+  EXPECT_TRUE(onWorkerFast);
+  EXPECT_TRUE(onWorkerSlow);
+  // 40 ms is the quickest answer: not before the third frame of 1/60 s.
+  EXPECT_GE(std::stoi(fast.front()), 3);
+}
+
 // A network whose thread is not there answers every ask at once with a failure: nothing waits.
 TEST_F(SimulatedAds, WithoutItsThreadEveryAskFailsAtOnce) {
   auto settings = Fast();
