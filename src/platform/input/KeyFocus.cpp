@@ -5,6 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/UiInput.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/RectTransform.h"
 
 namespace tiles {
 namespace {
@@ -30,8 +31,17 @@ KeyFocus* LastIn(GameObject* node) {
   return found;
 }
 
+// Something drawn over the button that catches touches (the coins of a reward flight, the
+// loading overlay in a fade) keeps the key from it, as it keeps a finger from it.
+bool IsCovered(const Button& button) {
+  const GameObject* owner = button.gameObject();
+  const RectTransform& r = owner->rect();
+  const GameObject* hit = UiInput::HitTest(r.WorldMatrix().Apply(r.RectMin() + r.Size() * 0.5f));
+  return hit && hit != owner && !owner->IsAncestorOf(hit);
+}
+
 bool Press(Button* button) {
-  if (!button || !UiInput::IsUsable(*button)) return false;
+  if (!button || !UiInput::IsUsable(*button) || IsCovered(*button)) return false;
   if (EventLog::IsOpen()) EventLog::Write("click", {{"path", button->gameObject()->Path()}, {"by", "key"}});
   button->Click();
   return true;

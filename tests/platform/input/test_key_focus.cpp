@@ -1,12 +1,15 @@
 // The keys of panels: Space and Enter press the submit button, Escape the cancel button, of
 // the active panel drawn on top; a hidden popup leaves them to the panel below, an unusable
-// button ignores its key, and the menu's Escape asks to quit.
+// button or one covered by something that catches touches ignores its key, and the menu's
+// Escape asks to quit.
 #include <gtest/gtest.h>
 
 #include "platform/core/EventLog.h"
 #include "platform/input/Button.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyFocus.h"
+#include "platform/input/UiInput.h"
+#include "platform/scene/Image.h"
 #include "platform/scene/GameObject.h"
 
 namespace tiles {
@@ -25,6 +28,7 @@ class KeyFocusTest : public ::testing::Test {
     popup = Panel("Popup", &submitted, &cancelled);
   }
   void TearDown() override {
+    UiInput::Reset();
     KeyFocus::Reset();
     Input::Reset();
     EventLog::Close();
@@ -85,6 +89,25 @@ TEST_F(KeyFocusTest, AnUnusableButtonIgnoresItsKey) {
   Key(Input::kKeyEscape);
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(quits, 0);  // the popup's Escape does not fall through to the menu
+}
+
+// A reward flight's coins over the end screen catch every touch: Escape must not press Home
+// beneath them (the gold then landed on a screen already gone).
+TEST_F(KeyFocusTest, AButtonCoveredByWhatCatchesTouchesIgnoresItsKey) {
+  UiInput::SetRoot(&root);
+  popup->submit->gameObject()->rect().sizeDelta = popup->cancel->gameObject()->rect().sizeDelta = {200, 100};
+  popup->cancel->gameObject()->rect().anchoredPosition = {0, 300};
+  GameObject* cover = root.AddChild("Flight");
+  cover->rect().sizeDelta = {2000, 2000};
+  cover->AddComponent<Image>()->raycastTarget = true;
+  Key(Input::kKeyEscape);
+  Key(Input::kKeySpace);
+  EXPECT_EQ(cancelled + submitted, 0);
+  cover->SetActive(false);
+  Key(Input::kKeyEscape);
+  Key(Input::kKeySpace);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(submitted, 1);
 }
 
 }  // namespace
