@@ -16,7 +16,7 @@ define configure
 	@cmake -S . -B $(1) $(2) > /dev/null
 endef
 
-.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench bench-realtime serve package clean \
+.PHONY: all bootstrap build play test test-fast test-asan test-tsan bench bench-realtime explore serve package clean \
         web serve-web test-web
 
 all: build
@@ -84,6 +84,14 @@ bench: build
 bench-realtime: build
 	@echo "make bench-realtime: the song sync and audio drift benchmarks, in real time (about five minutes)"
 	$(call run-benchmarks,$(REALTIME_BENCH))
+
+# The journey explorer on its own (tests/journeys/Explorer.h): COUNT journeys from seed FIRST,
+# or as many as SECONDS allow; prints the seed and road of each that breaks an invariant.
+#   make explore COUNT=5000, make explore SECONDS=3600, make explore FIRST=1000
+COUNT ?= 2000
+FIRST ?= 1
+explore: build
+	$(BUILD)/tests/explore --first $(FIRST) $(if $(SECONDS),--seconds $(SECONDS),--count $(COUNT))
 
 # Serves the content dir (bundles, signed catalogue, covers) over HTTP on 127.0.0.1 as a static
 # host would, with validators and ranges, to try real downloads:
