@@ -3,6 +3,7 @@
 #include "platform/core/EventLog.h"
 #include "platform/input/Button.h"
 #include "platform/input/Input.h"
+#include "platform/input/PanelGroup.h"
 #include "platform/input/UiInput.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/RectTransform.h"
@@ -31,17 +32,21 @@ KeyFocus* LastIn(GameObject* node) {
   return found;
 }
 
-// Something drawn over the button that catches touches (the coins of a reward flight, the
-// loading overlay in a fade) keeps the key from it, as it keeps a finger from it.
-bool IsCovered(const Button& button) {
+// A key reaches only a button a finger could reach: not one in a group that takes no touches
+// now (the game's screens under the connection notice), nor one that something catching
+// touches covers (the coins of a reward flight, the loading overlay in a fade).
+bool IsReachable(const Button& button) {
   const GameObject* owner = button.gameObject();
+  for (const GameObject* o = owner; o; o = o->parent()) {
+    if (const PanelGroup* g = o->GetComponent<PanelGroup>(); g && g->enabled && !g->blocksRaycasts) return false;
+  }
   const RectTransform& r = owner->rect();
   const GameObject* hit = UiInput::HitTest(r.WorldMatrix().Apply(r.RectMin() + r.Size() * 0.5f));
-  return hit && hit != owner && !owner->IsAncestorOf(hit);
+  return !hit || hit == owner || owner->IsAncestorOf(hit);
 }
 
 bool Press(Button* button) {
-  if (!button || !UiInput::IsUsable(*button) || IsCovered(*button)) return false;
+  if (!button || !UiInput::IsUsable(*button) || !IsReachable(*button)) return false;
   if (EventLog::IsOpen()) EventLog::Write("click", {{"path", button->gameObject()->Path()}, {"by", "key"}});
   button->Click();
   return true;

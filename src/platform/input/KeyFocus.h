@@ -3,8 +3,8 @@
 //
 // A panel opts in by carrying the component (the screen layout names the two buttons).
 // Of the panels that carry one and are active, the one drawn on top (last in tree order)
-// takes the keys; a button that is not usable now, or that something catching touches covers
-// (a touch at its centre would not reach it), ignores them. Escape on a panel with
+// takes the keys; a button that is not usable now, or that a finger could not reach (in a
+// group that takes no touches now, or covered by something that catches them), ignores them. Escape on a panel with
 // `cancelQuits` and no cancel button asks the app to quit (the menu's way out). A key press
 // clicks as a pointer's click does: the same `click` event, the same operation.
 // The frame loop's clicks stage calls Update after the pointers' clicks.

@@ -1,13 +1,14 @@
 // The keys of panels: Space and Enter press the submit button, Escape the cancel button, of
 // the active panel drawn on top; a hidden popup leaves them to the panel below, an unusable
-// button or one covered by something that catches touches ignores its key, and the menu's
-// Escape asks to quit.
+// button or one a finger could not reach (covered, or in a group that takes no touches) ignores
+// its key, and the menu's Escape asks to quit.
 #include <gtest/gtest.h>
 
 #include "platform/core/EventLog.h"
 #include "platform/input/Button.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyFocus.h"
+#include "platform/input/PanelGroup.h"
 #include "platform/input/UiInput.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/GameObject.h"
@@ -108,6 +109,20 @@ TEST_F(KeyFocusTest, AButtonCoveredByWhatCatchesTouchesIgnoresItsKey) {
   Key(Input::kKeySpace);
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(submitted, 1);
+}
+
+// The connection notice turns the game's touches off until it fades: a key must not open the
+// pause beneath it either (the notice's fade stood still with the paused game, and the pause
+// panel's buttons stayed out of reach for good).
+TEST_F(KeyFocusTest, AButtonInAGroupThatTakesNoTouchesIgnoresItsKey) {
+  auto* group = popup->gameObject()->AddComponent<PanelGroup>();
+  group->blocksRaycasts = false;
+  Key(Input::kKeyEscape);
+  Key(Input::kKeyEnter);
+  EXPECT_EQ(cancelled + submitted, 0);
+  group->blocksRaycasts = true;
+  Key(Input::kKeyEscape);
+  EXPECT_EQ(cancelled, 1);
 }
 
 }  // namespace
