@@ -20,10 +20,10 @@
 #include "app/Autoplayer.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
-#include "content/GameMenuManager.h"
-#include "content/LoaderManager.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
+#include "flow/GameMenuManager.h"
+#include "flow/LoaderManager.h"
 #include "gameplay/SpawnNode.h"
 #include "menus/InfoLevel.h"
 #include "menus/LevelManager.h"
@@ -93,6 +93,8 @@ class JourneyServer {
  public:
   JourneyServer() {
     server_.Get(R"(/(datalevel_\d+))", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
+    // The rest of the content dir (the signed catalogue) as it is.
+    server_.set_mount_point("/", ContentDir());
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -233,6 +235,7 @@ struct Play {
   bool open = false;
   bool won = false;
   int ends = 0;
+  bool leftByPause = false;  // the pause panel's Home: the play is abandoned, one way home
   double since = 0;
 };
 
@@ -371,7 +374,7 @@ class Journey {
     if (r < 0.81) return PressKey();
     if (r < 0.86) return TapAnywhere();
     if (r < 0.88) return Restart("killed");
-    if (r < 0.94) return Autoplay();
+    if (r < 0.94 && !autoplaying_) return Autoplay();
     Wait(Uniform(0, 0.2));
   }
 
@@ -392,19 +395,23 @@ class Journey {
     Wait(Uniform(0.2, 3));
   }
 
+  // A play: the built-in player takes it (most plays are then won), or random taps lose it;
+  // now and then the player stops, pauses, or leaves the app.
   void PlayStep() {
+    // A paused play waits for its player: the pause panel's buttons.
+    if (Time::deltaTime() == 0 && Chance(0.6)) return ClickSomething();
     const double r = Uniform();
-    if (r < 0.25 && !autoplaying_) return Autoplay();
-    if (r < 0.35 && autoplaying_) {
+    if (r < 0.30 && !autoplaying_) return Autoplay();
+    if (r < 0.31 && autoplaying_) {
       Note("the player stops playing");
       Autoplayer::Reset();
       autoplaying_ = false;
       return;
     }
-    if (r < 0.40) return Minimise();
-    if (r < 0.50 && !autoplaying_) return TapAnywhere();
-    if (r < 0.55) return ClickSomething();
-    Wait(Uniform(0.5, 8));
+    if (r < 0.38) return Minimise();
+    if (r < 0.48 && !autoplaying_) return TapAnywhere();
+    if (r < 0.52) return ClickSomething();
+    Wait(autoplaying_ ? Uniform(5, 30) : Uniform(0.5, 4));
   }
 
   void Autoplay() {
@@ -498,15 +505,24 @@ class Journey {
   // pressed as it shows; a play waiting for its start is started and left to be lost. The
   // menu must come within a bound.
   void GoHome() {
-    Note("goes home");
-    if (autoplaying_) Autoplayer::Reset();
-    autoplaying_ = false;
+    // Half the time a player who is playing plays on to the end first.
+    const bool playOn = autoplaying_ && Chance(0.5);
+    Note(playOn ? "plays on, then goes home" : "goes home");
+    if (autoplaying_ && !playOn) {
+      Autoplayer::Reset();
+      autoplaying_ = false;
+    }
     static const std::set<std::string> outs = {
         "GamePlayManager.Button_X",       "GamePlayManager.Home_Click",     "LoaderManager.LoadABBackHome",
         "ModeController.Close_Click",     "SettingManager.Button_X_Click",  "RateManager.ButtonRateLater_Click",
-        "CalibrationManager.Button_Back", "SpawnNode.ButtonStart_Click"};
+        "CalibrationManager.Button_Back", "SpawnNode.ButtonStart_Click",    "PauseManager.Button_Home"};
     for (int i = 0; i < 60 * 240 && Ok(); ++i) {
       if (Settled()) return CheckMenuShowsStore();
+      // The play is over, or has gone on long enough (an endless mode never ends).
+      if (autoplaying_ && ((!Playing() && play_.ends > 0) || i == 60 * 120)) {
+        Autoplayer::Reset();
+        autoplaying_ = false;
+      }
       Vec2 close;
       if (AdSdk::CloseTarget(close)) {
         Press(close, 1);
@@ -590,6 +606,7 @@ class Journey {
   void OnEvent(const nlohmann::json& e) {
     const std::string ev = e.value("ev", "");
     const double t = e.value("t", 0.0);
+    Count(ev, e);
     if (ev == "balance") return OnBalance(e.value("gold", 0));
     if (ev == "unlock") {
       unlocked_.insert({e.value("level", 0), e.value("mode", 0)});
@@ -604,14 +621,31 @@ class Journey {
       return;
     }
     if (ev == "click" && EndsWith(e.value("path", ""), "/Replay")) return openPlay(t);
+    if (ev == "win" || ev == "lost" || ev == "end") Note("(" + ev + ")");
     if (ev == "win") play_.won = true;
     if (ev == "lost" && play_.won) Fail("a won play was lost (t=" + std::to_string(t) + ")");
     if (ev == "end") OnEnd(e);
+    if (ev == "pause" && e.value("op", "") == "home") {
+      if (play_.ends > 0) Fail("a play that had its end screen went home from the pause too");
+      play_.leftByPause = true;
+    }
     if (ev == "download" && e.value("op", "") == "start") {
       const int level = e.value("level", 0);
       if (savedBefore_.count(level)) Fail("level " + std::to_string(level) + " was downloaded again though saved");
     }
     if (ev == "favourite") favourites_[e.value("level", 0)] = e.value("on", false);
+  }
+
+  // The roads' coverage: the events that tell where a journey went.
+  void Count(const std::string& ev, const nlohmann::json& e) {
+    static const std::set<std::string> counted = {"end", "win", "lost", "continue", "gift", "unlock", "download",
+                                                  "rank", "screen", "favourite", "setting"};
+    if (!counted.count(ev)) return;
+    std::string key = ev;
+    for (const char* field : {"op", "by", "name"}) {
+      if (e.contains(field) && e[field].is_string()) key += " " + e[field].get<std::string>();
+    }
+    ++report_.seen[key];
   }
 
   void OnBalance(int gold) {
@@ -659,6 +693,7 @@ class Journey {
     ++report_.plays;
     if (!play_.open) Fail("an end screen with no play");
     if (play_.ends > 1) Fail("a second end screen for one play");
+    if (play_.leftByPause) Fail("an end screen for a play left from the pause");
     const int gold = e.value("gold", 0), stars = e.value("stars", 0);
     if (gold > 0) ledger_.owed.insert(gold);
     if (stars == 3) threeStars_.insert({e.value("level", 0), e.value("mode", 0)});
@@ -666,10 +701,12 @@ class Journey {
 
   void openPlay(double t) {
     closePlay();
-    play_ = Play{true, false, 0, t};
+    play_ = Play{true, false, 0, false, t};
   }
   void closePlay() {
-    if (play_.open && play_.won && play_.ends == 0 && Ok()) Fail("a won play was left without its end screen");
+    if (play_.open && play_.won && play_.ends == 0 && !play_.leftByPause && Ok()) {
+      Fail("a won play was left without its end screen");
+    }
     play_ = Play{};
   }
 
@@ -828,10 +865,10 @@ JourneyReport Explorer::Run(uint64_t seed, const JourneySettings& settings) {
   return first;
 }
 
-std::string JourneyReport::Describe() const {
+std::string JourneyReport::Describe(bool withRoad) const {
   std::ostringstream out;
   out << "journey seed " << seed << (ok ? " held" : " broke: " + failure) << "\n";
-  if (!ok) {
+  if (!ok || withRoad) {
     out << "the road (replay: explore --seed " << seed << "):\n";
     for (const auto& step : road) out << "  " << step << "\n";
   }

@@ -13,8 +13,8 @@
 //
 // The invariants (Explorer.cpp, "checks"):
 //   stranded   from any screen some input leads back to the menu within a bounded time
-//   plays      every play ends at most once (one end screen), a won play is never lost, and a
-//              won play left has had its end screen
+//   plays      every play ends at most once (one end screen, or the pause panel's Home), a
+//              won play is never lost, and a won play left has had one of the two
 //   gold       the balance is its start plus every credited reward minus every purchase, each
 //              reward paid at most once per ask and none lost once the menu settles, never
 //              negative, the store's figure, and the same after a restart
@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,15 +48,16 @@ struct JourneyReport {
   std::vector<std::string> road;  // the steps taken, "t=GAME-SECONDS what"
   std::string eventLog;           // the run's events, one JSON object a line
   int plays = 0;                  // plays that reached their end screen
+  std::map<std::string, int> seen;  // what the roads met: "end", "download fail", "screen pause"...
   int downloads = 0;              // downloads asked of the server
   double gameSeconds = 0;
 
-  // The seed, the failure and the road, for a person to read.
-  std::string Describe() const;
+  // The seed, the failure and the road (of a journey that held too, when asked), for a person.
+  std::string Describe(bool withRoad = false) const;
 };
 
 struct JourneySettings {
-  int steps = 40;                 // the player's steps, before the way home at the end
+  int steps = 60;                 // the player's steps, before the way home at the end
   double maxGameSeconds = 900;    // a journey stops taking steps after this much game time
   bool checkReplay = false;       // run it twice and compare the event logs
 };

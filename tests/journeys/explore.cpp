@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "journeys/Explorer.h"
@@ -21,7 +22,7 @@ struct Options {
   double seconds = 0;  // 0: by count
   unsigned long long first = 1;
   bool one = false;
-  int steps = 40;
+  int steps = 60;
   std::string events;
 };
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
   tiles::journeys::Explorer explorer;
   long long run = 0, broken = 0, plays = 0, downloads = 0;
+  std::map<std::string, long long> seen;
   double gameSeconds = 0;
   for (unsigned long long seed = options.first;; ++seed) {
     if (options.one ? run == 1 : options.seconds > 0 ? elapsed() >= options.seconds : run >= options.count) break;
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     plays += report.plays;
     downloads += report.downloads;
     gameSeconds += report.gameSeconds;
-    if (!report.ok || options.one) std::cout << report.Describe() << std::flush;
+    for (const auto& [what, n] : report.seen) seen[what] += n;
+    if (!report.ok || options.one) std::cout << report.Describe(options.one) << std::flush;
     if (options.one && !options.events.empty()) std::ofstream(options.events) << report.eventLog;
     broken += !report.ok;
     if (run % 100 == 0) {
@@ -84,5 +87,8 @@ int main(int argc, char** argv) {
   std::printf("explore: %lld journeys from seed %llu (%lld plays to their end screen, %lld downloads, %.0f s of game "
               "time) in %.0f s: %lld broke an invariant\n",
               run, options.first, plays, downloads, gameSeconds, elapsed(), broken);
+  std::printf("explore: what the roads met:");
+  for (const auto& [what, n] : seen) std::printf(" %s %lld;", what.c_str(), n);
+  std::printf("\n");
   return broken ? 1 : 0;
 }
