@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,8 +94,13 @@ class JourneyServer {
  public:
   JourneyServer() {
     server_.Get(R"(/(datalevel_\d+))", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-    // The rest of the content dir (the signed catalogue) as it is.
-    server_.set_mount_point("/", ContentDir());
+    // The signed catalogue and the covers it names, as they are.
+    server_.Get(R"(/(catalogue\.json(\.sig)?|cover_\d+\.(svg|png)))",
+                [](const httplib::Request& req, httplib::Response& res) {
+                  const std::string body = ReadFile(ContentDir() + "/" + std::string(req.matches[1]));
+                  if (body.empty()) res.status = 404;
+                  else res.set_content(body, "application/octet-stream");
+                });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -346,8 +352,13 @@ class Journey {
   }
   void RunFor(double seconds) { Frames(static_cast<int>(seconds * 60)); }
 
+  // The start-up loading, up to 30 s of game time (with downloads in wall time, whose frames
+  // race through the catalogue's fetch, up to 5 s of wall time too).
   bool UntilMenu() {
-    for (int i = 0; i < 60 * 30 && Ok(); ++i) {
+    const auto wallEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; Ok(); ++i) {
+      if (i >= 60 * 30 && (!wallClockDownloads_ || std::chrono::steady_clock::now() > wallEnd)) break;
+      if (i >= 60 * 30) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (LoaderManager::instance && LoaderManager::instance->IsStartupDone()) return true;
       Vec2 close;  // the start-up ad, closed with its button once it shows one
       if (AdSdk::CloseTarget(close)) {
