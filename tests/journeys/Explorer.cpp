@@ -883,6 +883,14 @@ std::string JourneyReport::Describe(bool withRoad) const {
     out << "the road (replay: explore --seed " << seed << "):\n";
     for (const auto& step : road) out << "  " << step << "\n";
   }
+  if (!ok) {
+    // The last events, where the log does not say the journey's own steps.
+    std::vector<std::string> lines;
+    std::istringstream log(eventLog);
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    out << "the last events:\n";
+    for (size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i) out << "  " << lines[i] << "\n";
+  }
   return out.str();
 }
 
