@@ -13,6 +13,8 @@
 #include "platform/render/Fonts.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
+#include "scoring/InfoNodeGold.h"
+#include "scoring/NodeGoldController.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles::testing {
@@ -125,6 +127,22 @@ TEST_P(Hud, TheScoreReadsZeroBeforeTheFirstHit) {
   ASSERT_TRUE(RunUntil([&] { return !Events("judge").empty(); }, 20));
   EXPECT_EQ(score->text, std::to_string(game->ReturnScore()));
   EXPECT_NE(score->text, "0");
+}
+
+// The gold lap's block slides under the score: a row of gold tiles over the score plate
+// leaves its digit white.
+TEST_P(Hud, TheScoreShowsOverTheGoldLapsBlock) {
+  NodeGoldController* gold = NodeGoldController::instance;
+  ASSERT_NE(gold, nullptr);
+  gold->gameObject()->SetActive(true);
+  for (InfoNodeGold* node : gold->lstNodeGold) node->gameObject()->SetActive(true);
+  // The first row waits 3.5 S up; lowered so it stands across the score plate.
+  const Vec3 at = gold->transform()->LocalPosition();
+  gold->transform()->SetLocalPosition(Vec3{at.x, at.y - 700, at.z});
+  const int white = CountPixels(Shot("score_over_gold"), "Canvas/PLAY/HUD/OnGameEffect/ScorePlate/Score",
+                                [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; });
+  EXPECT_GT(white, 150);
+  gold->RandomPosGold();
 }
 
 TEST_P(Hud, TheLaneKeysShowUnderTheLanesOnADesktopUntilTheStart) {

@@ -62,6 +62,8 @@ TEST_F(RankReveal, ModeThreeFollowsItsTimelineToTheThirdMarker) {
   EXPECT_NEAR(at.y, marker.y, 0.5f);
   EXPECT_GT(reveal->ParRank->particleCount(), 0);
   EXPECT_NEAR(reveal->imgRank->transform()->localScale.x, 1, 0.05f);
+  RunTo(1.65);  // the badge, now the row's marker, has gone before the dim looks gone
+  EXPECT_LT(reveal->imgRank->color.a, 0.01f);
   RunTo(2.35);
   EXPECT_TRUE(LoaderManager::instance->RANKSHOW->activeSelf());
   RunTo(2.45);  // faded away and off
