@@ -1,6 +1,5 @@
 #include "SongFile.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -40,19 +39,25 @@ AudioWriter::Options SongOptions() {
   return options;
 }
 
-// A scratch file of its own for every song heard, also when several tools run side by side.
+// A scratch file of its own for every song heard, made with a name no other process has (the
+// temporary dir may be shared by several machines' worth of builds): "" when none can be made.
 std::string ScratchPath() {
-  static std::atomic<int> count{0};
   std::error_code ignored;
-  return (std::filesystem::temp_directory_path(ignored) /
-          ("tiles-heard-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".ogg"))
-      .string();
+  std::string name = (std::filesystem::temp_directory_path(ignored) / "tiles-heard-XXXXXX.ogg").string();
+  const int fd = mkstemps(name.data(), 4);
+  if (fd < 0) return "";
+  close(fd);
+  return name;
 }
 
 }  // namespace
 
 bool SongFile::Hear(const std::vector<float>& song, std::vector<float>& mono, std::string& error) {
   const std::string path = ScratchPath();
+  if (path.empty()) {
+    error = "no scratch file in the temporary dir to hear the song through";
+    return false;
+  }
   bool heard = Write(path, song, error);
   if (heard) {
     auto decoder = AudioDecoder::OpenFile(path, error);
