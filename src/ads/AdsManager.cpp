@@ -82,7 +82,7 @@ void AdsManager::OnMain(F step) {
 void AdsManager::Event(const char* format, const char* op, bool withKind) const {
   if (!EventLog::IsOpen()) return;
   nlohmann::json fields{{"format", format}, {"op", op}};
-  if (withKind) fields["kind"] = idReward;
+  if (withKind) fields["kind"] = static_cast<int>(idReward);
   EventLog::Write("ad", fields);
 }
 
@@ -254,7 +254,7 @@ void AdsManager::Request_RewardInter() {
               AdSdk::DebugLog("Rewarded Interstitial failed to present.");
               Event(kRewardInter, "show_failed");
               if (!isRequesting_RewardInter) Request_RewardInter();
-              ConnectFail(0);
+              ConnectFail(RewardKind::Mode);  // no continue waits on it
             });
           };
         });
@@ -364,39 +364,37 @@ void AdsManager::ContinuePaid() {
 
 void AdsManager::PayReward() {
   if (!rewardAsked_) {
-    Log::Line("ads: a reward that no ask waits for is not paid (kind %d)", idReward);
+    Log::Line("ads: a reward that no ask waits for is not paid (kind %d)", static_cast<int>(idReward));
     return;
   }
   rewardAsked_ = false;
   Event(kReward, "earned", true);
   switch (idReward) {
-    case 0:
+    case RewardKind::Mode:
       if (ifMode) ifMode->UnlockMode();
       break;
-    case 1:
+    case RewardKind::GoldMenu:
       if (GameMenuManager::instance) GameMenuManager::instance->AdsDone_Reward_Gold();
       break;
-    case 2:
+    case RewardKind::Heart:
       if (SpawnNode::instance) SpawnNode::instance->AdsDone_HeartLive();
       break;
-    case 3:
+    case RewardKind::GoldEG:
       if (GiftEG::instance) GiftEG::instance->AdsDone_UnBox();
       break;
-    case 4:
+    case RewardKind::Continues:
       ContinuePaid();
       break;
-    default:
-      break;  // a kind outside 0 to 4 pays nothing
   }
 }
 
 // ---------------------------------------------------------------- showing
 
-// The notice resumes a continue's countdown (kind 4) when it ends.
-void AdsManager::ConnectFail(int kind) {
+// The notice resumes a continue's countdown when it ends.
+void AdsManager::ConnectFail(RewardKind kind) {
   if (GameManager::instance) {
     GameManager::instance->ShowConnectFail(kind);
-  } else if (kind == 4 && GamePlayManager::instance) {
+  } else if (kind == RewardKind::Continues && GamePlayManager::instance) {
     GamePlayManager::instance->Check_RIContinues();
   }
 }
@@ -427,28 +425,28 @@ void AdsManager::Show_Inter() {
 }
 
 void AdsManager::ShowAd_Mode(InfoMode* mode) {
-  idReward = 0;
+  idReward = RewardKind::Mode;
   ifMode = mode;
   Show_Reward();
 }
 
 void AdsManager::ShowAd_GoldMenu() {
-  idReward = 1;
+  idReward = RewardKind::GoldMenu;
   Show_Reward();
 }
 
 void AdsManager::ShowAd_Heart() {
-  idReward = 2;
+  idReward = RewardKind::Heart;
   Show_Reward();
 }
 
 void AdsManager::ShowAd_GoldEG() {
-  idReward = 3;
+  idReward = RewardKind::GoldEG;
   Show_Reward();
 }
 
 void AdsManager::ShowAd_Continues() {
-  idReward = 4;
+  idReward = RewardKind::Continues;
   Show_Reward();
 }
 
@@ -485,7 +483,7 @@ void AdsManager::EVReward_AdClose() {
   Event(kReward, "closed", true);
   if (!isRequesting_Reward) Request_Reward();
   // A continue closed unpaid resumes its countdown; a paid one has already stopped it.
-  if (idReward == 4 && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
+  if (idReward == RewardKind::Continues && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
 }
 
 void AdsManager::EVReward_ShowFail(const std::string&) {
@@ -515,7 +513,7 @@ void AdsManager::Show_RewardInter() {
     return;
   }
   if (!isRequesting_RewardInter) Request_RewardInter();
-  ConnectFail(0);  // kind 0: nothing follows the notice
+  ConnectFail(RewardKind::Mode);  // no continue waits on it: nothing follows the notice
 }
 
 void AdsManager::Show_OpenAd() {

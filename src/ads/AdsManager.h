@@ -15,8 +15,8 @@
 //   start-up                      CheckTimeOutOpen, the watch on the loading overlay
 //   focus                         OnApplicationFocus (the window restored from minimised)
 //
-// Reward kinds (idReward): 0 unlock ifMode, 1 100 gold in the menu, 2 three hearts, 3 open the
-// gift box, 4 continue the play. A reward is paid at most once per ask, and a continue whose
+// Reward kinds (idReward, RewardKind.h): unlock ifMode, 100 gold in the menu, three hearts, open
+// the gift box, continue the play. A reward is paid at most once per ask, and a continue whose
 // offer has closed meanwhile is dropped with a log line.
 #pragma once
 
@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "ads/RewardKind.h"
 #include "platform/ads/AdFormats.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/scene/Component.h"
@@ -61,11 +62,11 @@ class AdsManager : public ComponentOf<AdsManager> {
   int countLoad_Inter = 0;
   bool isRequesting_Inter = false;
   std::atomic<bool> isInterDone{false};
-  int idReward = 0;
+  RewardKind idReward = RewardKind::Mode;
   int countLoad_Reward = 0;
   bool isRequesting_Reward = false;
   std::atomic<bool> isRewardDone{false};
-  InfoMode* ifMode = nullptr;  // the mode entry a kind-0 reward unlocks
+  InfoMode* ifMode = nullptr;  // the mode entry a RewardKind::Mode reward unlocks
   int countRequest_RewardInter = 0;
   bool isRequesting_RewardInter = false;
   std::atomic<bool> isRewardInterDone{false};
@@ -137,7 +138,7 @@ class AdsManager : public ComponentOf<AdsManager> {
   bool RetryRule(bool& isRequesting, int& count, void (AdsManager::*request)(), const char* format);
   void PayReward();
   void ContinuePaid();
-  void ConnectFail(int kind);
+  void ConnectFail(RewardKind kind);
   void SetTextLoad(const char* text);
   // The start-up may go on (LoadDataGame in the next dispatcher frame); once only.
   void EndStartupStep();

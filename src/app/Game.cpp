@@ -278,7 +278,7 @@ bool GameRun::StartScript() {
 }
 
 bool GameRun::Frame(double step) {
-  if (interrupted || Window::quitRequested()) return false;
+  if (interrupted || Window::IsQuitRequested()) return false;
   // In the background (the window minimised or hidden), and under a full-screen ad while the
   // ad SDK's pause option is on, the game stands still, as a phone suspends the app: frames
   // go on for the system's events (and the ad), with no game time passing and every sound

@@ -181,7 +181,7 @@ void InputScript::Start(std::function<GameObject*()> canvas, bool touchDevice) {
   Input::AddSource([this] { Step(); });
 }
 
-bool InputScript::finished() const {
+bool InputScript::IsFinished() const {
   return next_ >= commands_.size() && pendingRelease_ < 0 && pendingKey_ < 0;
 }
 

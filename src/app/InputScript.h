@@ -64,7 +64,7 @@ class InputScript {
 
   // Runs the commands due this frame; Start registers this as an input source.
   void Step();
-  bool finished() const;
+  bool IsFinished() const;
   // The game time the next screenshot command will run at, read from the commands ahead
   // (a frame taken as long as this one); nullopt when none is left. Between frames only.
   std::optional<double> NextScreenshotTime() const;

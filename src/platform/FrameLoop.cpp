@@ -70,7 +70,7 @@ void FrameLoop::SetDrawOnDemand(NextCaptureFn nextCapture, StageFn skipped) {
   L().skipped = std::move(skipped);
 }
 
-bool FrameLoop::lastFrameDrawn() { return L().lastDrawn; }
+bool FrameLoop::WasLastFrameDrawn() { return L().lastDrawn; }
 
 void FrameLoop::UpdateTree(GameObject* root, float dt) {
   if (!root) return;

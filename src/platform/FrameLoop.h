@@ -45,7 +45,7 @@ class FrameLoop {
   // Turns drawing on demand on (`nextCapture` set) or off (empty: every frame is drawn).
   static void SetDrawOnDemand(NextCaptureFn nextCapture, StageFn skipped);
   // Whether the render stage ran in the last frame.
-  static bool lastFrameDrawn();
+  static bool WasLastFrameDrawn();
 
   // Advances the clock by `delta` seconds and runs one frame over the tree under `root`.
   static void RunFrame(GameObject* root, double delta);

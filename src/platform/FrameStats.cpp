@@ -65,7 +65,7 @@ void FrameStats::Enable(bool on) {
   s.longest.reserve(kLongestKept + 1);
 }
 
-bool FrameStats::enabled() { return S().on; }
+bool FrameStats::IsEnabled() { return S().on; }
 
 void FrameStats::BeginFrame() {
   State& s = S();

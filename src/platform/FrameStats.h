@@ -39,7 +39,7 @@ class FrameStats {
   // Starts (or restarts) measuring, the start-up from now and frame times from the next frame
   // on; off forgets what was measured.
   static void Enable(bool on);
-  static bool enabled();
+  static bool IsEnabled();
 
   // The frame loop's side.
   static void BeginFrame();

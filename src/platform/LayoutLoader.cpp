@@ -33,8 +33,6 @@ constexpr int kMaxDepth = 64;  // levels of objects below the root
 
 struct Settings {
   std::string dataDir = TILES_DATA_DIR;
-  std::function<const Sprite*(const std::string&)> sprite = [](const std::string& n) { return SpriteCache::Get(n); };
-  std::function<AudioClip*(const std::string&)> clip = [](const std::string& n) { return AudioLibrary::Get(n); };
   std::map<std::string, std::unique_ptr<TextAsset>> texts;  // kept for the run
   GameObject* root = nullptr;                               // of the last load
   std::string currentSet, lastError, pending;
@@ -78,7 +76,7 @@ class Load : public LayoutResolver {
     return nullptr;
   }
   const Sprite* SpriteNamed(const std::string& name) override {
-    const Sprite* s = S().sprite ? S().sprite(name) : nullptr;
+    const Sprite* s = SpriteCache::Get(name);
     if (!s) Fail("no sprite named " + name);
     if (s && std::find(sprites_.begin(), sprites_.end(), s) == sprites_.end()) sprites_.push_back(s);
     return s;
@@ -86,7 +84,7 @@ class Load : public LayoutResolver {
   // Every sprite the set names, on its images and in its components' fields.
   const std::vector<const Sprite*>& sprites() const { return sprites_; }
   AudioClip* ClipNamed(const std::string& name) override {
-    AudioClip* c = S().clip ? S().clip(name) : nullptr;
+    AudioClip* c = AudioLibrary::Get(name);
     if (!c) Fail("no audio clip named " + name);
     return c;
   }
@@ -468,7 +466,6 @@ void HandOver(GameObject& scratch, GameObject& root) {
 // --- public calls
 
 void LayoutLoader::SetDataDirectory(const std::string& dir) { S().dataDir = dir; }
-const std::string& LayoutLoader::dataDirectory() { return S().dataDir; }
 
 bool LayoutLoader::LoadScreenSet(const std::string& name, GameObject& root, std::string& error) {
   GameObject scratch("layout");
@@ -515,14 +512,6 @@ bool LayoutLoader::RunPendingLoad() {
 
 const std::string& LayoutLoader::currentSet() { return S().currentSet; }
 const std::string& LayoutLoader::lastError() { return S().lastError; }
-
-void LayoutLoader::SetSpriteLookup(std::function<const Sprite*(const std::string&)> lookup) {
-  S().sprite = std::move(lookup);
-}
-
-void LayoutLoader::SetClipLookup(std::function<AudioClip*(const std::string&)> lookup) {
-  S().clip = std::move(lookup);
-}
 
 const TextAsset* LayoutLoader::TextNamed(const std::string& name) {
   auto& texts = S().texts;

@@ -11,21 +11,17 @@
 // Loaded during a frame, the old set is hidden at once and freed at the frame's end.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace tiles {
 
-class AudioClip;
 class GameObject;
-struct Sprite;
 struct TextAsset;
 
 class LayoutLoader {
  public:
   // Where layout/ and the text assets live (default: the build's data dir).
   static void SetDataDirectory(const std::string& dir);
-  static const std::string& dataDirectory();
 
   // Replaces the children of `root` with the screen set `name`. On failure the current set
   // stays and `error` says what and where ("layout/Demo/10_menu.json: Menu/Play: ...").
@@ -40,10 +36,8 @@ class LayoutLoader {
   static const std::string& currentSet();
   static const std::string& lastError();
 
-  // Asset lookups (default: SpriteCache, AudioLibrary; tests may replace them). A lookup
-  // answers nullptr for a missing asset, which fails the load naming the field.
-  static void SetSpriteLookup(std::function<const Sprite*(const std::string&)> lookup);
-  static void SetClipLookup(std::function<AudioClip*(const std::string&)> lookup);
+  // Sprites and clips come from SpriteCache and AudioLibrary; a missing one fails the load
+  // naming the field.
   // A text resource: the file <data dir>/<name>, read once and kept for the run.
   static const TextAsset* TextNamed(const std::string& name);
 };

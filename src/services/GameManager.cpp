@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kNoticeHold = 1.5f;
 constexpr float kNoticeFade = 0.2f;
-constexpr int kRewardContinue = 4;
 constexpr float kSaveNoticeHold = 4.0f;
 constexpr float kSaveNoticeFade = 0.3f;
 
@@ -47,15 +46,15 @@ float GameManager::uiDown() const {
 
 // --- the connection-failure notice
 
-void GameManager::ShowConnectFail(int idReward) {
+void GameManager::ShowConnectFail(RewardKind idReward) {
   if (!ErrorConnect || !cgErrorConnect || !cgGAME) {
     Log::Line("connection-failure notice: not in this screen set");
-    if (idReward == kRewardContinue && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
+    if (idReward == RewardKind::Continues && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
     return;
   }
   // A second notice while one is up restarts the hold; a continue waiting on the first
   // still resumes when the last one ends.
-  _isResumeContinue = _isResumeContinue || idReward == kRewardContinue;
+  _isResumeContinue = _isResumeContinue || idReward == RewardKind::Continues;
   TweenEngine::KillTarget(cgErrorConnect);
   ErrorConnect->SetActive(true);
   cgGAME->blocksRaycasts = false;

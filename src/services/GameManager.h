@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ads/RewardKind.h"
 #include "platform/scene/Component.h"
 #include "services/AppLinks.h"
 
@@ -46,8 +47,9 @@ class GameManager : public ComponentOf<GameManager> {
   float uiDown() const;
 
   // Shows the notice over everything and takes the game's input away for 1.5 s, fades it out
-  // over 0.2 s, then gives input back; after a continue (kind 4) the countdown resumes.
-  void ShowConnectFail(int idReward);
+  // over 0.2 s, then gives input back; after a continue's (RewardKind::Continues) the continue
+  // offer's countdown resumes.
+  void ShowConnectFail(RewardKind idReward);
 
   // Shows the save notice over the top of the screen for 4 s, then fades it out over 0.3 s;
   // touches pass through it to the game.

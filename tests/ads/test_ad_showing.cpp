@@ -39,7 +39,7 @@ TEST_F(Showing, ARewardedAskWithNoAdShowsTheNoticeAsksAgainAndPaysNothing) {
   Seconds(1);
   ASSERT_EQ(Loads(AdFormat::Rewarded), 5);
   ads->ShowAd_GoldMenu();
-  EXPECT_EQ(ads->idReward, 1);
+  EXPECT_EQ(ads->idReward, RewardKind::GoldMenu);
   EXPECT_EQ(Notices(), 1);
   Seconds(1);
   EXPECT_EQ(Loads(AdFormat::Rewarded), 10) << "a new load of five attempts";

@@ -169,7 +169,7 @@ TEST_F(ScriptRun, TapPressesThenReleasesOnTheNextFrameInScreenPixels) {
   EXPECT_EQ(seen[2].position, (Vec2{540, 960}));
   EXPECT_EQ(seen[3].fingerId, 604);
   EXPECT_EQ(seen[3].phase, TouchPhase::Ended);
-  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(script.IsFinished());
 }
 
 TEST_F(ScriptRun, KeysGoDownAndUpByName) {
@@ -202,7 +202,7 @@ TEST_F(ScriptRun, KeysGoDownAndUpByName) {
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(std::make_tuple(seen[i].frame, seen[i].key, seen[i].down), expected[i]) << "edge " << i;
   }
-  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(script.IsFinished());
 }
 
 TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
@@ -222,7 +222,7 @@ TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(shots, std::vector<std::string>{"shot.png"});
   EXPECT_FALSE(Input::HasFocus());
-  EXPECT_TRUE(script.finished());
+  EXPECT_TRUE(script.IsFinished());
 }
 
 TEST_F(ScriptRun, EachScreenshotIsAnnouncedNoLaterThanItRuns) {

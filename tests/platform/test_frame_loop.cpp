@@ -63,14 +63,14 @@ TEST_F(FrameLoopTest, OnDemandDrawsOnlyTheFramesLeadingUpToEachCaptureAndTheGame
   }
   EXPECT_EQ(drawn, expected);
   EXPECT_EQ(skipped, 100 - static_cast<int>(expected.size()));
-  EXPECT_FALSE(FrameLoop::lastFrameDrawn());
+  EXPECT_FALSE(FrameLoop::WasLastFrameDrawn());
 
   // Off again: every frame is drawn.
   FrameLoop::SetDrawOnDemand(nullptr, nullptr);
   drawn.clear();
   Run(3);
   EXPECT_EQ(drawn, (std::vector<int64_t>{101, 102, 103}));
-  EXPECT_TRUE(FrameLoop::lastFrameDrawn());
+  EXPECT_TRUE(FrameLoop::WasLastFrameDrawn());
 }
 
 TEST_F(FrameLoopTest, WhileTheGameClockStandsStillEveryFrameIsDrawnAndTheFrameStepRunsOn) {

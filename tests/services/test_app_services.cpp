@@ -119,7 +119,7 @@ class ConnectFail : public ServicesScreen {
 };
 
 TEST_F(ConnectFail, NoticeHoldsThenFadesAndNoTouchReachesTheGameMeanwhile) {
-  gm->ShowConnectFail(0);
+  gm->ShowConnectFail(RewardKind::Mode);
   const double shown = Time::time();
   const auto since = [&] { return Time::time() - shown; };
   EXPECT_TRUE(gm->ErrorConnect->activeSelf());
@@ -143,9 +143,9 @@ TEST_F(ConnectFail, NoticeHoldsThenFadesAndNoTouchReachesTheGameMeanwhile) {
 }
 
 TEST_F(ConnectFail, ASecondNoticeRestartsTheHoldAndInputStaysBlockedUntilItEnds) {
-  gm->ShowConnectFail(0);
+  gm->ShowConnectFail(RewardKind::Mode);
   Run(1.0);
-  gm->ShowConnectFail(1);
+  gm->ShowConnectFail(RewardKind::GoldMenu);
   Run(1.0);  // 2 s after the first: the first alone would have ended
   EXPECT_TRUE(gm->IsNoticeShowing());
   EXPECT_FALSE(gm->cgGAME->blocksRaycasts);

@@ -1,10 +1,17 @@
-// The connection-failure notice over the continue offer: after a continue's notice (kind 4)
+// The connection-failure notice over the continue offer: after a continue's notice
 // the countdown goes on with the time that was left; any other kind only hides the notice.
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include "endofplay/EndOfPlayScreen.h"
 #include "platform/input/PanelGroup.h"
 #include "services/GameManager.h"
+
+namespace tiles {
+// A kind prints as the number the event log writes.
+void PrintTo(RewardKind kind, std::ostream* out) { *out << static_cast<int>(kind); }
+}  // namespace tiles
 
 namespace tiles::testing {
 namespace {
@@ -24,7 +31,7 @@ class NoticeOverTheOffer : public EndOfPlayScreen {
 
 TEST_F(NoticeOverTheOffer, AContinuesNoticeResumesTheCountdownWhenItEnds) {
   ASSERT_NO_FATAL_FAILURE(PausedOffer());
-  GameManager::instance->ShowConnectFail(4);
+  GameManager::instance->ShowConnectFail(RewardKind::Continues);
   Run(1.68);
   EXPECT_FLOAT_EQ(Manager().BarOn->fillAmount, fill);  // held while the notice is up
   Run(0.05);
@@ -36,7 +43,7 @@ TEST_F(NoticeOverTheOffer, AContinuesNoticeResumesTheCountdownWhenItEnds) {
   EXPECT_EQ(Count("continue", "op", "now"), 1);
 }
 
-class OtherKinds : public NoticeOverTheOffer, public ::testing::WithParamInterface<int> {};
+class OtherKinds : public NoticeOverTheOffer, public ::testing::WithParamInterface<RewardKind> {};
 
 TEST_P(OtherKinds, OnlyHideTheNotice) {
   ASSERT_NO_FATAL_FAILURE(PausedOffer());
@@ -47,16 +54,18 @@ TEST_P(OtherKinds, OnlyHideTheNotice) {
 }
 
 // The other kinds by the ad reward each notice stands for.
-std::string KindName(const ::testing::TestParamInfo<int>& info) {
+std::string KindName(const ::testing::TestParamInfo<RewardKind>& info) {
   constexpr const char* kNames[] = {"UnlockMode", "MenuGold", "ThreeHearts", "GiftBox"};
-  return kNames[info.param];
+  return kNames[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, OtherKinds, ::testing::Values(0, 1, 2, 3), KindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherKinds,
+                         ::testing::Values(RewardKind::Mode, RewardKind::GoldMenu, RewardKind::Heart, RewardKind::GoldEG),
+                         KindName);
 
 TEST_F(NoticeOverTheOffer, NoTouchReachesTheOfferWhileTheNoticeIsUp) {
   ASSERT_NO_FATAL_FAILURE(PausedOffer());
-  GameManager::instance->ShowConnectFail(4);
+  GameManager::instance->ShowConnectFail(RewardKind::Continues);
   Run(0.5);
   Click(kDecline);
   Click(kContinueNow);

@@ -122,7 +122,7 @@ TEST_P(ServicesScreens, RatePopup) {
 }
 
 TEST_P(ServicesScreens, ConnectionNotice) {
-  GameManager::instance->ShowConnectFail(0);
+  GameManager::instance->ShowConnectFail(RewardKind::Mode);
   Run(0.5);
   const PixelImage frame = Shot("notice");
   EXPECT_LT(Luma(AtCanvas(frame, {-250, 0})), 0.2f);  // the dark plate

@@ -97,7 +97,7 @@ TEST_F(SettingsPanel, VibrationOffSilencesEveryLaterHapticButTheSwitchStillAsksF
   ASSERT_EQ(own.size(), 1u);
   EXPECT_EQ(own[0]["kind"], "rigid");
   EXPECT_FALSE(own[0]["on"]);
-  EXPECT_FALSE(Haptics::enabled());
+  EXPECT_FALSE(Haptics::IsEnabled());
 
   // A later haptic of the game (the start tap's) is asked for and held back.
   Haptics::LightImpact();
@@ -106,7 +106,7 @@ TEST_F(SettingsPanel, VibrationOffSilencesEveryLaterHapticButTheSwitchStillAsksF
   EXPECT_FALSE(later["on"]);
 
   Click("SETTING/Popup/Vibration");
-  EXPECT_TRUE(Haptics::enabled());
+  EXPECT_TRUE(Haptics::IsEnabled());
   EXPECT_TRUE(Events("haptic").back()["on"]);
 }
 

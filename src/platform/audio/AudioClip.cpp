@@ -51,7 +51,7 @@ std::unique_ptr<AudioClip> AudioClip::Load(std::unique_ptr<AudioClip> clip, std:
             std::to_string(decoder->sampleRate()) + " Hz; only mono and stereo clips play";
     return nullptr;
   }
-  if (decoder->dataCutShort()) {
+  if (decoder->IsDataCutShort()) {
     error = what + " is truncated: its sound data ends before its header says";
     return nullptr;
   }

@@ -105,7 +105,7 @@ int64_t AudioDecoder::Read(int16_t* out, int64_t count) {
   return done;
 }
 
-bool AudioDecoder::dataCutShort() const {
+bool AudioDecoder::IsDataCutShort() const {
   if (!file_) return false;
   char log[4096] = {};
   sf_command(static_cast<SNDFILE*>(file_), SFC_GET_LOG_INFO, log, sizeof(log));

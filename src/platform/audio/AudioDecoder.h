@@ -33,7 +33,7 @@ class AudioDecoder {
   int64_t position() const { return position_; }
   // The file's data chunk is shorter than its header says (libsndfile reads what is
   // there and notes the difference in its log).
-  bool dataCutShort() const;
+  bool IsDataCutShort() const;
 
   struct Memory;  // the reading position in a memory clip's encoded bytes (opaque)
 

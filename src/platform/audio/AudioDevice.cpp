@@ -137,7 +137,7 @@ double AudioDevice::updatePeriod() { return D().period; }
 std::unique_ptr<AudioVoice> AudioDevice::CreateVoice(const AudioClip& clip) {
   if (D().backend == Backend::Device) {
     auto voice = std::make_unique<OpenAlVoice>(clip);
-    if (voice->valid()) return voice;
+    if (voice->IsValid()) return voice;
     Log::Line("audio: no free sound source; a sound plays silently");
   }
   return std::make_unique<VirtualVoice>(clip, D().backend != Backend::None);

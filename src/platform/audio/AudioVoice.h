@@ -45,7 +45,6 @@ class AudioVoice {
     TILES_ASSERT(clip_);
     return *clip_;
   }
-  bool IsBound() const { return clip_ != nullptr; }
 
   // The pool's side: Bind takes a short clip, stopped at 0 with gain and pitch 1 and no
   // loop; Unbind stops and lets the clip go (it may be freed next).

@@ -99,7 +99,7 @@ OpenAlVoice::OpenAlVoice(const AudioClip& clip) : AudioVoice(clip), shadow_(clip
 OpenAlVoice::OpenAlVoice() : shadow_(true) { source_ = AcquireSource(); }
 
 void OpenAlVoice::Bind(const AudioClip& clip) {
-  TILES_ASSERT(!streamed() && !clip.IsStreamed());
+  TILES_ASSERT(!IsStreamed() && !clip.IsStreamed());
   AudioVoice::Bind(clip);
   shadow_.Bind(clip);
   loop_ = false;
@@ -127,7 +127,7 @@ void OpenAlVoice::Unbind() {
 OpenAlVoice::~OpenAlVoice() {
   if (!source_) return;
   ReleaseSource(source_);
-  if (streamed()) alDeleteBuffers(kBuffers, buffers_);
+  if (IsStreamed()) alDeleteBuffers(kBuffers, buffers_);
 }
 
 // --- play state
@@ -135,7 +135,7 @@ OpenAlVoice::~OpenAlVoice() {
 void OpenAlVoice::Play() {
   if (!source_) return;
   shadow_.Play();
-  if (!streamed()) {
+  if (!IsStreamed()) {
     if (state() == State::Playing) alSourceRewind(source_);
     alSourcePlay(source_);
     Jumped();
@@ -152,7 +152,7 @@ void OpenAlVoice::Play() {
 void OpenAlVoice::Pause() {
   if (!source_) return;
   shadow_.Pause();
-  if (!streamed()) {
+  if (!IsStreamed()) {
     alSourcePause(source_);
     return;
   }
@@ -165,7 +165,7 @@ void OpenAlVoice::Pause() {
 void OpenAlVoice::Stop() {
   if (!source_) return;
   shadow_.Stop();
-  if (!streamed()) {
+  if (!IsStreamed()) {
     alSourceStop(source_);
     alSourceRewind(source_);
     return;
@@ -176,7 +176,7 @@ void OpenAlVoice::Stop() {
 
 AudioVoice::State OpenAlVoice::state() {
   if (!source_) return State::Stopped;
-  if (streamed()) {
+  if (IsStreamed()) {
     Settle();
     return state_;
   }
@@ -208,7 +208,7 @@ double OpenAlVoice::time() {
   if (!source_ || state() == State::Stopped) return 0.0;
   ALint offset = 0;
   alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
-  const int64_t frame = streamed() ? QueuedOffsetToFrame(offset) : offset;
+  const int64_t frame = IsStreamed() ? QueuedOffsetToFrame(offset) : offset;
   return static_cast<double>(frame) / clip().sampleRate();
 }
 
@@ -217,7 +217,7 @@ void OpenAlVoice::SetTime(double seconds) {
   shadow_.SetTime(seconds);
   const int64_t frame = std::clamp<int64_t>(static_cast<int64_t>(seconds * clip().sampleRate() + 0.5), 0,
                                             std::max<int64_t>(0, clip().frames() - 1));
-  if (!streamed()) {
+  if (!IsStreamed()) {
     alSourcei(source_, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
     Jumped();
     return;
@@ -245,20 +245,20 @@ void OpenAlVoice::SetPitch(float pitch) {
   shadow_.SetPitch(pitch_);
   appliedPitch_ = pitch_;
   if (source_) alSourcef(source_, AL_PITCH, pitch_);
-  if (streamed()) Unsettle();
+  if (IsStreamed()) Unsettle();
 }
 
 void OpenAlVoice::SetLooping(bool loop) {
   loop_ = loop;
   shadow_.SetLooping(loop);
   // A stream loops by seeking its decoder; OpenAL's own looping is for whole buffers.
-  if (source_ && !streamed()) alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+  if (source_ && !IsStreamed()) alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
 // --- the stream
 
 void OpenAlVoice::Update() {
-  if (!source_ || !streamed() || state_ == State::Stopped) return;
+  if (!source_ || !IsStreamed() || state_ == State::Stopped) return;
   Settle();
   if (state_ == State::Stopped) return;
   UnqueuePlayed();
@@ -322,7 +322,7 @@ void OpenAlVoice::Jumped() {
   moved_ = false;
   ALint offset = 0;
   alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
-  jumpedFrom_ = streamed() ? QueuedOffsetToFrame(offset) : offset;
+  jumpedFrom_ = IsStreamed() ? QueuedOffsetToFrame(offset) : offset;
 }
 
 bool OpenAlVoice::ReadHeard(Heard& out) {
@@ -335,7 +335,7 @@ bool OpenAlVoice::ReadHeard(Heard& out) {
   OpenAlClock::ReadOffsetLatency(source_, offsetLatency);
   const int64_t whole = offsetClock[0] >> 32;
   const double part = static_cast<double>(offsetClock[0] & 0xffffffff) / 4294967296.0;
-  const int64_t wholeFrame = streamed() ? QueuedOffsetToFrame(whole) : whole;
+  const int64_t wholeFrame = IsStreamed() ? QueuedOffsetToFrame(whole) : whole;
   const double frame = static_cast<double>(wholeFrame) + part;
   moved_ = moved_ || wholeFrame != jumpedFrom_;
   const double rate = clip().sampleRate();

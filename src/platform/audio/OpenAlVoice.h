@@ -40,7 +40,7 @@ class OpenAlVoice : public AudioVoice {
   explicit OpenAlVoice(const AudioClip& clip);
   OpenAlVoice();  // unbound, for the one-shot pool: short clips only
   ~OpenAlVoice() override;
-  bool valid() const { return source_ != 0; }
+  bool IsValid() const { return source_ != 0; }
 
   void Bind(const AudioClip& clip) override;
   void Unbind() override;
@@ -67,7 +67,7 @@ class OpenAlVoice : public AudioVoice {
     int64_t frames;
     int64_t serial;  // frames queued since the voice was made, up to this buffer (never wraps)
   };
-  bool streamed() const { return decoder_ != nullptr; }
+  bool IsStreamed() const { return decoder_ != nullptr; }
   void Settle();                 // a stream that played out its last buffer has ended
   void Restart(int64_t frame);   // a stream: empty the queue, seek, queue afresh
   void ClearQueue();

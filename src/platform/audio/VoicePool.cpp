@@ -16,7 +16,7 @@ VoicePool::VoicePool(AudioDevice::Backend backend) : slots_(kVoices) {
   for (Slot& slot : slots_) {
     if (backend == AudioDevice::Backend::Device) {
       auto voice = std::make_unique<OpenAlVoice>();
-      if (voice->valid()) {
+      if (voice->IsValid()) {
         slot.voice = std::move(voice);
         continue;
       }

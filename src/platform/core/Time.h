@@ -37,11 +37,6 @@ class Time {
   static int targetFrameRate() { return targetFrameRate_; }
   static void SetTargetFrameRate(int fps) { targetFrameRate_ = fps > 0 ? fps : 60; }
 
-  // Milliseconds of a span of seconds, rounded to the nearest millisecond.
-  static int64_t ToMilliseconds(double seconds) {
-    return static_cast<int64_t>(seconds * 1000.0 + (seconds >= 0 ? 0.5 : -0.5));
-  }
-
   // The frame loop's side.
   static void BeginFrame(double delta) { BeginFrame(delta, delta); }
   static void BeginFrame(double delta, double step) {

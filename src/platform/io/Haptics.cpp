@@ -46,7 +46,7 @@ void Haptics::Shutdown() {
 }
 
 void Haptics::SetEnabled(bool on) { S().enabled = on; }
-bool Haptics::enabled() { return S().enabled; }
+bool Haptics::IsEnabled() { return S().enabled; }
 
 void Haptics::Impact(HapticKind kind) {
   const bool rigid = kind == HapticKind::Rigid;

@@ -17,7 +17,7 @@ class Haptics {
   static void Shutdown();
 
   static void SetEnabled(bool on);
-  static bool enabled();
+  static bool IsEnabled();
 
   static void Impact(HapticKind kind);
   static void LightImpact() { Impact(HapticKind::Light); }

@@ -70,7 +70,7 @@ void Fonts::Shutdown() {
   s.ready = false;
 }
 
-bool Fonts::ready() { return S().ready; }
+bool Fonts::IsReady() { return S().ready; }
 
 _TTF_Font* Fonts::At(int pixelSize, bool bold) {
   State& s = S();

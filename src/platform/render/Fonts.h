@@ -18,7 +18,7 @@ class Fonts {
   // when the regular font cannot be read.
   static bool Init(const std::string& dir, std::string& error);
   static void Shutdown();
-  static bool ready();
+  static bool IsReady();
 
   // The face at `pixelSize` (clamped to 4..512), or nullptr before Init. Owned here.
   static _TTF_Font* At(int pixelSize, bool bold);

@@ -36,7 +36,6 @@ struct State {
   SDL_Surface* scratch = nullptr;  // a picture scaled for FramePixels, kept from frame to frame
   bool framePixels = true;         // fades and glows drawn into a software frame by FramePixels
   int width = 0, height = 0;
-  Color clear = Color::Black();
   bool prepare = true;  // rasterise what a loaded screen set can show ahead of its showing (else promise it)
   bool windowExpected = false;  // pictures are prepared before the renderer starts
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)

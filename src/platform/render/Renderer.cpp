@@ -248,11 +248,10 @@ void Renderer::Shutdown() {
   s.textStreaks.clear();  // keyed by address: a later run's texts may reuse them
 }
 
-bool Renderer::ready() { return S().renderer != nullptr; }
-bool Renderer::headless() { return S().surface != nullptr && !S().window; }
+bool Renderer::IsReady() { return S().renderer != nullptr; }
+bool Renderer::IsHeadless() { return S().surface != nullptr && !S().window; }
 int Renderer::width() { return S().width; }
 int Renderer::height() { return S().height; }
-void Renderer::SetClearColor(Color c) { S().clear = c; }
 SDL_Renderer* Renderer::sdl() { return S().renderer; }
 const RenderStats& Renderer::stats() { return S().stats; }
 
@@ -262,7 +261,7 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   s.frameStats = {};
   if (s.trial >= 0) s.frameStart = SDL_GetPerformanceCounter();
   SDL_RenderSetClipRect(s.renderer, nullptr);
-  s.cover = {State::Cover::Kind::Clear, nullptr, {}, {}, 0, ToSdl(s.clear)};
+  s.cover = {State::Cover::Kind::Clear, nullptr, {}, {}, 0, ToSdl(Color::Black())};
   // World units are pixels from the screen centre, y up; the frame's rows run down.
   const Affine2 world{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
   s.worldToPixels = world;

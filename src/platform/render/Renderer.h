@@ -69,12 +69,10 @@ class Renderer {
   // and they become the window's textures when it draws them.
   static void ExpectWindow(int width, int height);
   static void Shutdown();
-  static bool ready();
-  static bool headless();
+  static bool IsReady();
+  static bool IsHeadless();
   static int width();
   static int height();
-
-  static void SetClearColor(Color c);
 
   // Clears the frame and draws the tree under `root`, then the tree under `over` on top of it
   // when given (the ads' overlay over the game).

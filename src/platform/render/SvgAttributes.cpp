@@ -49,11 +49,11 @@ AttributeSpan FindAttribute(const std::string& tag, const std::string& name, siz
 
 std::string AttributeValue(const std::string& tag, const std::string& name) {
   const AttributeSpan span = FindAttribute(tag, name);
-  return span.found() ? tag.substr(span.valueBegin, span.valueEnd - span.valueBegin) : "";
+  return span.IsFound() ? tag.substr(span.valueBegin, span.valueEnd - span.valueBegin) : "";
 }
 
 void RemoveAttribute(std::string& tag, const std::string& name) {
-  for (AttributeSpan span = FindAttribute(tag, name); span.found(); span = FindAttribute(tag, name, span.begin)) {
+  for (AttributeSpan span = FindAttribute(tag, name); span.IsFound(); span = FindAttribute(tag, name, span.begin)) {
     tag.erase(span.begin, span.end - span.begin);
   }
 }

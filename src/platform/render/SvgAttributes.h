@@ -14,7 +14,7 @@ struct AttributeSpan {
   size_t begin = std::string::npos;  // the attribute's first character
   size_t valueBegin = 0, valueEnd = 0;  // the value, without its quotes
   size_t end = 0;  // one past the closing quote
-  bool found() const { return begin != std::string::npos; }
+  bool IsFound() const { return begin != std::string::npos; }
 };
 
 // Where the root element's tag `<svg` begins in a document, skipping comments and other

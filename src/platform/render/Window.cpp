@@ -157,7 +157,7 @@ void Window::Close() {
 
 bool Window::IsOpen() { return S().window != nullptr; }
 SDL_Window* Window::sdl() { return S().window; }
-bool Window::quitRequested() { return S().quit; }
+bool Window::IsQuitRequested() { return S().quit; }
 
 void Window::RequestQuit() { S().quit = true; }
 

@@ -33,7 +33,7 @@ class Window {
 
   // Feeds Input from the system's events (an Input source: runs at the input stage).
   static void PumpEvents();
-  static bool quitRequested();
+  static bool IsQuitRequested();
   static void RequestQuit();  // the game's own way out (Escape in the menu)
 
   // Where a screen of inner size sits, centred and uniformly scaled, in an outer area

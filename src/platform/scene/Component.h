@@ -58,8 +58,6 @@ class Component {
   // Points references into the copied subtree at the copy (see CloneMap).
   virtual void RemapReferences(const CloneMap& /*map*/) {}
 
-  bool HasStarted() const { return started_; }
-
  private:
   friend class GameObject;
   friend class FrameLoop;

@@ -189,14 +189,18 @@ class TypeRegistry {
     template <class A>
     Builder& Op(const std::string& name, void (T::*fn)(A)) {
       using Arg = std::decay_t<A>;
-      static_assert(std::is_same_v<Arg, std::string> || std::is_arithmetic_v<Arg>,
-                    "a binding's argument is a string, a bool or a number");
+      static_assert(std::is_same_v<Arg, std::string> || std::is_arithmetic_v<Arg> || std::is_enum_v<Arg>,
+                    "a binding's argument is a string, a bool, a number or an enum's number");
       type_.argOperations[name] = [fn](const std::string& text) -> Operation {
         Arg value{};
         if constexpr (std::is_same_v<Arg, std::string>) {
           value = text;
         } else if constexpr (std::is_same_v<Arg, bool>) {
           if (!layout_detail::ParseArg(text, value)) return {};
+        } else if constexpr (std::is_enum_v<Arg>) {
+          long long v = 0;
+          if (!layout_detail::ParseArg(text, v)) return {};
+          value = static_cast<Arg>(v);
         } else if constexpr (std::is_integral_v<Arg>) {
           long long v = 0;
           if (!layout_detail::ParseArg(text, v) || v < static_cast<long long>(std::numeric_limits<Arg>::min()) ||

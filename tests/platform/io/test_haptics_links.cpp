@@ -41,7 +41,7 @@ TEST_F(ServicesTest, EveryHapticRequestIsLoggedAndTheSwitchTurnsPulsesOff) {
   Haptics::LightImpact();
   Haptics::SetEnabled(false);
   Haptics::RigidImpact();  // the vibration switch's own pulse is still asked for
-  EXPECT_FALSE(Haptics::enabled());
+  EXPECT_FALSE(Haptics::IsEnabled());
   const auto pulses = Events("haptic");
   ASSERT_EQ(pulses.size(), 2u);
   EXPECT_EQ(pulses[0]["kind"], "light");

@@ -266,7 +266,7 @@ TEST_F(SoftwarePathTest, ASoftwareWindowDrawsTheHeadlessFramesPixels) {
   std::string error;
   if (!Window::Open("tiles test", error)) GTEST_SKIP() << "no dummy video driver: " << error;
   ASSERT_TRUE(Renderer::InitWindow(Window::sdl(), error)) << error;
-  EXPECT_FALSE(Renderer::headless());
+  EXPECT_FALSE(Renderer::IsHeadless());
   const PixelImage window = Draw();
   Renderer::Shutdown();
   Window::Close();

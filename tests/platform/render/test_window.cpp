@@ -31,7 +31,7 @@ class WindowTest : public RenderFixture {
 };
 
 TEST_F(WindowTest, TheFrameHasTheDevicesSizeWhateverTheWindowsSize) {
-  EXPECT_FALSE(Renderer::headless());
+  EXPECT_FALSE(Renderer::IsHeadless());
   GameObject* o = AddBox(&root_, "Box", {0, 1000}, {200, 200});
   o->AddComponent<Image>()->color = {0, 1, 0, 1};
   const PixelImage f = Draw();
@@ -46,9 +46,9 @@ TEST_F(WindowTest, WindowPointsMapToScreenPixelsThroughTheLetterbox) {
   const Vec2 corner = Window::WindowToScreen(0, 0);
   EXPECT_NEAR(corner.x, 0, 4);
   EXPECT_NEAR(corner.y, Screen::height(), 4) << "the window's top-left is the screen's top-left";
-  EXPECT_FALSE(Window::quitRequested());
+  EXPECT_FALSE(Window::IsQuitRequested());
   Window::PumpEvents();  // nothing pending: no input, no quit
-  EXPECT_FALSE(Window::quitRequested());
+  EXPECT_FALSE(Window::IsQuitRequested());
 }
 
 }  // namespace
