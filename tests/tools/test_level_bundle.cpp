@@ -41,6 +41,18 @@ class LevelBundleTest : public ::testing::Test {
   double songSeconds_ = 0;
 };
 
+// The same source built twice, song and all, gives the same bundle bytes, so a server can tell a
+// changed level from a rebuilt one.
+TEST_F(LevelBundleTest, ALevelBuiltTwiceIsTheSameBytes) {
+  std::string error;
+  std::vector<float> song;
+  ASSERT_TRUE(SongSynth::Render(source_, LevelChart::FromSource(source_), TILES_SOUNDFONT, song, error)) << error;
+  ASSERT_TRUE(SongFile::Write(dir_ / "again.ogg", song, error)) << error;
+  ASSERT_TRUE(LevelBundle::Pack(12, dir_ / "level_12", dir_ / "song_12.ogg", dir_ / "first", error)) << error;
+  ASSERT_TRUE(LevelBundle::Pack(12, dir_ / "level_12", dir_ / "again.ogg", dir_ / "second", error)) << error;
+  EXPECT_EQ(testing::ReadFile(dir_ / "first"), testing::ReadFile(dir_ / "second"));
+}
+
 TEST_F(LevelBundleTest, PackedBundleOpensAndHoldsLevelAndSongByName) {
   std::string error;
   ASSERT_TRUE(LevelBundle::Pack(12, dir_ / "level_12", dir_ / "song_12.ogg", dir_ / "datalevel_12", error))

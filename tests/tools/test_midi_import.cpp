@@ -16,6 +16,7 @@
 #include "lib/MidiFile.h"
 #include "lib/MidiImport.h"
 #include "support/BadInputs.h"
+#include "support/TestNames.h"
 
 namespace tiles {
 namespace {
@@ -191,6 +192,70 @@ TEST(MidiImportTest, LongSilencesAndLongHeldNotesStillMakeALevel) {
   EXPECT_DOUBLE_EQ(level.partNotes[1].length, 64);
 }
 
+// Files as others write them: each imports, its tiles a quarter apart on the level's grid (a
+// half-row step would mean the grid took a tempo the file overrides), under a title that reads.
+struct ImportCase {
+  const char* name;
+  const char* file;
+  std::string trackName;
+  std::vector<uint32_t> tempos;  // microseconds a quarter, all at tick 0, in file order
+  std::string title;
+  double tempo;
+};
+
+void PrintTo(const ImportCase& c, std::ostream* out) { *out << c.name; }
+
+class ImportedFile : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(ImportedFile, ImportsOnTheGridUnderATitleThatReads) {
+  const ImportCase c = GetParam();
+  Track melody;
+  melody.Name(c.trackName);
+  for (uint32_t micros : c.tempos) melody.Tempo(0, micros);
+  for (int i = 0; i < 12; ++i) melody.Note(0, 60 + i % 5, i * kQuarter, 400);
+  MidiFile midi;
+  std::string error, text;
+  ASSERT_TRUE(MidiFile::Parse(c.file, Header(0, 1) + melody.Bytes(), midi, error)) << error;
+  ASSERT_TRUE(MidiImport::ToLevel(midi, c.file, {}, text, error)) << error;
+  LevelSource level;
+  ASSERT_TRUE(LevelSource::Parse("21-song.level", text, level, error)) << error << "\n" << text;
+  EXPECT_EQ(level.title, c.title);
+  EXPECT_DOUBLE_EQ(level.tempo, c.tempo);
+  ASSERT_EQ(level.notes.size(), 12u) << text;
+  const double step = level.notes[1].beat - level.notes[0].beat;
+  for (size_t i = 1; i < level.notes.size(); ++i) {
+    EXPECT_DOUBLE_EQ(level.notes[i].beat - level.notes[i - 1].beat, step) << "tile " << i << "\n" << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportedFile,
+    ::testing::Values(
+        ImportCase{"SlowTempoOf8Bpm", "slow.mid", "Slow Air", {7500000}, "Slow Air", 32},
+        ImportCase{"TwoTemposAtOneTickTheLastHolds", "two.mid", "Two Tempos", {500000, 750000}, "Two Tempos", 80},
+        ImportCase{"Latin1Title", "latin.mid", "F\xFCr Elise", {500000}, "F\xC3\xBCr Elise", 120},
+        ImportCase{"Utf8TitleKept", "utf8.mid", "F\xC3\xBCr Elise", {500000}, "F\xC3\xBCr Elise", 120},
+        ImportCase{"GenericNameGivesTheFileName", "fur_elise-2.mid", "Control Track", {500000}, "Fur elise 2", 120},
+        ImportCase{"ControlCharactersDropped", "ctl.mid", "Rag\x01time\x7F", {500000}, "Ragtime", 120}),
+    testing::CaseName());
+
+// A level source whose title is not UTF-8 is refused by its reader with its line (the catalogue,
+// JSON, holds UTF-8 only: it aborted the whole content build before).
+TEST(LevelSourceText, ATitleThatIsNotUtf8IsRefusedWithItsLine) {
+  MidiFile midi;
+  std::string error, text;
+  Track melody;
+  for (int i = 0; i < 8; ++i) melody.Note(0, 60 + i, i * kQuarter, 400);
+  ASSERT_TRUE(MidiFile::Parse("a.mid", Header(0, 1) + melody.Bytes(), midi, error)) << error;
+  ASSERT_TRUE(MidiImport::ToLevel(midi, "a.mid", {}, text, error)) << error;
+  const size_t title = text.find("title: ");
+  ASSERT_NE(title, std::string::npos);
+  text.insert(title + 7, "F\xFCr ");
+  LevelSource level;
+  EXPECT_FALSE(LevelSource::Parse("21-song.level", text, level, error));
+  EXPECT_NE(error.find("title is not UTF-8"), std::string::npos) << error;
+}
+
 // The seconds of a tick come from the tempo map as it stands, also when it grew after the first
 // question (the sums along it are kept between questions).
 TEST(MidiFileTest, SecondsFollowTheTempoMapAsItStands) {
@@ -212,7 +277,6 @@ TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
   shortChunk[21] = 10;  // the track chunk says 10 bytes: its third event is cut
   std::string runningFirst = Header(0, 1) + Chunk("MTrk", std::string("\x00\x3C\x40", 3));
   std::string absurdTempo = Header(0, 1) + Chunk("MTrk", std::string("\x00\xFF\x51\x03\x00\x00\x00", 7));
-  std::string slowTempo = Header(0, 1) + Chunk("MTrk", std::string("\x00\xFF\x51\x03\xFF\xFF\xFF", 7));
   std::string longDelta = Header(0, 1) + Chunk("MTrk", std::string("\x81\x81\x81\x81\x01\x90\x3C\x40", 8));
   std::string badData = Header(0, 1) + Chunk("MTrk", std::string("\x00\x90\x3C\xC0", 4));
   std::string format2 = Chunk("MThd", Be(2, 2) + Be(1, 2) + Be(kQuarter, 2)) + track.Bytes();
@@ -225,7 +289,6 @@ TEST(MidiFileTest, BrokenFilesAreRefusedWithTheByteAtFault) {
       {"a missing track", Header(1, 2) + track.Bytes(), good.size(), "before track 2 of 2"},
       {"running status at the start", runningFirst, 23, "running status with no status"},
       {"tempo of zero", absurdTempo, 23, "tempo of 0"},
-      {"tempo of 3 bpm", slowTempo, 23, "10 to 1000"},
       {"delta of five bytes", longDelta, 22, "longer than four bytes"},
       {"status where data belongs", badData, 25, "data byte 0xC0"},
       {"format 2", format2, 8, "format 2"},

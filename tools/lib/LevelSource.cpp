@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "TextEncoding.h"
 #include "ToolFiles.h"
 
 namespace tiles {
@@ -249,6 +250,10 @@ class SourceParser {
     else if (key == "play") { play_ = Words(value); playLine_ = line; }
     else reader_.Fail(line, "unknown key '" + key + "'");
     if ((key == "title" || key == "singer") && value.empty()) reader_.Fail(line, "empty " + key);
+    // The catalogue is JSON, which holds UTF-8 only: a title in another encoding stops here.
+    if ((key == "title" || key == "singer") && !TextEncoding::IsUtf8(value)) {
+      reader_.Fail(line, key + " is not UTF-8 text (save the level source as UTF-8)");
+    }
   }
 
   void Number(int line, const std::string& key, const std::string& value, double low, double high,

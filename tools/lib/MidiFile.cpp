@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <deque>
 
+#include "TextEncoding.h"
 #include "ToolFiles.h"
 
 namespace tiles {
 
 namespace {
-
-// Tempos a song can sensibly have; anything else is a damaged file.
-constexpr double kSlowestBpm = 10, kFastestBpm = 1000;
 
 std::string Hex(int byte) {
   char text[8];
@@ -81,12 +79,24 @@ class Reader {
     }
     std::stable_sort(out_.tempos.begin(), out_.tempos.end(),
                      [](const MidiFile::Tempo& a, const MidiFile::Tempo& b) { return a.tick < b.tick; });
+    KeepTheLastTempoOfEachTick();
     if (out_.tempos.empty() || out_.tempos.front().tick > 0) out_.tempos.insert(out_.tempos.begin(), MidiFile::Tempo{});
     return true;
   }
   const std::string& error() const { return in_.error(); }
 
  private:
+  // At one tick the last tempo event holds: a file that sets 120 and then 80 bpm at its start
+  // plays at 80 (in track order, as a sequencer meets them).
+  void KeepTheLastTempoOfEachTick() {
+    std::vector<MidiFile::Tempo> kept;
+    for (const MidiFile::Tempo& tempo : out_.tempos) {
+      if (!kept.empty() && kept.back().tick == tempo.tick) kept.back() = tempo;
+      else kept.push_back(tempo);
+    }
+    out_.tempos = std::move(kept);
+  }
+
   bool Header() {
     uint32_t length = 0, format = 0, tracks = 0, division = 0;
     if (in_.Text(4) != "MThd") return in_.Fail(0, "not a MIDI file (it does not start with MThd)");
@@ -221,14 +231,11 @@ class Reader {
       uint32_t micros = 0;
       if (length != 3) return in_.Fail(at, "tempo event of " + std::to_string(length) + " bytes (a tempo has 3)");
       in_.Number(end, 3, micros, "a tempo");
-      const double bpm = micros > 0 ? 60e6 / micros : 0;
-      if (bpm < kSlowestBpm || bpm > kFastestBpm) {
-        return in_.Fail(at, "tempo of " + std::to_string(micros) + " microseconds a quarter note (" +
-                                std::to_string(static_cast<int>(bpm)) + " bpm; a song has 10 to 1000)");
-      }
+      // Any tempo three bytes hold is a tempo (a ritardando can mark 8 bpm); none has no length.
+      if (micros == 0) return in_.Fail(at, "tempo of 0 microseconds a quarter note");
       out_.tempos.push_back({tick, static_cast<int>(micros)});
     } else if (type == 0x03 && out_.trackNames.back().empty()) {
-      out_.trackNames.back() = in_.Text(length);
+      out_.trackNames.back() = TextEncoding::FromUtf8OrLatin1(in_.Text(length));
     } else if (type == 0x2F) {
       ended = true;
     }

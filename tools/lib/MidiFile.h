@@ -44,9 +44,9 @@ class MidiFile {
 
   int format = 0;
   int ticksPerQuarter = 0;
-  std::vector<std::string> trackNames;  // one per track, "" without a name
+  std::vector<std::string> trackNames;  // one per track, "" without a name; UTF-8 (Latin-1 read as such)
   std::vector<Note> notes;              // in the order they start, track by track
-  std::vector<Tempo> tempos;            // by tick; the first at tick 0
+  std::vector<Tempo> tempos;            // by tick, one a tick (the last there holds); the first at 0
   std::map<std::pair<int, int>, ChannelSetup> setups;  // by (track, channel)
 
   // Reads the bytes of the file at `path`.

@@ -13,6 +13,7 @@
 #include "GeneralMidi.h"
 #include "LevelSource.h"
 #include "MidiFile.h"
+#include "TextEncoding.h"
 
 namespace tiles {
 
@@ -240,10 +241,39 @@ class Importer {
     return std::filesystem::path(path_).stem().string() + ".level";
   }
 
+  // The --title given, else the first track's name when it is a title, else the file's name.
   std::string Title() const {
     if (!options_.title.empty()) return options_.title;
-    if (!midi_.trackNames.empty() && !midi_.trackNames.front().empty()) return midi_.trackNames.front();
-    return std::filesystem::path(path_).stem().string();
+    if (!midi_.trackNames.empty() && !IsGenericName(midi_.trackNames.front())) return midi_.trackNames.front();
+    return TidyFileName(std::filesystem::path(path_).stem().string());
+  }
+
+  // What notation programs and sequencers call a first track that holds the tempo map.
+  static bool IsGenericName(const std::string& name) {
+    std::string words;
+    for (char c : name) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (std::isalpha(u)) words += static_cast<char>(std::tolower(u));
+      else if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    static const std::set<std::string> generic = {"", "control track", "conductor", "conductor track", "tempo",
+                                                  "tempo track", "tempo map", "track", "untitled", "sequence",
+                                                  "new track", "midi", "global", "meta", "title"};
+    return generic.count(words) > 0;
+  }
+
+  // "fur_elise-2" reads "Fur elise 2": separators become spaces, the first letter a capital.
+  static std::string TidyFileName(const std::string& stem) {
+    std::string out;
+    for (char c : TextEncoding::FromUtf8OrLatin1(stem)) {
+      const bool separator = c == '_' || c == '-' || c == '.' || c == ' ';
+      if (!separator) out += c;
+      else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    return out;
   }
 
   std::string Header() {
@@ -272,7 +302,9 @@ class Importer {
   // A title or a name on one line, without what would start a comment.
   static std::string Clean(const std::string& text) {
     std::string out;
-    for (char c : text) out += (c == '\n' || c == '\r' || c == '#' || static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+    std::string spaced = text;
+    std::replace_if(spaced.begin(), spaced.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    for (char c : TextEncoding::FromUtf8OrLatin1(spaced)) out += c == '#' ? ' ' : c;
     const size_t begin = out.find_first_not_of(' '), end = out.find_last_not_of(' ');
     return begin == std::string::npos ? "Untitled" : out.substr(begin, end - begin + 1);
   }

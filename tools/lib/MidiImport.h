@@ -18,7 +18,8 @@ class MidiImport {
  public:
   struct Options {
     int melody = 0;  // the track of the tiles, counted from 1 as Tracks() lists them; 0 picks one
-    std::string title;   // default: the first track's name, else the file's name
+    std::string title;   // default: the first track's name unless it is a generic one ("control
+                         // track"), else the file's name tidied; texts read as UTF-8 or Latin-1
     std::string singer;  // default: "Unknown"
   };
 

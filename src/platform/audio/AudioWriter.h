@@ -3,6 +3,7 @@
 // The caller owns the samples: interleaved floats in -1..1, `channels` per frame. Samples outside
 // that range are clipped. Writing goes to a temporary file beside the target, which is renamed
 // over it when complete, so a failed or interrupted write never leaves a half file under the name.
+// An Ogg file's stream serial is fixed, so the same samples always give the same bytes.
 // Depends on: libsndfile (only in the .cpp).
 #pragma once
 

@@ -19,7 +19,8 @@ bool AddEntry(zip_t* archive, const ZipWriter::Entry& entry) {
     return false;
   }
   const zip_int32_t method = entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  return zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 9) == 0;
+  return zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 9) == 0 &&
+         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), static_cast<time_t>(ZipWriter::kEntryTime), 0) == 0;
 }
 
 }  // namespace

@@ -60,6 +60,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, ClipLoading,
                                            ClipCase{"LongFlacStereo", "f.flac", Format::Flac, 12.0, 44100, 2}),
                          testing::CaseName());
 
+// The same samples make the same Ogg bytes (libsndfile draws a stream serial at random), and the
+// file with its serial fixed still decodes: every page's CRC was made again.
+TEST(ClipWriting, TheSameSamplesGiveTheSameOggBytes) {
+  TempDir dir;
+  const std::string first = WriteClip(dir, "one.ogg", 3.0, Format::OggVorbis, 44100, 2);
+  const std::string second = WriteClip(dir, "two.ogg", 3.0, Format::OggVorbis, 44100, 2);
+  EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+  std::string error;
+  auto clip = AudioClip::LoadFile(first, "song", error);
+  ASSERT_NE(clip, nullptr) << error;
+  EXPECT_NEAR(clip->length(), 3.0, 0.01);
+}
+
 TEST(ClipStream, ADecoderReadsTheWholeSongInChunksAndSeeks) {
   TempDir dir;
   const std::string path = WriteClip(dir, "long.ogg", 10.0, Format::OggVorbis, 44100, 2);

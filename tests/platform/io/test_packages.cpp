@@ -62,6 +62,20 @@ TEST_F(PackageTest, AssetsAreTakenByExactNameAndKeptAfterClose) {
   EXPECT_EQ(dir.Names(), before) << "nothing is extracted to disk";
 }
 
+// A bundle written again from the same entries is the same bytes, so a server can tell a changed
+// level from a rebuilt one: every entry carries the archive's fixed time (its DOS date 2000-01-01).
+TEST_F(PackageTest, TheSameEntriesGiveTheSameBytesWithTheFixedTime) {
+  const std::string first = LevelBundle();
+  const std::string second = MakeBundle("again", {{"level_12", Bytes(chart), true}, {"song_12", song, false}});
+  std::vector<std::uint8_t> a, b;
+  ASSERT_TRUE(Files::ReadBinaryFile(first, a));
+  ASSERT_TRUE(Files::ReadBinaryFile(second, b));
+  EXPECT_EQ(a, b);
+  ASSERT_GT(a.size(), 14u);
+  const int dosDate = a[12] | a[13] << 8;
+  EXPECT_EQ(dosDate, (2000 - 1980) << 9 | 1 << 5 | 1) << "the first entry's date";
+}
+
 TEST_F(PackageTest, MissingAssetIsAClearError) {
   ContentPackage package;
   ASSERT_TRUE(package.Open(LevelBundle()));
