@@ -12,6 +12,10 @@
 //                           scrolls (target under 4 ms)
 //   BM_MenuUpdateScrolling  the same frame without drawing: the game's share of it
 //   BM_IdleMenuAllocations  heap allocations per frame on the idle menu (target 0)
+//
+// Today, at load 39-41 on the shared 15-core machine: a usable menu in 1,151 ms of wall time
+// (863 ms of processor time), a scrolling frame 9.1 ms (8.2 ms of processor time), its update
+// 1.0 ms: the drawing misses its target, and a player's target for the start is 300 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
