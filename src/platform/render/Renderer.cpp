@@ -10,7 +10,6 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Screen.h"
-#include "platform/render/GlRendererName.h"
 #include "platform/render/Quads.h"
 #include "platform/render/RenderState.h"
 #include "platform/render/SpritePreparation.h"
@@ -112,17 +111,20 @@ bool MakeSoftwareFrame(std::string& error) {
   return true;
 }
 
-// The name of an OpenGL renderer's rasteriser when that is a software one, else "".
+// The name of an OpenGL renderer's rasteriser when that is Mesa's software one, else "".
 std::string SoftwareRasteriser(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0) return "";
-  // The renderer's context is current once it is made: its renderer's name names the rasteriser.
-  const std::string text = GlRendererName::Get();
-  if (text.empty()) return "";
+  // The renderer's context is current once it is made: its GL_RENDERER string names the rasteriser.
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return "";
+  std::string text(reinterpret_cast<const char*>(name));
   std::string lower = text;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  // SwiftShader is the browsers' WebGL on a machine without a GPU.
-  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"}) {
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
     if (lower.find(software) != std::string::npos) return text;
   }
   return "";
