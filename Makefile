@@ -37,8 +37,9 @@ play: bootstrap $(BUILD)/CMakeCache.txt
 	$(BUILD)/tiles $(ARGS)
 
 # Every test in the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the tests whose work crosses threads (the ad SDK's) under ThreadSanitizer.
-test: test-fast test-asan test-tsan
+# then the tests whose work crosses threads (the ad SDK's) under ThreadSanitizer, then the web
+# page in headless Chromium (make test-web, about three minutes once the libraries are built).
+test: test-fast test-asan test-tsan test-web
 
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -2,12 +2,26 @@
 //   - the options come from the page's address, one query parameter an option:
 //     index.html?play=1:1&autoplay  ->  tiles --play=1:1 --autoplay
 //     (a parameter without a value is a switch); the levels download from the page's own
-//     origin ("content/" beside the page) unless content-url is given, and a phone or tablet
-//     (a coarse pointer) plays the phone screen unless device is given;
+//     origin ("content/" beside the page) unless content-url is given, a phone or tablet
+//     (a coarse pointer) plays the phone screen unless device is given, and WebGL in
+//     software gives way to the game's software path unless renderer is given;
 //   - Module.audioState() tells the page whether the game's sound runs yet ("suspended" until
 //     the player's first touch, "none" without a sound device);
 //   - the private data dir (the progress store and saved levels) is the page's IndexedDB
 //     mirror, loaded before the game starts (the game writes it back after every write).
+// A machine without a GPU runs WebGL in software (SwiftShader, llvmpipe), slower than the
+// game's own software path; a throwaway canvas asks which it is before the game makes its own
+// (a canvas, once it holds WebGL, cannot take the other path's drawing).
+function softwareWebGL() {
+  try {
+    var gl = document.createElement("canvas").getContext("webgl");
+    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    return !!info && /swiftshader|llvmpipe|softpipe|software/i.test(gl.getParameter(info.UNMASKED_RENDERER_WEBGL));
+  } catch (e) {
+    return false;
+  }
+}
+
 Module["arguments"] = (function () {
   var params = new URLSearchParams(window.location.search);
   var args = [];
@@ -16,6 +30,7 @@ Module["arguments"] = (function () {
   });
   if (!params.has("content-url")) args.push("--content-url=" + new URL("content/", window.location.href).href);
   if (!params.has("device") && window.matchMedia("(pointer: coarse)").matches) args.push("--device=phone");
+  if (!params.has("renderer") && softwareWebGL()) args.push("--renderer=software");
   return args;
 })();
 

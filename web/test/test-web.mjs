@@ -56,6 +56,7 @@ class Visit {
   }
   async open(server, options) {
     this.events = [];
+    this.errors = [];
     const query = new URLSearchParams({...base, ...options}).toString().replace(/=(&|$)/g, "$1");
     await this.page.goto(`http://127.0.0.1:${server.address().port}/index.html?${query}`);
   }
