@@ -51,7 +51,9 @@ void PauseManager::Created() {
 
 bool PauseManager::CanPause() const {
   const SpawnNode* field = SpawnNode::instance;
-  if (!field || !Shown(PLAY) || Shown(GAMEPLAY) || Shown(LOADER)) return false;
+  // The end-of-play screen stays on through a Replay and after a continue: its panels say
+  // whether the play is over.
+  if (!field || !Shown(PLAY) || Shown(CONTINUES) || Shown(ENDGAME) || Shown(LOADER)) return false;
   // A lost play waits for its continue offer; a won one for its gold lap.
   const bool lost = field->isContinues && !field->isGameRuning && field->ButtonStart &&
                     !field->ButtonStart->gameObject()->activeSelf();
@@ -170,7 +172,8 @@ void PauseManager::StopCountIn() {
 void PauseManager::Bind(TypeRegistry& types) {
   types.Register<PauseManager>("PauseManager")
       .Field("PLAY", &PauseManager::PLAY)
-      .Field("GAMEPLAY", &PauseManager::GAMEPLAY)
+      .Field("CONTINUES", &PauseManager::CONTINUES)
+      .Field("ENDGAME", &PauseManager::ENDGAME)
       .Field("LOADER", &PauseManager::LOADER)
       .Field("PAUSE", &PauseManager::PAUSE)
       .Field("COUNTIN", &PauseManager::COUNTIN)

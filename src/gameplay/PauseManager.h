@@ -32,11 +32,12 @@ class PauseManager : public ComponentOf<PauseManager> {
   static inline PauseManager* instance = nullptr;
   static constexpr int kCountIn = 3;  // seconds counted before a stopped play moves again
 
-  GameObject* PLAY = nullptr;      // the play screen
-  GameObject* GAMEPLAY = nullptr;  // the end-of-play screen
-  GameObject* LOADER = nullptr;    // the loading overlay
-  GameObject* PAUSE = nullptr;     // the pause panel
-  GameObject* COUNTIN = nullptr;   // the count-in over the field
+  GameObject* PLAY = nullptr;       // the play screen
+  GameObject* CONTINUES = nullptr;  // the end-of-play screen's continue offer
+  GameObject* ENDGAME = nullptr;    // and its end screen
+  GameObject* LOADER = nullptr;     // the loading overlay
+  GameObject* PAUSE = nullptr;      // the pause panel
+  GameObject* COUNTIN = nullptr;    // the count-in over the field
   Text* txtCountIn = nullptr;
   bool isPaused = false;
   bool isCounting = false;

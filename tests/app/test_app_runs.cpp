@@ -135,7 +135,10 @@ TEST_P(AppRendererChoice, AWindowDrawsWithTheRendererChosenForTheMachine) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run for a virtual display";
   testing::TempDir dir;
   const std::string log = dir / "log.txt";
-  std::string command = "env -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER xvfb-run -a -s '-screen 0 1280x1024x24' " TILES_BINARY_DIR
+  // A window's system libraries (D-Bus, the GL driver) keep a few allocations to the end of the
+  // process, which LeakSanitizer reports; the game's own leaks are the headless runs' to find.
+  std::string command = "env -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER ASAN_OPTIONS=detect_leaks=0 "
+                        "xvfb-run -a -s '-screen 0 1280x1024x24' " TILES_BINARY_DIR
                         "/tiles --fixed-step --audio none --ads none --quit-after 1 --verbose --storage '" +
                         std::string(dir / "store") + "'";
   if (*GetParam().option) command += std::string(" --renderer ") + GetParam().option;

@@ -148,6 +148,21 @@ TEST_F(Pause, RestartSetsThePlayUpAgainAndItIsWon) {
   EXPECT_EQ(static_cast<int>(Events("judge").size() - judgedBefore), nodes);
 }
 
+// The end-of-play screen stays on through a Replay (as after a continue): the replayed play still
+// pauses (Escape and the pause button did nothing in it).
+TEST_F(Pause, AReplayedPlayStillPauses) {
+  Play(1, 1, Autoplayer::Style::Keys, 200);
+  ASSERT_TRUE(EndGameShown());
+  const std::string replay = "Canvas/GAMEPLAY/ENDGAME/MenuEndGame/Replay";
+  ASSERT_NE(root->Find(replay), nullptr);
+  for (int i = 0; i < 1200 && !root->Find(replay)->activeInHierarchy(); ++i) Frame();
+  Press(replay);
+  for (int i = 0; i < 120; ++i) Frame();
+  ASSERT_FALSE(EndGameShown());
+  Key(Input::kKeyEscape);
+  EXPECT_TRUE(PauseManager::instance->isPaused);
+}
+
 // The window minimised mid-play and restored: the play waits three seconds before it moves.
 TEST_F(Pause, AReturnFromTheBackgroundCountsInBeforeTheFieldMoves) {
   PlayFor(3);
