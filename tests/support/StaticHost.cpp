@@ -192,7 +192,11 @@ void StaticHost::Answer(int fd, const std::string& head) {
   }
   std::string sent = body.substr(from);
   const bool gzip = seen.status == 200 && (faults.gzipUnasked || seen.acceptEncoding.find("gzip") != std::string::npos);
-  if (gzip) {
+  if (seen.status == 206 && faults.gzipRanges) {
+    const std::string whole = Gzip(body);
+    sent = whole.substr(whole.size() / 2);
+    headers += "Content-Encoding: gzip\r\n";
+  } else if (gzip) {
     sent = Gzip(sent);
     headers += "Content-Encoding: gzip\r\n";
   }

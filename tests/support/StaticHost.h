@@ -27,6 +27,7 @@ class StaticHost {
   struct Faults {
     bool ignoreRanges = false;
     bool gzipUnasked = false;
+    bool gzipRanges = false;  // a range answered compressed (a gzip stream cut in the middle)
     double cutAt = 0;    // > 0: the connection goes after this share of the body
     bool trickle = false;
   };

@@ -259,6 +259,8 @@ void HttpClient::CheckMessages() {
     if (!bodyStarted_ && status_ < 300) validator_ = !etag_.empty() ? etag_ : lastModified_;
     if (done != CURLE_OK) {
       const bool tooLarge = overCap_ || done == CURLE_FILESIZE_EXCEEDED;
+      // Bytes that do not decode are no good to continue from either.
+      if (done == CURLE_BAD_CONTENT_ENCODING) refused_ = true;
       Finish(Result::NetworkError, tooLarge            ? "the answer is larger than the cap of " +
                                                             std::to_string(limits_.maxBytes) + " bytes"
                                    : !writeFault_.empty() ? writeFault_

@@ -87,8 +87,8 @@ class HttpClient {
   bool IsAnswered() const { return bodyStarted_ && status_ < 300; }
   // The answer's ETag, else its Last-Modified; "" when it had neither (or none came yet).
   const std::string& validator() const { return validator_; }
-  // The answer was refused for what it was (past the cap, another range than asked): the
-  // bytes written of it are no good.
+  // The answer was refused for what it was (past the cap, another range than asked, a body
+  // that does not decode): the bytes written of it are no good.
   bool Refused() const { return refused_; }
 
   void SetLimits(const Limits& limits) { limits_ = limits; }

@@ -328,6 +328,20 @@ TEST_F(HostTest, AServerIgnoringTheRangeOrChangedSinceStartsOver) {
   }
 }
 
+// A range answered with bytes that do not decode is refused: the partial file is no good to
+// continue from.
+TEST_F(HostTest, ARangeThatDoesNotDecodeIsRefused) {
+  const std::string version = CutFirstTry();
+  host.Set({.gzipRanges = true});
+  HttpClient client;
+  HttpClient::Options options;
+  options.toFile = part;
+  options.ifRange = version;
+  Fetch(client, options);
+  EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+  EXPECT_TRUE(client.Refused()) << client.error();
+}
+
 TEST_F(HostTest, AConditionalRequestForAnUnchangedFileIsNotModified) {
   HttpClient client;
   HttpClient::Options options;
