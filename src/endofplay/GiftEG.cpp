@@ -2,6 +2,7 @@
 
 #include "ads/AdsManager.h"
 #include "audio/SfxManager.h"
+#include "content/DataManager.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
@@ -48,6 +49,14 @@ void GiftEG::ButtonUnbox() {
 
 void GiftEG::AdsDone_UnBox() {
   if (!IsComplete()) return;
+  // Replay or Home came between the ask and the reward (the ad took its time to show): the
+  // box has gone with its end screen, so its gold is paid without it. Opened now, over the
+  // next play, its screen-wide catcher stayed on and covered the next end screen's buttons.
+  if (isResetBox) {
+    Log::Line("gift: the reward came after its end screen had gone; its gold is paid without the box");
+    if (DataManager::instance) DataManager::instance->SetGold_Plus_TextMenu(kGiftGold);
+    return;
+  }
   NoteGift("open");
   sqBoxScale.Kill();
   TweenEngine::KillTarget(ButtonBox);  // the pop-up too, when the box is opened while it grows

@@ -239,6 +239,40 @@ TEST_F(EndScreen, HomeGoesBackToTheMenu) {
   EXPECT_EQ(Events("click").back().value("path", ""), root->Find(kHome)->Path());
 }
 
+// The gift's advertisement shows late and the player taps Replay before it does: the reward
+// that comes during the next play pays the gift's gold once, opens no box over the play, and
+// the next end screen's buttons still take their taps.
+class LateGift : public EndScreen {
+ protected:
+  void SetUp() override {
+    adScript =
+        "load rewarded * +1 loaded\nload interstitial * +1 failed no fill\n"
+        "show rewarded 1 +20 presented +21 earned +22 closed\n";
+    EndScreen::SetUp();
+  }
+};
+
+TEST_F(LateGift, AGiftEarnedAfterReplayIsPaidWithoutItsBoxAndTheNextEndScreenTakesTaps) {
+  WinToTheEndScreen();
+  ASSERT_TRUE(RunUntil([&] { return MenuShown() && Box().sqBoxScale.IsActive(); }, 5));
+  const int before = Balance();
+  Click(kBox);
+  Click(kReplay);
+  ASSERT_TRUE(RunUntil([&] { return Balance() != before; }, 3));
+  EXPECT_EQ(Balance(), before + GiftEG::kGiftGold);
+  Run(3);
+  EXPECT_EQ(Count("gift", "op", "open"), 0);
+  EXPECT_FALSE(Box().imgBoxScreen->raycastTarget);
+  EXPECT_FALSE(DiamondRewardManager::_instance->gameObject()->activeSelf());
+  WinToTheEndScreen();
+  ASSERT_TRUE(RunUntil([&] { return MenuShown(); }, 5));
+  Run(0.3);
+  Click(kHome);
+  Run(0.7);
+  EXPECT_TRUE(root->Find("Canvas/GAMEMENU")->activeSelf());
+  EXPECT_EQ(Balance(), before + GiftEG::kGiftGold + Events("end")[1].value("gold", -1));
+}
+
 // A first three-star result followed by Replay and another play: the way home still reveals
 // it, by the end screen's Home or another way home (the pause's), and the menu's markers show
 // what the store holds.
