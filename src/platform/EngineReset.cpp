@@ -14,6 +14,7 @@
 #include "platform/input/KeyFocus.h"
 #include "platform/input/Physics2D.h"
 #include "platform/input/UiInput.h"
+#include "platform/io/Haptics.h"
 
 namespace tiles {
 namespace {
@@ -42,6 +43,7 @@ void ResetEngineState() {
   EventLog::SetTime(0);  // what is written before the first frame happens at time 0
   AppPause::Reset();
   SongClock::Reset();
+  Haptics::SetEnabled(true);  // vibration on, as a fresh app starts (the settings panel shows it on)
   for (auto reset : WorldResets()) reset();
 }
 

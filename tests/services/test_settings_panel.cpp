@@ -110,6 +110,17 @@ TEST_F(SettingsPanel, VibrationOffSilencesEveryLaterHapticButTheSwitchStillAsksF
   EXPECT_TRUE(Events("haptic").back()["on"]);
 }
 
+// Vibration is a switch of the run: the next run in the same process (a new world) starts
+// with it on, as its panel shows (it had stayed off under a switch showing on).
+TEST_F(SettingsPanel, VibrationSwitchedOffInOneRunIsOnInTheNext) {
+  OpenSettings();
+  Click("SETTING/Popup/Vibration");
+  ASSERT_FALSE(Haptics::IsEnabled());
+  Reload("desktop");
+  EXPECT_TRUE(Haptics::IsEnabled());
+  EXPECT_TRUE(SettingManager::instance->isVib);
+}
+
 TEST_F(SettingsPanel, ClosingSlidesOutThenShowsTheListAndReopeningKeepsTheSwitches) {
   OpenSettings();
   const float closedX = panel->olsXPos;
