@@ -52,6 +52,7 @@ void DiamondRewardManager::Reward_Box(int iGoldUp) {
 }
 
 void DiamondRewardManager::Begin(RectTransform* target, float dim) {
+  ++flights_;
   if (Sfx()) Sfx()->SFX_GoldShow();
   vtTarget = target ? target->WorldPosition() : Vec3{};
   if (imgLoader) {
@@ -64,6 +65,7 @@ void DiamondRewardManager::Begin(RectTransform* target, float dim) {
 
 Task DiamondRewardManager::StartGoldFly(bool isMenu, int iGoldReward, bool isBox) {
   FlightClock clock;
+  const int flight = flights_;
   // Burst: each coin grows, then glides out to a point near the centre.
   for (RectTransform* coin : lstGoldFly) {
     float x = 0, y = 0;
@@ -88,8 +90,13 @@ Task DiamondRewardManager::StartGoldFly(bool isMenu, int iGoldReward, bool isBox
   co_await clock.Wait(0.25f);
   // The gold counts only now, when every coin has landed.
   Credit(isMenu, iGoldReward);
+  // A flight begun meanwhile (a second +100 tapped while these coins flew) ends the overlay
+  // itself: hidden now, it took that flight with it before its gold counted.
+  if (flight != flights_) co_return;
   if (imgLoader) {
-    tween::Alpha(imgLoader, 0.0f, 0.25f).SetEase(Ease::Linear).OnComplete([this, isMenu, isBox] { End(isMenu, isBox); });
+    tween::Alpha(imgLoader, 0.0f, 0.25f).SetEase(Ease::Linear).OnComplete([this, isMenu, isBox, flight] {
+      if (flight == flights_) End(isMenu, isBox);
+    });
   } else {
     End(isMenu, isBox);
   }

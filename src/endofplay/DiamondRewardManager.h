@@ -55,6 +55,7 @@ class DiamondRewardManager : public ComponentOf<DiamondRewardManager> {
   Task StartGoldFly(bool isMenu, int iGoldReward, bool isBox);
   void Credit(bool isMenu, int iGoldReward);
   void End(bool isMenu, bool isBox);
+  int flights_ = 0;  // flights begun: only the last one's end hides the overlay
 };
 
 }  // namespace tiles

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "content/DataManager.h"
+#include "endofplay/DiamondRewardManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Screen.h"
 #include "platform/input/Button.h"
@@ -173,6 +175,22 @@ TEST_F(ConnectFailFromTheMenu, FreeGoldWithNoAdReadyShowsTheNotice) {
   EXPECT_FALSE(GameManager::instance->IsNoticeShowing());
   Click("GAMEMENU/Header/Top/ButtonSetting");
   EXPECT_TRUE(SettingManager::instance->gameObject()->activeSelf());
+}
+
+// A second +100 tapped as the first one's coins land: the second flight is shown to its end
+// (the first flight's end hid the overlay, and the second's coins flew unseen) and both count.
+TEST_F(AppServices, ASecondMenuGoldRewardFliesInSightAndBothArePaid) {
+  const std::string button = "GAMEMENU/Header/Top/ButtonFreeGold";
+  Click(button);
+  for (int i = 0; i < 600 && DataManager::instance->Get_Money_Gold() == 0; ++i) Frame();
+  ASSERT_EQ(DataManager::instance->Get_Money_Gold(), 100);
+  Click(button);
+  Run(0.5);
+  EXPECT_TRUE(DiamondRewardManager::_instance->gameObject()->activeSelf());
+  Run(4);
+  EXPECT_EQ(DataManager::instance->Get_Money_Gold(), 200);
+  EXPECT_EQ(DataManager::instance->tmpMoneyGold->text, "200");
+  EXPECT_FALSE(DiamondRewardManager::_instance->gameObject()->activeSelf());
 }
 
 // --- outside links
