@@ -526,7 +526,8 @@ class Journey {
     static const std::set<std::string> outs = {
         "GamePlayManager.Button_X",       "GamePlayManager.Home_Click",     "LoaderManager.LoadABBackHome",
         "ModeController.Close_Click",     "SettingManager.Button_X_Click",  "RateManager.ButtonRateLater_Click",
-        "CalibrationManager.Button_Back", "SpawnNode.ButtonStart_Click",    "PauseManager.Button_Home"};
+        "CalibrationManager.Button_Back", "SpawnNode.ButtonStart_Click",    "PauseManager.Button_Home",
+        "LoaderManager.LoadABCancel"};
     for (int i = 0; i < 60 * 240 && Ok(); ++i) {
       if (Settled()) return CheckMenuShowsStore();
       // The play is over, or has gone on long enough (an endless mode never ends).
