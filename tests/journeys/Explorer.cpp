@@ -637,7 +637,8 @@ class Journey {
     if (ev == "win") play_.won = true;
     if (ev == "lost" && play_.won) Fail("a won play was lost (t=" + std::to_string(t) + ")");
     if (ev == "end") OnEnd(e);
-    if (ev == "pause" && e.value("op", "") == "home") {
+    // The pause panel's Home and Restart abandon the play (its win too, during the gold lap).
+    if (ev == "pause" && (e.value("op", "") == "home" || e.value("op", "") == "restart")) {
       if (play_.ends > 0) Fail("a play that had its end screen went home from the pause too");
       play_.leftByPause = true;
     }
