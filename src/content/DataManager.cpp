@@ -188,7 +188,13 @@ void DataManager::SetGold_Plus(int iPlus) { AddGold(iPlus); }
 
 void DataManager::SetGold_Plus_TextMenu(int iplus) { ShowBalance(tmpMoneyGold, AddGold(iplus)); }
 
-void DataManager::SetGold_Plus_TextEG(int iplus) { ShowBalance(tmpMoneyGold_EG, AddGold(iplus)); }
+// The menu's figure too: a gift's coins that land after Home (its ad paid as the end screen
+// went) count on a menu already showing, whose figure was read before them.
+void DataManager::SetGold_Plus_TextEG(int iplus) {
+  const int balance = AddGold(iplus);
+  ShowBalance(tmpMoneyGold_EG, balance);
+  ShowBalance(tmpMoneyGold, balance);
+}
 
 bool DataManager::isUnlockLevelGold(int price) {
   // A negative price would pay the player; the balance only ever falls here.

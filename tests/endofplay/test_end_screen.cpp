@@ -273,6 +273,31 @@ TEST_F(LateGift, AGiftEarnedAfterReplayIsPaidWithoutItsBoxAndTheNextEndScreenTak
   EXPECT_EQ(Balance(), before + GiftEG::kGiftGold + Events("end")[1].value("gold", -1));
 }
 
+// Home tapped just after the gift box: its ad pays while Home's cover fades in, the box opens
+// and its coins land after the menu has shown, and the menu's figure counts them.
+class GiftAsHomeFades : public EndScreen {
+ protected:
+  void SetUp() override {
+    adScript =
+        "load rewarded * +1 loaded\nload interstitial * +1 failed no fill\n"
+        "show rewarded 1 +2 presented +3 earned +4 closed\n";
+    EndScreen::SetUp();
+  }
+};
+
+TEST_F(GiftAsHomeFades, TheGiftsGoldShowsOnTheMenu) {
+  WinToTheEndScreen();
+  ASSERT_TRUE(RunUntil([&] { return MenuShown() && Box().sqBoxScale.IsActive(); }, 5));
+  const int before = Balance();
+  Click(kBox);
+  Click(kHome);
+  ASSERT_TRUE(RunUntil([&] { return Balance() != before; }, 3));
+  EXPECT_EQ(Balance(), before + GiftEG::kGiftGold);
+  Run(1);
+  EXPECT_TRUE(root->Find("Canvas/GAMEMENU")->activeSelf());
+  EXPECT_EQ(DataManager::instance->tmpMoneyGold->text, std::to_string(Balance()));
+}
+
 // A first three-star result followed by Replay and another play: the way home still reveals
 // it, by the end screen's Home or another way home (the pause's), and the menu's markers show
 // what the store holds.
