@@ -16,6 +16,7 @@
 #include "lib/MidiFile.h"
 #include "lib/MidiImport.h"
 #include "support/BadInputs.h"
+#include "support/MidiBytes.h"
 #include "support/TestNames.h"
 
 namespace tiles {
@@ -23,19 +24,9 @@ namespace {
 
 constexpr int kQuarter = 480;  // ticks
 
-std::string Be(uint32_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-std::string Variable(uint32_t value) {
-  std::string out(1, static_cast<char>(value & 0x7F));
-  while (value >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
-  return out;
-}
-
-std::string Chunk(const std::string& type, const std::string& body) { return type + Be(body.size(), 4) + body; }
+using testing::Be;
+using testing::Chunk;
+using testing::Variable;
 std::string Header(int format, int tracks) { return Chunk("MThd", Be(format, 2) + Be(tracks, 2) + Be(kQuarter, 2)); }
 
 // Events of one track at absolute times, written in time order with their delta times; a
