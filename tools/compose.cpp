@@ -2,11 +2,14 @@
 //
 //   compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]
 //   compose --from-midi FILE.mid --level OUT.level [--melody N] [--title T] [--singer S]
+//           [--difficulty easy|normal|hard] [--max-seconds S | --from BEAT --to BEAT]
 //
 // The chart is the {"ListNote":[...]} text the play field reads; the song is played through the
 // General MIDI SoundFont with every tile's note at the moment the tile reaches the tap line, and
 // written as OGG Vorbis. From a MIDI file it writes a level source instead (the melody track's
 // notes the tiles, the other tracks the accompaniment), and lists the file's tracks.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,13 +28,32 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: compose SOURCE --chart FILE [--song FILE.ogg --soundfont FILE.sf2]\n"
-               "       compose --from-midi FILE.mid --level OUT.level [--melody N] [--title T] [--singer S]\n");
+               "       compose --from-midi FILE.mid --level OUT.level [--melody N] [--title T] [--singer S]\n"
+               "               [--difficulty easy|normal|hard] [--max-seconds S] [--from BEAT] [--to BEAT]\n");
   return 2;
 }
 
 int Fail(const std::string& error) {
   std::fprintf(stderr, "compose: %s\n", error.c_str());
   return 1;
+}
+
+bool Difficulty(const std::string& name, tiles::MidiImport::Difficulty& out) {
+  using D = tiles::MidiImport::Difficulty;
+  if (name == "easy") out = D::Easy;
+  else if (name == "normal") out = D::Normal;
+  else if (name == "hard") out = D::Hard;
+  else return false;
+  return true;
+}
+
+// A finite number above 0 (or 0 too, when `zero` allows it), the whole text of it.
+bool Positive(const std::string& text, double& out, bool zero = false) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !std::isfinite(value) || value < 0 || (value == 0 && !zero)) return false;
+  out = value;
+  return true;
 }
 
 // A level source from a MIDI file; the file's tracks go to the standard output, so the maker
@@ -49,9 +71,18 @@ int FromMidi(int argc, char** argv) {
     else if (arg == "--melody" && value) {
       options.melody = std::atoi(argv[++i]);
       if (options.melody < 1) return Usage();
+    } else if (arg == "--difficulty" && value) {
+      if (!Difficulty(argv[++i], options.difficulty)) return Usage();
+    } else if (arg == "--max-seconds" && value) {
+      if (!Positive(argv[++i], options.maxSeconds)) return Usage();
+    } else if (arg == "--from" && value) {
+      if (!Positive(argv[++i], options.fromBeat, true)) return Usage();
+    } else if (arg == "--to" && value) {
+      if (!Positive(argv[++i], options.toBeat)) return Usage();
     } else return Usage();
   }
   if (midiPath.empty() || levelPath.empty()) return Usage();
+  if (options.toBeat >= 0 && options.toBeat <= std::max(0.0, options.fromBeat)) return Fail("--to must come after --from");
   std::string error, level;
   tiles::MidiFile midi;
   if (!tiles::MidiFile::Load(midiPath, midi, error)) return Fail(error);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -15,6 +17,7 @@
 #include "lib/LevelSource.h"
 #include "lib/MidiFile.h"
 #include "lib/MidiImport.h"
+#include "lib/TouchRate.h"
 #include "support/BadInputs.h"
 #include "support/MidiBytes.h"
 #include "support/TestNames.h"
@@ -114,10 +117,10 @@ TEST(MidiImportTest, TwoTracksAndATempoChangeBecomeTilesAndAPart) {
   const std::vector<Tile> expected = {
       {{60}, 0, 1, false}, {{62}, 1, 1, false}, {{64}, 2, 1, false}, {{65}, 3, 1, false},
       {{67}, 4, 1, false}, {{69}, 5, 1, false}, {{71}, 6, 1, false}, {{72}, 7, 1, false},
-      {{76, 72}, 8, 11.0 / 6, false},  // the chord: a double tile, 0.9 s of 1 s sounding
-      {{74}, 10, 11.0 / 6, false},
-      {{67}, 12, 8, true},             // the held whole note: a long tile
-      {{72}, 20, 11.0 / 6, false},
+      {{76, 72}, 8, 1.8, false},  // the chord: a double tile, 0.9 s of 1 s sounding
+      {{74}, 10, 1.8, false},
+      {{67}, 12, 8, true},        // the held whole note: a long tile
+      {{72}, 20, 1.8, false},
   };
   ASSERT_EQ(tiles.size(), expected.size()) << text;
   for (size_t i = 0; i < tiles.size(); ++i) {
@@ -229,6 +232,243 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"GenericNameGivesTheFileName", "fur_elise-2.mid", "Control Track", {500000}, "Fur elise 2", 120},
         ImportCase{"ControlCharactersDropped", "ctl.mid", "Rag\x01time\x7F", {500000}, "Ragtime", 120}),
     testing::CaseName());
+
+// A file imported as the tool does it, and its level read back as the build will read it.
+struct Imported {
+  MidiFile midi;
+  LevelSource level;
+  LevelChart chart;
+  std::string text;
+};
+
+::testing::AssertionResult Import(const std::string& bytes, const MidiImport::Options& options, Imported& out) {
+  std::string error;
+  if (!MidiFile::Parse("song.mid", bytes, out.midi, error)) return ::testing::AssertionFailure() << error;
+  if (!MidiImport::ToLevel(out.midi, "song.mid", options, out.text, error)) return ::testing::AssertionFailure() << error;
+  if (!LevelSource::Parse("21-song.level", out.text, out.level, error)) {
+    return ::testing::AssertionFailure() << error << "\n" << out.text;
+  }
+  out.chart = LevelChart::FromSource(out.level);
+  return ::testing::AssertionSuccess();
+}
+
+// A right hand that doubles its melody in octaves plays one tile a note, the octave still
+// sounding on the lead; a real chord (a third) stays a double tile.
+TEST(MidiImportTest, OctavesInOneHandAreOneTile) {
+  Track hand;
+  for (int i = 0; i < 16; ++i) {
+    const int key = 72 + (i * 2) % 7;
+    hand.Note(0, key, i * kQuarter, 400).Note(0, key - 12, i * kQuarter, 400);
+    if (i % 4 == 0) hand.Note(0, key - 4, i * kQuarter, 400);
+  }
+  Imported in;
+  ASSERT_TRUE(Import(Header(0, 1) + hand.Bytes(), {}, in));
+  ASSERT_EQ(in.level.notes.size(), 16u) << in.text;
+  int doubles = 0, leadNotes = 0;
+  for (size_t i = 0; i < in.level.notes.size(); ++i) {
+    const int key = 72 + (static_cast<int>(i) * 2) % 7;
+    const std::vector<int> expected = i % 4 ? std::vector<int>{key} : std::vector<int>{key, key - 4};
+    EXPECT_EQ(in.level.notes[i].pitches, expected) << "tile " << i;
+    doubles += in.level.notes[i].pitches.size() > 1;
+  }
+  for (const auto& n : in.level.partNotes) leadNotes += n.part == "lead" ? static_cast<int>(n.pitches.size()) : 0;
+  EXPECT_EQ(doubles, 4);
+  EXPECT_EQ(leadNotes, 16) << "every lower octave still sounds\n" << in.text;
+}
+
+// Every tile reaches the line within 5 ms of its note's time in the file, through a tempo map
+// that changes every beat and for notes played off the beat: the grid follows the file's time,
+// not the first tempo's beats.
+struct TimingCase {
+  const char* name;
+  std::function<std::string()> bytes;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
+
+class TileTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(TileTiming, EveryTileWithin5MsOfItsNote) {
+  Imported in;
+  ASSERT_TRUE(Import(GetParam().bytes(), {}, in));
+  std::vector<int64_t> starts;
+  for (const auto& n : in.midi.notes) starts.push_back(n.on);
+  ASSERT_EQ(in.chart.entries.size(), starts.size()) << "every note is a tile\n" << in.text;
+  const double first = in.midi.Seconds(starts.front()), firstTile = in.chart.EntrySongTime(0, in.chart.timesong);
+  double worst = 0;
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const double note = in.midi.Seconds(starts[k]) - first;
+    const double tile = in.chart.EntrySongTime(k, in.chart.timesong) - firstTile;
+    worst = std::max(worst, std::abs(tile - note));
+  }
+  EXPECT_LT(worst, 0.005) << in.text;
+}
+
+std::string Accelerando() {
+  // A tempo event on every beat, from 80 to 140 bpm over 32 beats, a note on each.
+  Track track;
+  for (int i = 0; i < 32; ++i) {
+    track.Tempo(i * kQuarter, static_cast<uint32_t>(60e6 / (80 + 60.0 * i / 31)));
+    track.Note(0, 64 + i % 8, i * kQuarter, 300);
+  }
+  return Header(0, 1) + track.Bytes();
+}
+
+std::string PlayedOffTheGrid() {
+  // A player's recording at 97 bpm: every note up to 45 ticks (a tenth of a beat) early or late.
+  std::mt19937 random(7);
+  Track track;
+  track.Tempo(0, static_cast<uint32_t>(60e6 / 97));
+  for (int i = 0; i < 32; ++i) track.Note(0, 62 + i % 9, i * kQuarter + 45 - random() % 91, 300);
+  return Header(0, 1) + track.Bytes();
+}
+
+std::string Ritardando() {
+  // A phrase that slows from 120 to 50 bpm in sixteen steps within each beat.
+  Track track;
+  for (int i = 0; i < 24 * 16; ++i) {
+    track.Tempo(i * kQuarter / 16, static_cast<uint32_t>(60e6 / (120 - 70.0 * i / (24 * 16))));
+  }
+  for (int i = 0; i < 24; ++i) track.Note(0, 67 - i % 5, i * kQuarter, 400);
+  return Header(0, 1) + track.Bytes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TileTiming,
+                         ::testing::Values(TimingCase{"TempoEveryBeatFrom80To140", Accelerando},
+                                           TimingCase{"NotesPlayedOffTheGrid", PlayedOffTheGrid},
+                                           TimingCase{"RitardandoTo50", Ritardando}),
+                         testing::CaseName());
+
+// A melody on the beats with a double tile on each and two quick ornaments between, eight
+// touches a second: each difficulty asks no more than its bound in any five seconds, by giving
+// up the doubles and ornaments; every melody note on a beat keeps its tile.
+struct DifficultyCase {
+  const char* name;
+  MidiImport::Difficulty difficulty;
+};
+
+void PrintTo(const DifficultyCase& c, std::ostream* out) { *out << c.name; }
+
+class Difficulty : public ::testing::TestWithParam<DifficultyCase> {};
+
+TEST_P(Difficulty, BoundsTheTouchesAndKeepsTheMelody) {
+  Track track;
+  const int melody[8] = {76, 79, 77, 76, 74, 72, 74, 76};
+  for (int beat = 0; beat < 64; ++beat) {
+    const int key = melody[beat % 8];
+    track.Note(0, key, beat * kQuarter, 400).Note(0, key - 3, beat * kQuarter, 400);
+    track.Note(0, key + 2, beat * kQuarter + kQuarter / 2, 60).Note(0, key, beat * kQuarter + kQuarter * 3 / 4, 60);
+  }
+  MidiImport::Options options;
+  options.difficulty = GetParam().difficulty;
+  Imported in;
+  ASSERT_TRUE(Import(Header(0, 1) + track.Bytes(), options, in));
+  EXPECT_LE(TouchRate::Of(in.chart).peak, MidiImport::TouchBound(options.difficulty) + 1e-9) << in.text;
+  EXPECT_GT(TouchRate::Of(in.chart).peak, MidiImport::TouchBound(options.difficulty) - 0.5) << "no more is taken than needed";
+  int beat = 0;
+  for (const auto& n : in.level.notes) {
+    while (beat < 64 && n.beat > beat + 1e-9) ADD_FAILURE() << "the melody note on beat " << beat++ << " has no tile";
+    if (std::abs(n.beat - beat) < 1e-9) {
+      EXPECT_EQ(n.pitches.front(), melody[beat++ % 8]);
+    }
+  }
+  EXPECT_EQ(beat, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Difficulty,
+    ::testing::Values(DifficultyCase{"Easy", MidiImport::Difficulty::Easy},
+                      DifficultyCase{"Normal", MidiImport::Difficulty::Normal},
+                      DifficultyCase{"Hard", MidiImport::Difficulty::Hard}),
+    testing::CaseName());
+
+// Phrases of four bars at 120 bpm (a bar 2 s): fourteen quarter notes, then a half note held
+// to the bar line; a bass note on every bar. A length limit ends the level at the last phrase
+// end before it, else at a bar line, and nothing sounds past the end.
+struct CutCase {
+  const char* name;
+  MidiImport::Options options;
+  double firstBeat;  // the file's beat of the level's first tile
+  double endBeat;    // where every sound of the level has ended, in the file's beats
+  bool endsLong;     // the last tile is the phrase's held note
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class LengthLimit : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(LengthLimit, CutsAtAPhraseEnd) {
+  const CutCase c = GetParam();
+  Track melody, bass;
+  for (int phrase = 0; phrase < 6; ++phrase) {
+    for (int i = 0; i < 14; ++i) melody.Note(0, 67 + i % 5, (phrase * 16 + i) * kQuarter, 400);
+    melody.Note(0, 72, (phrase * 16 + 14) * kQuarter, 2 * kQuarter);
+  }
+  for (int bar = 0; bar < 24; ++bar) bass.Note(1, 43 + bar % 3, bar * 4 * kQuarter, 4 * kQuarter);
+  Imported in;
+  ASSERT_TRUE(Import(Header(1, 2) + melody.Bytes() + bass.Bytes(), c.options, in));
+  const double origin = c.firstBeat;  // one tempo: the level's beats are the file's from there
+  EXPECT_DOUBLE_EQ(in.level.notes.front().beat + origin, c.firstBeat);
+  double end = 0;
+  for (const auto& n : in.level.notes) end = std::max(end, n.beat + n.length);
+  for (const auto& n : in.level.partNotes) end = std::max(end, n.beat + n.length);
+  EXPECT_NEAR(end + origin, c.endBeat, 1e-9) << in.text;
+  EXPECT_EQ(in.level.notes.back().isLong, c.endsLong) << in.text;
+}
+
+MidiImport::Options Limit(double maxSeconds, double from = -1, double to = -1) {
+  MidiImport::Options options;
+  options.maxSeconds = maxSeconds;
+  options.fromBeat = from;
+  options.toBeat = to;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phrases, LengthLimit,
+    ::testing::Values(CutCase{"WholeSongWithoutALimit", {}, 0, 96, true},
+                      CutCase{"MaxSecondsEndsAfterTheLastHeldNote", Limit(30), 0, 48, true},
+                      CutCase{"NoPhraseEndNearTheLimitTakesItsBarLine", Limit(7), 0, 12, false},
+                      CutCase{"FromAndToInBeats", Limit(0, 17, 33), 16, 32, true},
+                      CutCase{"FromWithMaxSeconds", Limit(17, 32), 32, 64, true}),
+    testing::CaseName());
+
+// A long tile asks the finger to stay: only a note held 0.7 s or more, whatever the tempo, and
+// two rows tall at least, becomes one.
+struct HoldCase {
+  const char* name;
+  double bpm;
+  double step;  // beats between the melody's notes
+  double held;  // seconds the note at the middle is held
+  bool isLong;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldNote : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(HeldNote, IsALongTileOnlyWhenHeldLongEnough) {
+  const HoldCase c = GetParam();
+  Track track;
+  track.Tempo(0, static_cast<uint32_t>(60e6 / c.bpm));
+  const uint32_t step = static_cast<uint32_t>(c.step * kQuarter);
+  for (int i = 0; i < 16; ++i) {
+    const bool middle = i == 8;
+    const uint32_t at = i * step + (i > 8 ? 4 * kQuarter : 0);
+    track.Note(0, 60 + i % 6, at, middle ? static_cast<uint32_t>(c.held * c.bpm / 60 * kQuarter) : step * 4 / 5);
+  }
+  Imported in;
+  ASSERT_TRUE(Import(Header(0, 1) + track.Bytes(), {}, in));
+  ASSERT_EQ(in.level.notes.size(), 16u) << in.text;
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(in.level.notes[i].isLong, i == 8 && c.isLong) << "tile " << i << "\n" << in.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, HeldNote,
+                         ::testing::Values(HoldCase{"TwoThirdsOfASecondAt200BpmIsATap", 200, 1, 0.65, false},
+                                           HoldCase{"SixTenthsAt120BpmIsATap", 120, 0.5, 0.6, false},
+                                           HoldCase{"EightTenthsAt60BpmIsHeld", 60, 0.25, 0.8, true},
+                                           HoldCase{"ASecondAt120BpmIsHeld", 120, 0.5, 1.0, true}),
+                         testing::CaseName());
 
 // A level source whose title is not UTF-8 is refused by its reader with its line (the catalogue,
 // JSON, holds UTF-8 only: it aborted the whole content build before).

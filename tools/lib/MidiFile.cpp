@@ -79,22 +79,27 @@ class Reader {
     }
     std::stable_sort(out_.tempos.begin(), out_.tempos.end(),
                      [](const MidiFile::Tempo& a, const MidiFile::Tempo& b) { return a.tick < b.tick; });
-    KeepTheLastTempoOfEachTick();
+    KeepTheLastOfEachTick(out_.tempos);
     if (out_.tempos.empty() || out_.tempos.front().tick > 0) out_.tempos.insert(out_.tempos.begin(), MidiFile::Tempo{});
+    std::stable_sort(out_.meters.begin(), out_.meters.end(),
+                     [](const MidiFile::Meter& a, const MidiFile::Meter& b) { return a.tick < b.tick; });
+    KeepTheLastOfEachTick(out_.meters);
+    if (out_.meters.empty() || out_.meters.front().tick > 0) out_.meters.insert(out_.meters.begin(), MidiFile::Meter{});
     return true;
   }
   const std::string& error() const { return in_.error(); }
 
  private:
-  // At one tick the last tempo event holds: a file that sets 120 and then 80 bpm at its start
-  // plays at 80 (in track order, as a sequencer meets them).
-  void KeepTheLastTempoOfEachTick() {
-    std::vector<MidiFile::Tempo> kept;
-    for (const MidiFile::Tempo& tempo : out_.tempos) {
-      if (!kept.empty() && kept.back().tick == tempo.tick) kept.back() = tempo;
-      else kept.push_back(tempo);
+  // At one tick the last tempo (or time signature) holds: a file that sets 120 and then 80 bpm
+  // at its start plays at 80 (in track order, as a sequencer meets them).
+  template <class Change>
+  static void KeepTheLastOfEachTick(std::vector<Change>& changes) {
+    std::vector<Change> kept;
+    for (const Change& change : changes) {
+      if (!kept.empty() && kept.back().tick == change.tick) kept.back() = change;
+      else kept.push_back(change);
     }
-    out_.tempos = std::move(kept);
+    changes = std::move(kept);
   }
 
   bool Header() {
@@ -234,6 +239,12 @@ class Reader {
       // Any tempo three bytes hold is a tempo (a ritardando can mark 8 bpm); none has no length.
       if (micros == 0) return in_.Fail(at, "tempo of 0 microseconds a quarter note");
       out_.tempos.push_back({tick, static_cast<int>(micros)});
+    } else if (type == 0x58 && length >= 2) {
+      uint32_t beats = 0, unit = 0;
+      in_.Number(end, 1, beats, "a time signature");
+      in_.Number(end, 1, unit, "a time signature");
+      // A bar of no beats, or of notes shorter than a 1/64, has no bar lines to keep.
+      if (beats > 0 && unit <= 6) out_.meters.push_back({tick, static_cast<int>(beats), 1 << unit});
     } else if (type == 0x03 && out_.trackNames.back().empty()) {
       out_.trackNames.back() = TextEncoding::FromUtf8OrLatin1(in_.Text(length));
     } else if (type == 0x2F) {
@@ -289,6 +300,16 @@ double MidiFile::Seconds(int64_t tick) const {
   if (after == tempos.begin()) return static_cast<double>(tick) * kDefaultTempo * perTick;
   const size_t k = static_cast<size_t>(after - tempos.begin()) - 1;
   return tempoSeconds_[k] + static_cast<double>(tick - tempos[k].tick) * tempos[k].microsPerQuarter * perTick;
+}
+
+int64_t MidiFile::BarAtOrBefore(int64_t tick) const {
+  // Bars count from where the time signature in force at `tick` starts.
+  const auto after = std::upper_bound(meters.begin(), meters.end(), tick,
+                                      [](int64_t at, const Meter& m) { return at < m.tick; });
+  if (after == meters.begin()) return 0;
+  const Meter& meter = *std::prev(after);
+  const int64_t length = std::max<int64_t>(1, meter.BarTicks(ticksPerQuarter));
+  return meter.tick + (tick - meter.tick) / length * length;
 }
 
 }  // namespace tiles

@@ -1,5 +1,5 @@
 // MidiFile: a standard MIDI file (format 0 or 1) read into notes with their ticks, the tempo
-// map, and each track's name, programs, pan and volume.
+// map and time signatures, and each track's name, programs, pan and volume.
 //
 // Reading is strict and never trusts a length: every fault is reported as
 // "file: byte N: message", N the offset of the byte at fault, and nothing is returned. Running
@@ -34,6 +34,14 @@ class MidiFile {
     int microsPerQuarter = kDefaultTempo;
   };
 
+  // A time signature: bars of `beats` notes of 1/`unit` each (4/4, 6/8 ...).
+  struct Meter {
+    int64_t tick = 0;
+    int beats = 4;
+    int unit = 4;
+    int64_t BarTicks(int ticksPerQuarter) const { return int64_t{ticksPerQuarter} * 4 * beats / unit; }
+  };
+
   // What a track says of one of its channels before (or after) its notes: the first program
   // change, pan (controller 10) and volume (controller 7); -1 when it never says.
   struct ChannelSetup {
@@ -47,6 +55,7 @@ class MidiFile {
   std::vector<std::string> trackNames;  // one per track, "" without a name; UTF-8 (Latin-1 read as such)
   std::vector<Note> notes;              // in the order they start, track by track
   std::vector<Tempo> tempos;            // by tick, one a tick (the last there holds); the first at 0
+  std::vector<Meter> meters;            // likewise; 4/4 at 0 when the file says none
   std::map<std::pair<int, int>, ChannelSetup> setups;  // by (track, channel)
 
   // Reads the bytes of the file at `path`.
@@ -57,6 +66,9 @@ class MidiFile {
   // it, the seconds at each change summed once, when first asked after the map grew or changed
   // its last entry.
   double Seconds(int64_t tick) const;
+
+  // The bar line at or before `tick`, through the time signatures.
+  int64_t BarAtOrBefore(int64_t tick) const;
 
  private:
   mutable std::vector<double> tempoSeconds_;  // seconds at each of `tempos`

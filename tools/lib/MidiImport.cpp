@@ -4,25 +4,38 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "GeneralMidi.h"
 #include "LevelSource.h"
 #include "MidiFile.h"
 #include "TextEncoding.h"
+#include "TouchRate.h"
 
 namespace tiles {
 
 namespace {
 
-constexpr int kGrid = 12;                 // steps a beat: quarters and triplets both land on it
+// Steps a beat of the level's tempo: quarters, triplets and sixteenths land on it, and a step
+// is at most 3 ms at the slowest tempo a level has (20 bpm), so a note played off the beat, or
+// under a tempo that changes every beat, keeps its time within half of that.
+constexpr int kGrid = 960;
 constexpr int kSectionSteps = 16 * kGrid;  // a section of about four bars
 constexpr int kMaxRowsPerSecond = 6;      // faster than this no player can follow
 constexpr int64_t kLongestWord = 64 * kGrid;  // a level source's longest note or rest: 64 beats
+constexpr double kChordSeconds = 0.03;    // notes struck this close together are one chord
+// A note held this long becomes a long tile: the shortest hold the shipped levels ask (0.71 s).
+// A shorter hold is over as the finger lands, a tap that must not let go early.
+constexpr double kLongSeconds = 0.7;
+// Below this share of the melody's usual step a note is an ornament (a grace note, a trill):
+// it sounds without a tile of its own.
+constexpr double kOrnamentStep = 0.7;
 
 // One track (a channel of it, in a format-0 file) with notes.
 struct Part {
@@ -122,11 +135,18 @@ class Line {
 struct Tile {
   std::vector<int> keys;  // one, or two for a double tile
   int64_t start = 0, held = 0;  // steps
+  int64_t tick = 0;             // where its first note starts in the file
 };
 
 struct Sounding {
   std::vector<int> keys;
   int64_t start = 0, length = 0;
+};
+
+// Notes of the melody struck together, by their first note's start.
+struct Chord {
+  int64_t start = 0;  // steps
+  std::vector<const MidiFile::Note*> notes;
 };
 
 class Importer {
@@ -147,10 +167,13 @@ class Importer {
     }
     melody_ = melody;
     Tempo();
-    Origin();
+    Window();
     Tiles();
+    Cut();
+    Thin();
     if (tiles_.size() < 8) {
-      error = path_ + ": the melody gives " + std::to_string(tiles_.size()) + " tiles; a level needs at least 8";
+      error = path_ + ": the melody gives " + std::to_string(tiles_.size()) + " tiles" +
+              (end_ < INT64_MAX ? " before the cut" : "") + "; a level needs at least 8";
       return false;
     }
     level = Header();  // names the parts the sections use
@@ -169,45 +192,81 @@ class Importer {
     tempo_ = std::round(tempo_ * 100) / 100;
   }
 
+  // Steps of the level's tempo from the start of the file: the note's time in seconds, through
+  // the file's tempo map, on the level's grid.
   int64_t Step(int64_t tick) const { return std::llround(midi_.Seconds(tick) * tempo_ / 60.0 * kGrid); }
+  int64_t StepsOf(double seconds) const { return std::llround(seconds * tempo_ / 60.0 * kGrid); }
+  double SecondsOf(int64_t steps) const { return static_cast<double>(steps) * 60.0 / (tempo_ * kGrid); }
 
-  // Beat 0 is the beat on or before the first note of any track.
-  void Origin() {
+  // The first tick at or after `step` (the steps rise with the ticks).
+  int64_t TickAt(int64_t step) const {
+    int64_t low = 0, high = 1;
+    while (Step(high) < step && high < (int64_t{1} << 40)) high *= 2;
+    while (low < high) {
+      const int64_t mid = low + (high - low) / 2;
+      if (Step(mid) < step) low = mid + 1;
+      else high = mid;
+    }
+    return low;
+  }
+
+  // Where the level starts (the bar line at or before --from) and beat 0, the beat on or before
+  // the first note there of any track; where it may end at the latest (--to, --max-seconds).
+  void Window() {
+    if (options_.fromBeat >= 0) begin_ = Step(midi_.BarAtOrBefore(std::llround(options_.fromBeat * midi_.ticksPerQuarter)));
     int64_t first = INT64_MAX;
-    for (const auto& n : midi_.notes) first = std::min(first, Step(n.on));
-    origin_ = first / kGrid * kGrid;
+    for (const auto& n : midi_.notes) {
+      if (Step(n.on) >= begin_) first = std::min(first, Step(n.on));
+    }
+    origin_ = first == INT64_MAX ? begin_ : first / kGrid * kGrid;
+    if (options_.toBeat >= 0) limit_ = Step(std::llround(options_.toBeat * midi_.ticksPerQuarter));
+    if (options_.maxSeconds > 0) limit_ = std::min(limit_, origin_ + StepsOf(options_.maxSeconds));
   }
 
+  bool Kept(const MidiFile::Note& n) const { return Step(n.on) >= begin_ && Step(n.on) < end_; }
   int64_t Start(const MidiFile::Note& n) const { return Step(n.on) - origin_; }
-  // A note held past what a source allows is let go there.
+  // A note held past what a source allows, or past the cut, is let go there.
   int64_t Length(const MidiFile::Note& n) const {
-    return std::clamp<int64_t>(Step(n.off) - Step(n.on), 1, kLongestWord);
+    return std::clamp<int64_t>(std::min(Step(n.off), end_) - Step(n.on), 1, kLongestWord);
   }
 
-  // The melody's notes by start; each start becomes a tile if it comes a row or more after the
-  // tile before, else its notes sound on the lead alone.
+  // The melody's notes in chords: those struck within a few milliseconds of the first.
+  std::vector<Chord> Chords() const {
+    std::vector<const MidiFile::Note*> notes;
+    for (const auto* n : parts_[melody_].notes) {
+      if (Kept(*n)) notes.push_back(n);
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](auto* a, auto* b) { return a->on < b->on; });
+    std::vector<Chord> chords;
+    for (const auto* n : notes) {
+      if (chords.empty() || Start(*n) - chords.back().start > StepsOf(kChordSeconds)) chords.push_back({Start(*n), {}});
+      chords.back().notes.push_back(n);
+    }
+    return chords;
+  }
+
+  // Each chord becomes a tile if it comes a row or more after the tile before, else its notes
+  // sound on the lead alone. A tile takes the top two keys of its chord, leaving out octaves and
+  // unisons of a key it has: a melody doubled in one hand is one tile, not a double.
   void Tiles() {
-    std::map<int64_t, std::vector<const MidiFile::Note*>> starts;
-    for (const auto* n : parts_[melody_].notes) starts[Start(*n)].push_back(n);
-    row_ = Row(starts);
+    std::vector<Chord> chords = Chords();
+    row_ = Row(chords);
     int64_t free = INT64_MIN;  // where the next tile may start
-    for (auto& [start, notes] : starts) {
-      std::sort(notes.begin(), notes.end(), [](auto* a, auto* b) { return a->key > b->key; });
-      if (start < free) {
-        for (const auto* n : notes) extra_.push_back({{TileKey(n->key)}, start, Length(*n)});
-        continue;
-      }
-      Tile tile{{}, start, 0};
-      for (size_t i = 0; i < notes.size(); ++i) {
-        if (i < 2) {
-          tile.keys.push_back(TileKey(notes[i]->key));
-          tile.held = std::max(tile.held, Length(*notes[i]));
+    for (Chord& chord : chords) {
+      std::stable_sort(chord.notes.begin(), chord.notes.end(), [](auto* a, auto* b) { return a->key > b->key; });
+      Tile tile{{}, chord.start, 0, chord.notes.front()->on};
+      for (const auto* n : chord.notes) {
+        const int key = TileKey(n->key);
+        const bool doubling = std::any_of(tile.keys.begin(), tile.keys.end(), [&](int k) { return (k - key) % 12 == 0; });
+        if (chord.start >= free && tile.keys.size() < 2 && !doubling) {
+          tile.keys.push_back(key);
+          tile.held = std::max(tile.held, Length(*n));
         } else {
-          extra_.push_back({{TileKey(notes[i]->key)}, start, Length(*notes[i])});
+          extra_.push_back({{key}, Start(*n), Length(*n)});
         }
       }
-      if (tile.keys.size() == 2 && tile.keys[0] == tile.keys[1]) tile.keys.pop_back();
-      free = start + row_;
+      if (tile.keys.empty()) continue;
+      free = chord.start + row_;
       tiles_.push_back(tile);
     }
   }
@@ -219,22 +278,125 @@ class Importer {
     return key;
   }
 
-  // The melody's most common step between starts, on a row a player can read, at most six rows
-  // a second.
-  int64_t Row(const std::map<int64_t, std::vector<const MidiFile::Note*>>& starts) const {
-    std::map<int64_t, int> gaps;
-    for (auto it = starts.begin(); std::next(it) != starts.end(); ++it) ++gaps[std::next(it)->first - it->first];
-    int64_t common = kGrid;
-    int count = 0;
-    for (const auto& [gap, n] : gaps) {
-      if (n > count) common = gap, count = n;
+  // The row: the largest of the usual fractions of a beat within the melody's shortest step
+  // that is not an ornament, so rubato that hurries a step keeps its tile; at most six rows a
+  // second.
+  int64_t Row(const std::vector<Chord>& chords) const {
+    std::vector<int64_t> gaps;
+    for (size_t k = 1; k < chords.size(); ++k) gaps.push_back(chords[k].start - chords[k - 1].start);
+    if (gaps.empty()) return kGrid;
+    std::vector<int64_t> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double usual = static_cast<double>(sorted[sorted.size() / 2]);
+    int64_t shortest = INT64_MAX;
+    for (int64_t gap : gaps) {
+      if (gap >= kOrnamentStep * usual) shortest = std::min(shortest, gap);
     }
     const double fastest = tempo_ / 60.0 / kMaxRowsPerSecond * kGrid;  // steps
-    int64_t row = 3;
-    for (int64_t candidate : {3, 4, 6, 12, 24}) {
-      if (candidate <= common || candidate < fastest) row = candidate;
+    constexpr int64_t kRows[] = {kGrid / 4, kGrid / 3, kGrid / 2, kGrid * 2 / 3, kGrid * 3 / 4, kGrid, kGrid * 3 / 2, kGrid * 2};
+    int64_t row = kRows[0];
+    for (int64_t candidate : kRows) {
+      if (candidate <= shortest) row = candidate;
+    }
+    for (int64_t candidate : kRows) {
+      if (row < fastest && candidate >= fastest) row = candidate;  // the first row slow enough
     }
     return std::max<int64_t>(row, static_cast<int64_t>(std::ceil(fastest)));
+  }
+
+  // With a length limit the level ends at the last phrase end before it: where the melody rests
+  // (its note ends a row or more before the next tile) or holds a long note, in the last quarter
+  // of the limit (20 s at most); else at the last bar line; else at the limit itself. Notes
+  // sounding there are let go.
+  void Cut() {
+    int64_t last = INT64_MIN;
+    for (const auto& n : midi_.notes) last = std::max(last, Step(n.off));
+    if (limit_ >= last || tiles_.size() < 8) return;
+    const int64_t limit = limit_ - origin_;
+    const int64_t near = limit - std::min(StepsOf(20), limit / 4);
+    size_t before = 0;  // the tiles that start before the limit
+    while (before < tiles_.size() && tiles_[before].start < limit) ++before;
+    int64_t cut = -1;
+    for (size_t k = before; k-- > 7 && cut < 0 && tiles_[k].start >= near;) {
+      const Tile& t = tiles_[k];
+      const int64_t end = t.start + t.held;
+      const int64_t next = k + 1 < tiles_.size() ? tiles_[k + 1].start : INT64_MAX;
+      const bool rest = next - end >= row_, held = SecondsOf(t.held) >= kLongSeconds;
+      if (end <= limit && (rest || held)) cut = end;
+    }
+    const int64_t bar = Step(midi_.BarAtOrBefore(TickAt(limit_))) - origin_;
+    if (cut < 0) cut = bar > tiles_[7].start ? bar : limit;
+    end_ = cut + origin_;
+    while (!tiles_.empty() && tiles_.back().start >= cut) tiles_.pop_back();
+    for (Tile& t : tiles_) t.held = std::min(t.held, cut - t.start);
+    std::erase_if(extra_, [&](const Sounding& s) { return s.start >= cut; });
+    for (Sounding& s : extra_) s.length = std::min(s.length, cut - s.start);
+  }
+
+  // How much a tile carries the melody: a bar line above a beat above a half beat above the
+  // rest, then how long it is held, then how long after the tile before it comes.
+  std::tuple<int, int64_t, int64_t> Weight(size_t k) const {
+    const Tile& t = tiles_[k];
+    const int64_t quarter = midi_.ticksPerQuarter, slack = std::max<int64_t>(1, quarter / 16);
+    const int64_t bar = midi_.BarAtOrBefore(t.tick + slack);
+    const auto on = [&](int64_t unit) {
+      unit = std::max<int64_t>(1, unit);
+      return std::abs((t.tick - bar + unit / 2) % unit - unit / 2) <= slack;
+    };
+    const int metre = std::abs(t.tick - bar) <= slack ? 3 : on(quarter) ? 2 : on(quarter / 2) ? 1 : 0;
+    return {metre, t.held, k > 0 ? t.start - tiles_[k - 1].start : INT64_MAX};
+  }
+
+  // No more touches in any five seconds than the difficulty asks: where a window holds too
+  // many, its lightest double tile gives up its lower key first, then its lightest tile goes.
+  // Both sound on the lead as before, so the song is the same.
+  void Thin() {
+    const int budget = static_cast<int>(std::floor(MidiImport::TouchBound(options_.difficulty) * TouchRate::kWindow + 1e-9));
+    std::vector<bool> gone(tiles_.size(), false);
+    std::deque<size_t> window;
+    int touches = 0;
+    for (size_t k = 0; k < tiles_.size(); ++k) {
+      window.push_back(k);
+      touches += static_cast<int>(tiles_[k].keys.size());
+      while (TouchRate::Apart(SecondsOf(tiles_[window.front()].start), SecondsOf(tiles_[k].start))) {
+        touches -= static_cast<int>(tiles_[window.front()].keys.size());
+        window.pop_front();
+      }
+      while (touches > budget) {
+        touches -= Lighten(window, gone);
+      }
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < tiles_.size(); ++k) {
+      if (!gone[k]) tiles_[kept++] = tiles_[k];
+    }
+    tiles_.resize(kept);
+  }
+
+  // Takes the lightest double's lower key, else the lightest tile, out of `window`; returns
+  // the touches that saves.
+  int Lighten(std::deque<size_t>& window, std::vector<bool>& gone) {
+    const auto lightest = [&](bool doubles) {
+      auto best = window.end();
+      for (auto it = window.begin(); it != window.end(); ++it) {
+        if (doubles && tiles_[*it].keys.size() < 2) continue;
+        if (best == window.end() || Weight(*it) < Weight(*best)) best = it;
+      }
+      return best;
+    };
+    if (auto it = lightest(true); it != window.end()) {
+      Tile& t = tiles_[*it];
+      extra_.push_back({{t.keys.back()}, t.start, t.held});
+      t.keys.pop_back();
+      return 1;
+    }
+    const auto it = lightest(false);
+    Tile& t = tiles_[*it];
+    for (int key : t.keys) extra_.push_back({{key}, t.start, t.held});
+    gone[*it] = true;
+    const int saved = static_cast<int>(t.keys.size());
+    window.erase(it);
+    return saved;
   }
 
   std::string LevelName() const {
@@ -339,7 +501,9 @@ class Importer {
     }
     int64_t end = tiles_.back().start + std::max<int64_t>(tiles_.back().held, 1);
     for (size_t i = 0; i < parts_.size(); ++i) {
-      for (const auto* n : parts_[i].notes) end = std::max(end, Start(*n) + 1);
+      for (const auto* n : parts_[i].notes) {
+        if (Kept(*n)) end = std::max(end, Start(*n) + 1);
+      }
     }
     for (const auto& s : extra_) end = std::max(end, s.start + 1);
     bounds.push_back(end);
@@ -370,8 +534,8 @@ class Importer {
       line.Rest(t.start - at);
       const int64_t next = tile + 1 < tiles_.size() ? tiles_[tile + 1].start : std::max(to, t.start + t.held);
       const int64_t held = std::min(t.held, next - t.start);
-      // A held note becomes a long tile: at least two rows and a beat and a half.
-      const bool isLong = held >= std::max<int64_t>(2 * row_, kGrid * 3 / 2);
+      // A note held long enough to feel held becomes a long tile, two rows tall at least.
+      const bool isLong = held >= 2 * row_ && SecondsOf(held) >= kLongSeconds;
       const int64_t length = isLong ? held : std::min(next - t.start, std::max(held, row_));
       line.Word(t.keys, length, isLong ? "_" : "");
       at = t.start + length;
@@ -388,7 +552,7 @@ class Importer {
       if (static_cast<int>(i) == melody_) continue;
       std::vector<Sounding> notes;
       for (const auto* n : parts_[i].notes) {
-        if (n->key >= 12 && n->key <= 119) notes.push_back({{n->key}, Start(*n), Length(*n)});
+        if (Kept(*n) && n->key >= 12 && n->key <= 119) notes.push_back({{n->key}, Start(*n), Length(*n)});
       }
       parts.emplace_back(names_.at(i), std::move(notes));
     }
@@ -441,13 +605,24 @@ class Importer {
   std::vector<Part> parts_;
   int melody_ = 0;
   double tempo_ = 120;
-  int64_t origin_ = 0, row_ = kGrid / 2;
+  int64_t begin_ = INT64_MIN, end_ = INT64_MAX;  // steps of the file the level keeps
+  int64_t limit_ = INT64_MAX;                    // the latest end a length limit allows
+  int64_t origin_ = 0, row_ = kGrid / 2;         // beat 0; the row
   std::vector<Tile> tiles_;
   std::vector<Sounding> extra_;  // melody notes without a tile of their own
   std::map<size_t, std::string> names_;
 };
 
 }  // namespace
+
+double MidiImport::TouchBound(Difficulty difficulty) {
+  switch (difficulty) {
+    case Difficulty::Easy: return 2.6;
+    case Difficulty::Normal: return 3.4;
+    case Difficulty::Hard: return 5.0;
+  }
+  return 3.4;
+}
 
 bool MidiImport::ToLevel(const MidiFile& midi, const std::string& path, const Options& options, std::string& level,
                          std::string& error) {
