@@ -1,20 +1,14 @@
 // The web page's HttpClient: the browser's fetch, its body read as a stream in the page and
-// moved into the game (memory or the file) once a frame by Poll, so progress, ranges, the
-// body cap and the pace limits work as on the desktop. The page fetches only http and https
-// (its own origin by default; another must allow it, and expose its ETag for a continued file).
+// handed to the transfer (memory or the file) once a frame by Poll, so progress, ranges, the
+// body cap and the pace limits are the desktop's own (HttpTransfer). The page fetches only
+// http and https (its own origin by default; another must allow it, and expose its ETag for a
+// continued file).
 #include "platform/io/HttpClient.h"
 
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unordered_map>
-
-#include "platform/core/Log.h"
 
 // The page's side: a table of fetches by number, each with the answer's status and headers,
 // the chunks read and not yet taken, and how it ended (0 running, 1 read to the end, 2 failed).
@@ -103,33 +97,6 @@ bool AllowedScheme(const std::string& url) {
   return false;
 }
 
-// The size of a file that is there, else 0.
-std::size_t FileSize(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fclose(f);
-  return size > 0 ? static_cast<std::size_t>(size) : 0;
-}
-
-// Each client's fetch in the page (none while it has no transfer running). The page's fetch
-// has no handle for the header's fields, so the table lives here.
-std::unordered_map<const HttpClient*, int>& Fetches() {
-  static std::unordered_map<const HttpClient*, int> fetches;
-  return fetches;
-}
-
-int FetchOf(const HttpClient* client) {
-  const auto it = Fetches().find(client);
-  return it == Fetches().end() ? 0 : it->second;
-}
-
-void DropFetch(const HttpClient* client) {
-  if (const int id = FetchOf(client)) tiles_fetch_release(id);
-  Fetches().erase(client);
-}
-
 std::string FetchText(int id, const char* what) {
   char* text = tiles_fetch_text(id, what);
   std::string out = text ? text : "";
@@ -139,183 +106,69 @@ std::string FetchText(int id, const char* what) {
 
 }  // namespace
 
-HttpClient::HttpClient() = default;
-HttpClient::~HttpClient() { Release(); }
-
-void HttpClient::Release() {
-  DropFetch(this);
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  result_ = Result::None;
-  status_ = 0;
-  body_.clear();
-  body_.shrink_to_fit();
-  error_.clear();
-  askedFrom_ = offset_ = received_ = 0;
-  contentRange_.clear();
-  etag_.clear();
-  lastModified_.clear();
-  validator_.clear();
-  bodyStarted_ = false;
-  overCap_ = refused_ = false;
-  writeFault_.clear();
-  expected_ = -1;
-}
-
-void HttpClient::Finish(Result result, const std::string& error) {
-  result_ = result;
-  error_ = error;
-  if (!error.empty()) Log::Debug("http: %s: %s", url_.c_str(), error.c_str());
-  // The transfer is dropped at once; the body stays until Release(), a file is complete.
-  DropFetch(this);
-  if (file_ && std::fclose(file_) != 0 && result_ == Result::Success) {
-    result_ = Result::NetworkError;
-    error_ = std::string("the file could not be written: ") + std::strerror(errno);
+// The page's fetch of one request, by its number in the page's table.
+struct HttpClient::Backend {
+  explicit Backend(int fetchId) : id(fetchId) {}
+  ~Backend() { tiles_fetch_release(id); }
+  HttpTransfer::Answer Answer(long status) const {
+    return {status, FetchText(id, "etag"), FetchText(id, "lastModified"), FetchText(id, "contentRange")};
   }
-  file_ = nullptr;
+  void Deliver(HttpTransfer& transfer, long status, std::size_t pending) const;
+  void Settle(HttpTransfer& transfer, int ended, long status) const;
+
+  int id;
+};
+
+// The bytes the page read since the last frame go to the transfer as libcurl's would.
+void HttpClient::Backend::Deliver(HttpTransfer& transfer, long status, std::size_t pending) const {
+  std::vector<std::uint8_t> chunk(pending);
+  tiles_fetch_take(id, chunk.data());
+  const bool kept = (transfer.IsBodyStarted() || transfer.StartBody(Answer(status))) &&
+                    transfer.Take(reinterpret_cast<const char*>(chunk.data()), chunk.size(), NowSeconds());
+  // The transfer names the fault (the cap passed, the file not written, another range).
+  if (!kept) transfer.Fail(HttpTransfer::Fault::Transport, "the answer cannot be kept");
 }
 
-void HttpClient::Get(const std::string& url) { Get(url, Options{}); }
+// How the page's fetch stands: still reading, failed (0 and 2 of the page's table), or read.
+void HttpClient::Backend::Settle(HttpTransfer& transfer, int ended, long status) const {
+  if (ended == 0) {
+    transfer.CheckPace(NowSeconds());
+  } else if (ended == 2) {
+    transfer.Fail(HttpTransfer::Fault::Transport, FetchText(id, "error"));
+  } else {
+    transfer.Complete(Answer(status));
+  }
+}
+
+HttpClient::HttpClient() = default;
+
+void HttpClient::DeleteBackend::operator()(Backend* backend) const { delete backend; }
 
 void HttpClient::Get(const std::string& url, const Options& options) {
   Release();
-  url_ = url;
-  options_ = options;
-  result_ = Result::Running;
+  transfer_.Begin(url, options, limits_, true, NowSeconds());
   if (!AllowedScheme(url)) {
-    Finish(Result::NetworkError, "a web page fetches only http and https addresses");
+    transfer_.Refuse("a web page fetches only http and https addresses");
     return;
   }
-  // A file is continued from a version the server can name.
-  askedFrom_ = !options.toFile.empty() && !options.ifRange.empty() ? FileSize(options.toFile) : 0;
-  const std::string range = askedFrom_ > 0 ? "bytes=" + std::to_string(askedFrom_) + "-" : "";
-  Fetches()[this] = tiles_fetch_start(url.c_str(), range.empty() ? nullptr : range.c_str(),
-                                      options.ifRange.c_str(),
-                                      options.ifNoneMatch.empty() ? nullptr : options.ifNoneMatch.c_str());
-  lastByteAt_ = windowStart_ = NowSeconds();
-  windowBytes_ = 0;
-}
-
-// Once the answer's headers came, before its first byte is kept: whether it continues the
-// file or replaces it.
-bool HttpClient::StartBody() {
-  bodyStarted_ = true;
-  if (status_ >= 300) return true;  // an error page: kept in memory for no one, never in the file
-  const int id = FetchOf(this);
-  etag_ = FetchText(id, "etag");
-  lastModified_ = FetchText(id, "lastModified");
-  contentRange_ = FetchText(id, "contentRange");
-  validator_ = !etag_.empty() ? etag_ : lastModified_;
-  if (askedFrom_ > 0 && status_ == 206) {
-    if (contentRange_.rfind("bytes " + std::to_string(askedFrom_) + "-", 0) != 0) {
-      writeFault_ = "the server sent another range than the one asked (" + contentRange_ + ")";
-      refused_ = true;
-      return false;
-    }
-    offset_ = askedFrom_;
-  }
-  if (options_.toFile.empty()) return true;
-  file_ = std::fopen(options_.toFile.c_str(), offset_ > 0 ? "ab" : "wb");
-  if (!file_) writeFault_ = "the file " + options_.toFile + " cannot be written: " + std::strerror(errno);
-  return file_ != nullptr;
-}
-
-// The page's bytes of this frame, as libcurl hands them on the desktop: into the file or memory.
-std::size_t HttpClient::OnData(char* data, std::size_t size, std::size_t count, void* self) {
-  auto* client = static_cast<HttpClient*>(self);
-  const std::size_t bytes = size * count;
-  if (!client->bodyStarted_ && !client->StartBody()) return 0;
-  if (client->offset_ + client->received_ + bytes > client->limits_.maxBytes) {
-    client->overCap_ = client->refused_ = true;
-    return 0;
-  }
-  if (client->file_ && client->status_ < 300) {
-    if (std::fwrite(data, 1, bytes, client->file_) != bytes) {
-      client->writeFault_ = std::string("the file could not be written: ") + std::strerror(errno);
-      return 0;
-    }
-  } else {
-    client->body_.insert(client->body_.end(), data, data + bytes);
-  }
-  client->received_ += bytes;
-  client->lastByteAt_ = NowSeconds();
-  return bytes;
+  const std::size_t from = transfer_.askedFrom();
+  const std::string range = from > 0 ? "bytes=" + std::to_string(from) + "-" : "";
+  backend_.reset(new Backend(tiles_fetch_start(url.c_str(), range.empty() ? nullptr : range.c_str(), options.ifRange.c_str(),
+                                               options.ifNoneMatch.empty() ? nullptr : options.ifNoneMatch.c_str())));
 }
 
 void HttpClient::Poll() {
-  const int id = FetchOf(this);
-  if (result_ != Result::Running || !id) return;
+  if (!backend_) return;
   int status = 0;
   double length = -1, pending = 0;
-  const int ended = tiles_fetch_state(id, &status, &length, &pending);
-  status_ = status;
-  expected_ = static_cast<long long>(length);
-  if (pending > 0) {
-    std::vector<std::uint8_t> chunk(static_cast<std::size_t>(pending));
-    tiles_fetch_take(id, chunk.data());
-    if (OnData(reinterpret_cast<char*>(chunk.data()), 1, chunk.size(), this) != chunk.size()) {
-      Finish(Result::NetworkError, overCap_ ? "the answer is larger than the cap of " + std::to_string(limits_.maxBytes) + " bytes"
-                                            : writeFault_);
-      return;
-    }
-  }
-  if (ended == 0) {
-    CheckPace();
-  } else if (ended == 2) {
-    Finish(Result::NetworkError, FetchText(id, "error"));
-  } else if (status_ == 304 && !options_.ifNoneMatch.empty()) {
-    Finish(Result::NotModified, "");
-  } else if (status_ >= 400) {
-    Finish(Result::HttpError, "the server answered " + std::to_string(status_));
-  } else if (!bodyStarted_ && !StartBody()) {
-    Finish(Result::NetworkError, writeFault_);  // an empty body still makes its file
-  } else {
-    Finish(Result::Success, "");
-  }
+  const int ended = tiles_fetch_state(backend_->id, &status, &length, &pending);
+  transfer_.SetLength(static_cast<long long>(length));
+  if (pending > 0) backend_->Deliver(transfer_, status, static_cast<std::size_t>(pending));
+  if (transfer_.IsRunning()) backend_->Settle(transfer_, ended, status);
+  DropIfDone();
 }
 
 // A page cannot block: the transfer moves on between frames, and this only looks.
 void HttpClient::Wait(int) { Poll(); }
-
-long long HttpClient::TotalBytes() const {
-  if (expected_ > 0) return static_cast<long long>(offset_) + expected_;
-  return options_.expectedBytes > 0 ? static_cast<long long>(options_.expectedBytes) : -1;
-}
-
-// A silent server, or one so slow the rest would take longer than anyone waits, is left.
-void HttpClient::CheckPace() {
-  const double now = NowSeconds();
-  char reason[128];
-  if (now - lastByteAt_ >= limits_.stallSeconds) {
-    std::snprintf(reason, sizeof reason, "no data for %.1f s; gave up", limits_.stallSeconds);
-    Finish(Result::NetworkError, reason);
-    return;
-  }
-  const double elapsed = now - windowStart_;
-  if (elapsed < limits_.paceWindowSeconds) return;
-  const double rate = static_cast<double>(BytesReceived() - windowBytes_) / elapsed;
-  windowStart_ = now;
-  windowBytes_ = BytesReceived();
-  const long long total = TotalBytes();
-  if (total > 0) {
-    const double left = static_cast<double>(std::max<long long>(total - static_cast<long long>(BytesReceived()), 0));
-    if (left <= rate * limits_.maxSecondsLeft) return;
-    std::snprintf(reason, sizeof reason, "too slow: %.0f bytes a second for %.0f bytes to go; gave up", rate, left);
-  } else {
-    if (rate >= limits_.minBytesPerSecond) return;
-    std::snprintf(reason, sizeof reason, "too slow: %.0f bytes a second; gave up", rate);
-  }
-  Finish(Result::NetworkError, reason);
-}
-
-float HttpClient::Progress() const {
-  if (result_ == Result::Success) return 1.0f;
-  const long long total = TotalBytes();
-  if (total <= 0) return 0.0f;
-  const double p = static_cast<double>(BytesReceived()) / static_cast<double>(total);
-  return p < 0 ? 0.0f : (p > 1 ? 1.0f : static_cast<float>(p));
-}
-
-std::vector<std::uint8_t> HttpClient::TakeBody() { return std::move(body_); }
 
 }  // namespace tiles

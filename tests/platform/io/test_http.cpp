@@ -9,6 +9,7 @@
 
 #include "support/TempDir.h"
 #include "platform/io/HttpClient.h"
+#include "platform/io/HttpTransfer.h"
 #include "platform/core/Log.h"
 #include "support/StaticHost.h"
 
@@ -353,6 +354,101 @@ TEST_F(HostTest, AConditionalRequestForAnUnchangedFileIsNotModified) {
   Fetch(client, options);
   ASSERT_TRUE(client.Succeeded());
   EXPECT_EQ(client.Body().size(), published.size() + 7);
+}
+
+
+// The answer's handling both backends share (libcurl's and the browser's fetch), fed by hand
+// on a clock the test sets: the pace limits at their edges, and a continued file's progress.
+struct PaceCase {
+  const char* name;
+  long long length;     // the length the answer gave; -1: none
+  double bytesPerSecond;
+  double seconds;       // how long the bytes come at that rate
+  bool givesUp;
+};
+
+class TransferPace : public ::testing::TestWithParam<PaceCase> {};
+
+HttpTransfer::Answer AnswerOf(long status, const std::string& etag = "", const std::string& contentRange = "") {
+  HttpTransfer::Answer answer;
+  answer.status = status;
+  answer.etag = etag;
+  answer.contentRange = contentRange;
+  return answer;
+}
+
+HttpTransfer::Options ToFile(const std::string& path, const std::string& version) {
+  HttpTransfer::Options options;
+  options.toFile = path;
+  options.ifRange = version;
+  return options;
+}
+
+TEST_P(TransferPace, EndsOnlyATransferThatCannotFinishInTime) {
+  const PaceCase& c = GetParam();
+  HttpTransfer transfer;
+  transfer.Begin("http://127.0.0.1/datalevel_4", {}, {}, true, 0.0);
+  transfer.SetLength(c.length);
+  ASSERT_TRUE(transfer.StartBody(AnswerOf(200)));
+  const std::string second(static_cast<std::size_t>(c.bytesPerSecond), 'x');
+  for (int t = 1; t <= c.seconds && transfer.IsRunning(); ++t) {
+    ASSERT_TRUE(transfer.Take(second.data(), second.size(), t));
+    transfer.CheckPace(t);
+  }
+  EXPECT_EQ(transfer.result(), c.givesUp ? HttpTransfer::Result::NetworkError : HttpTransfer::Result::Running)
+      << transfer.error();
+}
+
+// The defaults: a 10 s window, 300 s at the most for the rest, 512 bytes a second with no
+// length.
+INSTANTIATE_TEST_SUITE_P(Http, TransferPace, ::testing::Values(
+    PaceCase{"RestWithinFiveMinutes", 3'000'000, 11'000, 25, false},
+    PaceCase{"RestPastFiveMinutes", 3'000'000, 9'000, 25, true},
+    PaceCase{"SlowButTheWindowNotYetOver", 3'000'000, 100, 9, false},
+    PaceCase{"NoLengthAboveTheFloor", -1, 600, 25, false},
+    PaceCase{"NoLengthBelowTheFloor", -1, 400, 25, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A continued file counts the bytes it held: the progress goes on from there, and the pace
+// is of this answer's bytes only.
+TEST(HttpTransfer, AContinuedFileCountsItsFirstBytes) {
+  testing::TempDir dir;
+  const std::string part = dir / "datalevel_4.part";
+  testing::WriteFile(part, std::string(600'000, 'a'));
+  HttpTransfer transfer;
+  transfer.Begin("http://127.0.0.1/datalevel_4", ToFile(part, "\"v1\""), {}, true, 0.0);
+  ASSERT_EQ(transfer.askedFrom(), 600'000u);
+  transfer.SetLength(400'000);  // the range's length
+  ASSERT_TRUE(transfer.StartBody(AnswerOf(206, "\"v1\"", "bytes 600000-999999/1000000")));
+  EXPECT_TRUE(transfer.Resumed());
+  EXPECT_FLOAT_EQ(transfer.Progress(), 0.6f);
+  const std::string rest(200'000, 'b');
+  ASSERT_TRUE(transfer.Take(rest.data(), rest.size(), 1.0));
+  EXPECT_FLOAT_EQ(transfer.Progress(), 0.8f);
+  ASSERT_TRUE(transfer.Take(rest.data(), rest.size(), 2.0));
+  transfer.Complete(AnswerOf(206));
+  ASSERT_EQ(transfer.result(), HttpTransfer::Result::Success) << transfer.error();
+  EXPECT_EQ(testing::ReadFile(part), std::string(600'000, 'a') + std::string(400'000, 'b'));
+  // A backend that cannot ask for a range (a file address) starts the file over.
+  transfer.Begin("file:///datalevel_4", ToFile(part, "\"v1\""), {}, false, 0.0);
+  EXPECT_EQ(transfer.askedFrom(), 0u);
+}
+
+// Past the cap with no length said, the backend is told to stop and its failure is named
+// for the cap, whatever the backend's own reason.
+TEST(HttpTransfer, ABodyPastTheCapNamesTheCap) {
+  HttpTransfer transfer;
+  HttpTransfer::Limits small;
+  small.maxBytes = 1000;
+  transfer.Begin("http://127.0.0.1/endless", {}, small, true, 0.0);
+  ASSERT_TRUE(transfer.StartBody(AnswerOf(200)));
+  const std::string piece(600, 'z');
+  ASSERT_TRUE(transfer.Take(piece.data(), piece.size(), 0.1));
+  EXPECT_FALSE(transfer.Take(piece.data(), piece.size(), 0.2));
+  transfer.Fail(HttpTransfer::Fault::Transport, "Failed writing received data to disk/application");
+  EXPECT_TRUE(transfer.Refused());
+  EXPECT_NE(transfer.error().find("cap of 1000 bytes"), std::string::npos) << transfer.error();
+  EXPECT_EQ(transfer.body().size(), 600u);
 }
 
 }  // namespace
