@@ -118,6 +118,10 @@ std::string ParseLine(const Line& l, InputScript::Command& c, std::set<int>& hel
     c.op = Op::Screenshot;
     c.text = l.rest;
     if (c.text.empty()) return "screenshot needs a file (screenshot FILE)";
+  } else if (l.command == "drop") {
+    c.op = Op::Drop;
+    c.text = l.rest;
+    if (c.text.empty()) return "drop needs a file (drop FILE)";
   } else if (l.command == "close-ad") {
     c.op = Op::CloseAd;
     if (!count(0)) return "close-ad takes nothing after it";
@@ -203,6 +207,7 @@ std::optional<double> InputScript::NextScreenshotTime() const {
       case Op::Down:
       case Op::Up:
       case Op::Focus:
+      case Op::Drop:
       case Op::Press:
       case Op::Release: break;
     }
@@ -318,6 +323,9 @@ void InputScript::Step() {
         break;
       case Op::Focus:
         Input::QueueFocus(c.on);
+        break;
+      case Op::Drop:
+        Input::QueueDrop(c.text);
         break;
       case Op::CloseAd:
         if (!CloseAd()) {

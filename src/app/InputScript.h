@@ -10,6 +10,7 @@
 //   click PATH        tap at the centre of the object at PATH (as the event log writes it)
 //   screenshot FILE   hands FILE to the screenshot hook
 //   focus on|off      the app gains or loses focus
+//   drop FILE         FILE dropped on the window (as the system's drag and drop hands it over)
 //   close-ad          the full-screen ad on screen closed with its close button, once that
 //                     shows (the script waits for it); with no ad up, nothing
 //   key NAME          presses key NAME, releases it on the next frame
@@ -35,13 +36,13 @@ class GameObject;
 
 class InputScript {
  public:
-  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus, CloseAd, Key, Press, Release };
+  enum class Op { Wait, Frames, Tap, Down, Up, Click, Screenshot, Focus, CloseAd, Key, Press, Release, Drop };
   struct Command {
     Op op = Op::Wait;
     double seconds = 0;  // Wait
     int count = 0;       // Frames; finger id for Down and Up; the key of Key, Press and Release
     Vec2 position;       // Tap, Down (canvas units)
-    std::string text;    // Click path, Screenshot file
+    std::string text;    // Click path, Screenshot or Drop file
     bool on = false;     // Focus
     int line = 0;
   };

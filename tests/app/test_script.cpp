@@ -43,6 +43,7 @@ TEST(InputScriptParse, BadLinesAreNamedByNumber) {
       {"up 2", "s.txt:1: finger 2 is not down"},
       {"click", "s.txt:1: click needs an object path"},
       {"screenshot   ", "s.txt:1: screenshot needs a file"},
+      {"drop", "s.txt:1: drop needs a file"},
       {"focus maybe", "s.txt:1: focus needs on or off"},
       {"close-ad now", "s.txt:1: close-ad takes nothing after it"},
       {"key", "s.txt:1: key needs a key"},
@@ -223,6 +224,20 @@ TEST_F(ScriptRun, ClickTapsTheObjectThroughTheUiAndScreenshotsReachTheHook) {
   EXPECT_EQ(shots, std::vector<std::string>{"shot.png"});
   EXPECT_FALSE(Input::HasFocus());
   EXPECT_TRUE(script.IsFinished());
+}
+
+// xdotool cannot drop a file on a window: a script can, as the system hands it over.
+TEST_F(ScriptRun, DropHandsTheFileOverAsTheWindowWould) {
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(script.Parse("frames 2\ndrop /music/my song.ogg\n", "s", error)) << error;
+  script.Start(canvas, false);
+  std::vector<std::string> dropped;
+  for (int frame = 0; frame < 5; ++frame) {
+    Run(1);
+    dropped.insert(dropped.end(), Input::droppedFiles().begin(), Input::droppedFiles().end());
+  }
+  EXPECT_EQ(dropped, std::vector<std::string>{"/music/my song.ogg"});
 }
 
 TEST_F(ScriptRun, EachScreenshotIsAnnouncedNoLaterThanItRuns) {

@@ -23,6 +23,7 @@ struct State {
   bool mouseHeld = false, mouseDown = false, mouseUp = false;
   Vec2 mousePosition;
   float wheel = 0;
+  std::vector<std::string> dropsQueued, drops;
   bool focused = true;
   std::array<bool, Input::kKeys> keyHeld{}, keyDown{}, keyUp{};
   std::vector<std::function<void()>> sources;
@@ -189,6 +190,10 @@ void Input::QueueWheel(float lines) { Push({Event::Kind::Wheel, false, 0, TouchP
 
 float Input::wheelDelta() { return S().wheel; }
 
+void Input::QueueDrop(const std::string& path) { S().dropsQueued.push_back(path); }
+
+const std::vector<std::string>& Input::droppedFiles() { return S().drops; }
+
 void Input::QueueFocus(bool focused) { Push({Event::Kind::Focus, focused, 0, TouchPhase::Began, {}}); }
 
 void Input::QueueKey(int key, bool down) {
@@ -230,6 +235,8 @@ void Input::BeginFrame() {
   State& s = S();
   for (size_t i = 0; i < s.sources.size(); ++i) s.sources[i]();
   AgeTouches();
+  s.drops.clear();
+  std::swap(s.drops, s.dropsQueued);
   // By index, with a copy of each event: a focus listener may queue more events.
   size_t done = 0;
   while (done < s.queue.size()) {
@@ -260,6 +267,8 @@ bool Input::GetKey(int key) { return key >= 0 && key < kKeys && S().keyHeld[stat
 void Input::Reset() {
   State& s = S();
   s.queue.clear();
+  s.dropsQueued.clear();
+  s.drops.clear();
   s.touchCount = 0;
   s.mouseHeld = s.mouseDown = s.mouseUp = false;
   s.mousePosition = {};

@@ -8,6 +8,8 @@
 // at the first event that would undo an edge already delivered this frame, and the rest
 // waits for the next frame, so no release is ever lost and the order is kept.
 //
+// A file dropped on the window is delivered by its path in the next frame, whatever else
+// that frame holds (even under a capture: a dropped file is never lost).
 // Keys are named by their character (lower-case letters, ' ', '\r' for Enter, 27 for
 // Escape); the same one-edge-a-frame rule holds for each key.
 // Positions are screen pixels, origin at the bottom-left, y up.
@@ -17,6 +19,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/Math.h"
 
@@ -47,6 +51,7 @@ class Input {
   // The mouse wheel or a touchpad's two-finger scroll, in lines (fractions from a touchpad),
   // positive away from the player (towards the top of a list).
   static void QueueWheel(float lines);
+  static void QueueDrop(const std::string& path);
   // A source runs at the start of every BeginFrame and may queue events for that frame
   // (the input script and the autoplayer register here). Sources live for the whole run.
   static void AddSource(std::function<void()> source);
@@ -63,6 +68,7 @@ class Input {
   static bool GetMouseButton(int button);      // held
   static Vec2 mousePosition();
   static float wheelDelta();  // lines scrolled this frame (QueueWheel's sense)
+  static const std::vector<std::string>& droppedFiles();  // the paths dropped this frame, in order
   static bool GetKeyDown(int key);  // went down this frame
   static bool GetKeyUp(int key);    // went up this frame
   static bool GetKey(int key);      // held

@@ -60,6 +60,13 @@ void OnWheel(const SDL_MouseWheelEvent& e) {
   if (e.preciseY != 0) Input::QueueWheel(e.preciseY);
 }
 
+// SDL hands over the dropped file's path, which is ours to free.
+void OnDrop(const SDL_DropEvent& e) {
+  if (!e.file) return;
+  Input::QueueDrop(e.file);
+  SDL_free(e.file);
+}
+
 void OnMouseMove(const SDL_MouseMotionEvent& e) {
   if (e.which == SDL_TOUCH_MOUSEID && Screen::IsTouchDevice()) return;
   const Vec2 p = Window::WindowToScreen(static_cast<float>(e.x), static_cast<float>(e.y));
@@ -173,6 +180,7 @@ void Window::PumpEvents() {
       case SDL_MOUSEBUTTONUP: OnMouseButton(e.button); break;
       case SDL_MOUSEMOTION: OnMouseMove(e.motion); break;
       case SDL_MOUSEWHEEL: OnWheel(e.wheel); break;
+      case SDL_DROPFILE: OnDrop(e.drop); break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: OnFinger(e.tfinger); break;

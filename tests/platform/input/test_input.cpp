@@ -1,6 +1,7 @@
 // The input queue: edges a frame apart, touch phases, focus, injected sources.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/input/Input.h"
@@ -98,6 +99,17 @@ TEST_F(InputTest, StrayEventsAreHarmless) {
   for (int i = 0; i < Input::kMaxTouches + 2; ++i) Input::QueueTouch(i, TouchPhase::Began, {0, 0});
   Input::BeginFrame();
   EXPECT_EQ(Input::touchCount(), Input::kMaxTouches);
+}
+
+TEST_F(InputTest, ADroppedFileArrivesInTheNextFrameOnceEvenUnderACapture) {
+  Input::QueueDrop("/music/one.ogg");
+  EXPECT_TRUE(Input::droppedFiles().empty());
+  Input::SetCapture([](Vec2, bool) {});
+  Input::QueueDrop("/music/two.flac");
+  Input::BeginFrame();
+  EXPECT_EQ(Input::droppedFiles(), (std::vector<std::string>{"/music/one.ogg", "/music/two.flac"}));
+  Input::BeginFrame();
+  EXPECT_TRUE(Input::droppedFiles().empty());
 }
 
 TEST_F(InputTest, SourcesQueueForTheirFrameAndFocusReachesListeners) {
