@@ -42,7 +42,7 @@ target_include_directories(tiles_platform SYSTEM PRIVATE ${TILES_WEB_PREFIX}/inc
 target_compile_definitions(tiles_platform PUBLIC TILES_DATA_DIR="/data" TILES_CONTENT_DIR="/content")
 target_link_directories(tiles_platform PUBLIC ${TILES_WEB_PREFIX}/lib)
 target_link_libraries(tiles_platform PUBLIC SDL2_ttf SDL2_image SDL2 freetype sndfile FLAC opus vorbisenc vorbis ogg
-  zip z sqlite3 sodium openal idbfs.js)
+  zip z sqlite3 sodium aubio openal idbfs.js)
 
 # The development build, as `tiles` is on the desktop: the page's address may ask for the
 # autoplayer and the other developer switches (the browser test does).

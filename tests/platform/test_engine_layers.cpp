@@ -65,7 +65,7 @@ TEST(EngineLayers, EachLayerIncludesOnlyTheLayersBelowIt) {
 }
 
 TEST(EngineLayers, OnlyTheEngineIncludesTheSystemLibraries) {
-  const std::regex library(R"re(#include\s*<(SDL|AL/|al\.h|alc\.h|curl/|zip\.h|sqlite3|sndfile))re");
+  const std::regex library(R"re(#include\s*<(SDL|AL/|al\.h|alc\.h|curl/|zip\.h|sqlite3|sndfile|sodium|aubio/))re");
   for (const char* game : {"gameplay", "scoring", "endofplay", "content", "flow", "menus", "audio", "ads", "services", "app"}) {
     if (!fs::exists(kSrc / game)) continue;
     ForEachSource(kSrc / game, [&](const fs::path& file) {

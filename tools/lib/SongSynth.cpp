@@ -11,6 +11,7 @@
 #include "OnsetDetector.h"
 #include "SongFile.h"
 #include "SoundFontRenderer.h"
+#include "platform/audio/Loudness.h"
 
 namespace tiles {
 
@@ -211,22 +212,6 @@ SoundFontRenderer::Channel ChannelOf(const LevelSource::Instrument& instrument) 
   return channel;
 }
 
-// (the kicks of a dance mix) are bent down smoothly so nothing clips.
-void Master(std::vector<float>& out) {
-  double energy = 0;
-  for (float s : out) energy += static_cast<double>(s) * s;
-  const double rms = std::sqrt(energy / static_cast<double>(std::max<size_t>(out.size(), 1)));
-  if (rms <= 0) return;
-  const float gain = static_cast<float>(std::min(0.2 / rms, 8.0));
-  constexpr float kKnee = 0.63f, kRoom = 0.89f - kKnee;
-  for (float& s : out) {
-    const float x = std::fabs(s * gain);
-    const float y = x < kKnee ? x : kKnee + kRoom * std::tanh((x - kKnee) / kRoom);
-    s = std::copysign(y, s);
-  }
-}
-
-
 // The score played and mixed into `song`, mastered.
 bool Mix(const std::vector<SoundFontRenderer::Channel>& channels, const Score& score, int64_t end,
          const std::string& soundFont, std::vector<float>& song, std::string& error) {
@@ -235,7 +220,7 @@ bool Mix(const std::vector<SoundFontRenderer::Channel>& channels, const Score& s
   SideChain(stems.ducked, score.kicks);
   song = std::move(stems.plain);
   for (size_t i = 0; i < song.size(); ++i) song[i] += stems.ducked[i];
-  Master(song);
+  Loudness::Master(song);
   return true;
 }
 

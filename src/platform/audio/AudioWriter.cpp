@@ -3,11 +3,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include "platform/audio/AudioEncoder.h"
 
 namespace tiles {
 
@@ -18,6 +19,7 @@ int FormatCode(AudioWriter::Format format) {
     case AudioWriter::Format::OggVorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     case AudioWriter::Format::Wav: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     case AudioWriter::Format::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case AudioWriter::Format::Mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
   }
   return 0;
 }
@@ -40,48 +42,16 @@ bool WriteFrames(SNDFILE* file, const std::vector<float>& samples, int channels)
   return true;
 }
 
-// The CRC of an Ogg page: polynomial 0x04C11DB7, most significant bit first, from zero.
-uint32_t OggCrc(const unsigned char* bytes, size_t count) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t r = i << 24;
-      for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-      t[i] = r;
-    }
-    return t;
-  }();
-  uint32_t crc = 0;
-  for (size_t i = 0; i < count; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
-  return crc;
-}
-
-void PutLittleEndian(unsigned char* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 // libsndfile draws an Ogg stream's serial number at random; one fixed serial makes the same samples
-// the same bytes, so a song built again is not a changed song. Each page's CRC is made again.
+// the same bytes, so a song built again is not a changed song.
 bool FixOggSerial(const std::string& path) {
-  constexpr uint32_t kSerial = 0x54494C45;  // "TILE"
-  std::vector<unsigned char> bytes;
+  std::vector<uint8_t> bytes;
   {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) return false;
   }
-  for (size_t page = 0; page + 27 <= bytes.size();) {
-    unsigned char* at = bytes.data() + page;
-    const size_t segments = at[26];
-    if (std::string(at, at + 4) != "OggS" || page + 27 + segments > bytes.size()) return false;
-    size_t size = 27 + segments;
-    for (size_t k = 0; k < segments; ++k) size += at[27 + k];
-    if (page + size > bytes.size()) return false;
-    PutLittleEndian(at + 14, kSerial);
-    PutLittleEndian(at + 22, 0);
-    PutLittleEndian(at + 22, OggCrc(at, size));
-    page += size;
-  }
+  if (!AudioEncoder::FixOggSerial(bytes)) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return out.good();

@@ -1,4 +1,4 @@
-// AudioWriter: writes sampled sound to a sound file (OGG Vorbis, WAV or FLAC) through libsndfile.
+// AudioWriter: writes sampled sound to a sound file (OGG Vorbis, WAV, FLAC or MP3) through libsndfile.
 //
 // The caller owns the samples: interleaved floats in -1..1, `channels` per frame. Samples outside
 // that range are clipped. Writing goes to a temporary file beside the target, which is renamed
@@ -15,7 +15,7 @@ namespace tiles {
 
 class AudioWriter {
  public:
-  enum class Format { OggVorbis, Wav, Flac };
+  enum class Format { OggVorbis, Wav, Flac, Mp3 };
 
   struct Options {
     int sampleRate = 44100;

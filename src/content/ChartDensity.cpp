@@ -1,0 +1,22 @@
+#include "content/ChartDensity.h"
+
+namespace tiles {
+
+double ChartDensity::MaxTouchesPerSecond(Difficulty difficulty) {
+  switch (difficulty) {
+    case Difficulty::Easy: return 2.25;
+    case Difficulty::Normal: return 3.25;
+    case Difficulty::Hard: return 5.25;
+  }
+  return 3.25;
+}
+
+bool ChartDensity::Parse(const std::string& text, Difficulty& difficulty) {
+  if (text == "easy") difficulty = Difficulty::Easy;
+  else if (text == "normal") difficulty = Difficulty::Normal;
+  else if (text == "hard") difficulty = Difficulty::Hard;
+  else return false;
+  return true;
+}
+
+}  // namespace tiles
