@@ -6,6 +6,8 @@
 #include "menus/InfoMode.h"
 #include "menus/LevelManager.h"
 #include "platform/anim/Tween.h"
+#include "platform/input/Button.h"
+#include "platform/input/KeyFocus.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/RectTransform.h"
@@ -32,12 +34,21 @@ void ModeController::LoadMode(int idLevel) {
   for (size_t i = 0; i < lstMode.size() && i < entry.lstPrice.size(); ++i) {
     lstMode[i]->LoadInfoMode(idLevel, entry.lstPrice[i]);
   }
+  if (auto* keys = gameObject()->GetComponent<KeyFocus>()) keys->submit = MainButton();
   TweenEngine::KillTarget(MovePopup);
   TweenEngine::KillTarget(imgBG);
   tween::LocalMoveY(MovePopup, 0, 0.15f).SetEase(Ease::Linear);
   tween::Alpha(imgBG, 0.75f, 0.15f).SetEase(Ease::Linear).OnComplete([] {
     if (AdsManager::instance) AdsManager::instance->Show_Banner();
   });
+}
+
+Button* ModeController::MainButton() const {
+  for (const InfoMode* mode : lstMode) {
+    if (mode->ButtonPlay && mode->ButtonPlay->activeSelf()) return mode->ButtonPlay->GetComponent<Button>();
+  }
+  const InfoMode* first = lstMode.empty() ? nullptr : lstMode.front();
+  return first && first->ButtonLock ? first->ButtonLock->GetComponent<Button>() : nullptr;
 }
 
 void ModeController::setBestStar(Image* BestStar, int iStar) {

@@ -1,7 +1,8 @@
 // ModeController: the mode popup. It slides up over the dimmed menu with the level's picture
 // and title and one entry per mode (InfoMode), open with its best stars or locked with its
 // price. It is filled anew at every opening, so it always shows what is stored. The banner
-// advertisement shows while it is open.
+// advertisement shows while it is open. Space and Enter press its main button: the first open
+// mode's play, or, when no mode is open, the first mode's gold button.
 #pragma once
 
 #include <vector>
@@ -10,6 +11,7 @@
 
 namespace tiles {
 
+class Button;
 class Image;
 class InfoMode;
 class RectTransform;
@@ -43,6 +45,10 @@ class ModeController : public ComponentOf<ModeController> {
   void Close_Click();
   // Hides the popup at once (a level load begins).
   void HideMode();
+
+ private:
+  // The button Space and Enter press, of the entries as they are now filled.
+  Button* MainButton() const;
 };
 
 }  // namespace tiles

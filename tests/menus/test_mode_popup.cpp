@@ -1,5 +1,5 @@
 // The mode popup: open and locked entries from the store and the catalogue, paying gold, the
-// refusal, the ad unlock starting the play, and the popup's slide in and out.
+// refusal, the ad unlock starting the play, the popup's keys, and its slide in and out.
 #include <gtest/gtest.h>
 
 #include "menus/RoadWorld.h"
@@ -114,6 +114,56 @@ TEST_F(ModePopup, TheAdUnlockStartsThePlayWithoutASecondTap) {
   ReopenAfterRestart(9);
   EXPECT_TRUE(IsOpen(4));
 }
+
+// Space or Enter presses the popup's main button, as in the other panels: the first open mode's
+// play, or where the first mode is priced and not yet bought, its gold button.
+struct EnterCase {
+  const char* name;
+  int priceOfMode1;
+  int gold;
+  bool plays;
+  int goldAfter;
+};
+void PrintTo(const EnterCase& c, std::ostream* out) { *out << c.name; }
+
+class ModePopupKeys : public ModePopup, public ::testing::WithParamInterface<EnterCase> {
+ protected:
+  void Key(int key) {
+    Input::QueueKey(key, true);
+    Frame();
+    Input::QueueKey(key, false);
+    Frame();
+  }
+};
+
+TEST_P(ModePopupKeys, EnterPressesTheMainButton) {
+  const EnterCase c = GetParam();
+  DataManager::listLevels[1].lstPrice[0] = c.priceOfMode1;
+  DataManager::instance->SetGold_Plus_TextMenu(c.gold);
+  OpenPopup(2);
+  Key(Input::kKeyEnter);
+  EXPECT_EQ(PlayStarted(), c.plays);
+  EXPECT_EQ(Balance(), c.goldAfter);
+  Run(1.0);
+  if (!c.plays) {
+    EXPECT_TRUE(At("MODE")->activeSelf()) << "the popup stays for another choice";
+    EXPECT_EQ(Sounds("SFX_GoldNot"), 1);
+    Key(Input::kKeyEscape);
+    Run(0.3);
+    EXPECT_FALSE(At("MODE")->activeSelf()) << "Escape closes it";
+    EXPECT_FALSE(PlayStarted());
+    return;
+  }
+  EXPECT_FALSE(At("MODE")->activeSelf());
+  EXPECT_EQ(SpawnNode::instance->_idMode, 1);
+  EXPECT_EQ(DataManager::instance->GetLevel_Mode(2, 1), c.priceOfMode1 > 0 ? 1 : 0) << "bought modes are stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModePopupKeys,
+    ::testing::Values(EnterCase{"FreeFirstMode", 0, 0, true, 0}, EnterCase{"PricedFirstModeWithGold", 50, 80, true, 30},
+                      EnterCase{"PricedFirstModeWithoutGold", 50, 40, false, 40}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModePopup, ClosingSlidesAwayAndTheDimmingGoesInAFewFrames) {
   OpenPopup(3);
