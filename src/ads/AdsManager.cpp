@@ -481,6 +481,9 @@ void AdsManager::EVReward_Earn() { isRewardDone = true; }
 
 void AdsManager::EVReward_AdClose() {
   Event(kReward, "closed", true);
+  // The close ends the ask. A reward earned with it is pending already (the earned event comes
+  // first) and is paid; one that comes after the close is a stray and pays nothing.
+  if (!isRewardDone) rewardAsked_ = false;
   if (!isRequesting_Reward) Request_Reward();
   // A continue closed unpaid resumes its countdown; a paid one has already stopped it.
   if (idReward == RewardKind::Continues && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();

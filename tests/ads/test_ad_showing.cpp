@@ -64,6 +64,41 @@ TEST_F(Showing, ARewardIsPaidOnlyWhenEarnedAndAtMostOncePerAsk) {
   EXPECT_EQ(Count("rewarded earned:3"), 1);
 }
 
+// A rewarded ad closed before its reward ends its ask: a reward raised after the close (a
+// stray of the closed ad) pays nothing, and the player may ask again. A reward raised just
+// before the close, both between two frames as an SDK's own thread raises them, is paid once.
+struct CloseCase {
+  const char* name;
+  bool earnedBeforeClose;
+};
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+class RewardedClose : public AdsWorld, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(RewardedClose, TheCloseEndsTheAskUnlessTheRewardCameBeforeIt) {
+  const CloseCase c = GetParam();
+  Start(std::string(kAllLoad) + "show rewarded 1 +1 presented\nshow rewarded 2 +1 presented +10 earned +11 closed\n");
+  Seconds(1);
+  ads->ShowAd_Heart();
+  Frames(2);
+  // The SDK's thread, between two frames.
+  if (c.earnedBeforeClose) ads->EVReward_Earn();
+  ads->EVReward_AdClose();
+  if (!c.earnedBeforeClose) ads->EVReward_Earn();
+  Frames(2);
+  const int paid = c.earnedBeforeClose ? 1 : 0;
+  EXPECT_EQ(Count("rewarded earned:2"), paid);
+  EXPECT_EQ(Lines("ads: a reward that no ask waits for is not paid (kind 2)"), 1 - paid);
+  ads->ShowAd_Heart();  // asked again
+  Seconds(1);
+  EXPECT_EQ(Count("rewarded earned:2"), paid + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewardedClose,
+                         ::testing::Values(CloseCase{"ClosedThenAStrayReward", false},
+                                           CloseCase{"EarnedThenClosed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Showing, ARewardedAdThatFailsToShowShowsTheNoticeAndAsksAgain) {
   Start(std::string(kAllLoad) + "show rewarded 1 +1 failed Ad expired\n");
   Seconds(1);
