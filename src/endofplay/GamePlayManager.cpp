@@ -158,15 +158,22 @@ bool GamePlayManager::AskEnd(const char* what) {
   return true;
 }
 
+void GamePlayManager::KeepWin(int iGoldPlus) {
+  if (!PlayWon() || !AskEnd("a way out of the gold lap")) return;
+  endBuiltPlay_ = CurrentPlay();
+  iGoldWinPlus = iGoldPlus;
+  const OnGameEffect* game = OnGameEffect::_instance;
+  const Result result = KeepResult(game);
+  NoteEnd(result, game, "pause");
+  if (DataManager::instance) DataManager::instance->SetGold_Plus(result.gold);
+}
+
 void GamePlayManager::ShowEndGame() {
   if (endBuiltPlay_ == CurrentPlay()) {
     Log::Line("the end screen of this play is built already; not again");
     return;
   }
   endBuiltPlay_ = CurrentPlay();
-  const SpawnNode* field = SpawnNode::instance;
-  const int idLevel = field ? field->_idLevel : 0;
-  const int idMode = field ? field->_idMode : 0;
   if (sqContinues.IsPlaying()) sqContinues.Kill();
   if (CONTINUES && CONTINUES->activeSelf()) CONTINUES->SetActive(false);
   if (PLAY) PLAY->SetActive(false);
@@ -178,31 +185,45 @@ void GamePlayManager::ShowEndGame() {
   if (Sfx()) Sfx()->SFX_EndGame();
 
   OnGameEffect* game = OnGameEffect::_instance;
-  _iScore = game ? game->ReturnScore() : 0;
-  const int stars = game ? game->ReturnStar() : 0;
-  const int gold = GoldOf(iGoldWinPlus, idMode, stars, _iScore);
-
-  if (txtScore) txtScore->text = std::to_string(_iScore);
-  if (txtGoldPlus) txtGoldPlus->text = std::to_string(gold);
-  if (txtNameSong) txtNameSong->text = SongName(idLevel);
   if (txtTopGold && DataManager::instance) txtTopGold->text = std::to_string(DataManager::instance->Get_Money_Gold());
-
-  StoreRank(idLevel, idMode, stars);
-  const int best = StoreBestScore(idLevel, idMode, _iScore);
-  if (game) ShowResults(*game, best);
+  const Result result = KeepResult(game);
+  if (txtScore) txtScore->text = std::to_string(result.score);
+  if (txtGoldPlus) txtGoldPlus->text = std::to_string(result.gold);
+  if (txtNameSong) txtNameSong->text = SongName(result.idLevel);
+  if (game) ShowResults(*game, result.best);
+  NoteEnd(result, game, nullptr);
   if (game) game->ResetOnGame();
-  if (EventLog::IsOpen()) {
-    EventLog::Write("end", {{"level", idLevel},
-                            {"mode", idMode},
-                            {"score", _iScore},
-                            {"stars", stars},
-                            {"gold", gold},
-                            {"perfect", game ? game->_countPerfect : 0},
-                            {"cool", game ? game->_countCool : 0},
-                            {"combo", game ? game->_maxCombo : 0},
-                            {"best", best}});
+  if (StarEndGame::instance) StarEndGame::instance->ShowStar(result.stars, result.gold);
+}
+
+GamePlayManager::Result GamePlayManager::KeepResult(const OnGameEffect* game) {
+  Result r;
+  if (const SpawnNode* field = SpawnNode::instance) {
+    r.idLevel = field->_idLevel;
+    r.idMode = field->_idMode;
   }
-  if (StarEndGame::instance) StarEndGame::instance->ShowStar(stars, gold);
+  _iScore = game ? game->ReturnScore() : 0;
+  r.score = _iScore;
+  r.stars = game ? game->ReturnStar() : 0;
+  r.gold = GoldOf(iGoldWinPlus, r.idMode, r.stars, r.score);
+  StoreRank(r.idLevel, r.idMode, r.stars);
+  r.best = StoreBestScore(r.idLevel, r.idMode, r.score);
+  return r;
+}
+
+void GamePlayManager::NoteEnd(const Result& result, const OnGameEffect* game, const char* by) {
+  if (!EventLog::IsOpen()) return;
+  nlohmann::json fields = {{"level", result.idLevel},
+                           {"mode", result.idMode},
+                           {"score", result.score},
+                           {"stars", result.stars},
+                           {"gold", result.gold},
+                           {"perfect", game ? game->_countPerfect : 0},
+                           {"cool", game ? game->_countCool : 0},
+                           {"combo", game ? game->_maxCombo : 0},
+                           {"best", result.best}};
+  if (by) fields["by"] = by;
+  EventLog::Write("end", fields);
 }
 
 int GamePlayManager::StoreBestScore(int idLevel, int idMode, int score) {

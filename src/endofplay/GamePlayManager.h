@@ -93,6 +93,10 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
   // --- win and end screen
   // The gold lap has ended with `iGoldPlus` gold taken: the interstitial step, then the end screen.
   void ShowWin(int iGoldPlus);
+  // The player left the gold lap (the pause's Restart or Home) with `iGoldPlus` gold taken:
+  // the won play is kept as its end screen would keep it (three stars and the rank, the best
+  // score, its gold into the balance), once, with no advertisement and no end screen.
+  void KeepWin(int iGoldPlus);
   // The interstitial step is over: builds the end screen and stores the three-star record.
   void ShowEndGame();
   // The end-of-play gold flight has landed: the menu panel slides in.
@@ -111,6 +115,14 @@ class GamePlayManager : public ComponentOf<GamePlayManager> {
 
  private:
   void OnCountStep();
+  // What the end of a play keeps, worked out and stored: the three-star record and the best
+  // score; the gold is the caller's to pay.
+  struct Result {
+    int idLevel = 0, idMode = 0, score = 0, stars = 0, gold = 0, best = 0;
+  };
+  Result KeepResult(const OnGameEffect* game);
+  // The `end` event; `by` names a way out that had no end screen ("pause"), or nullptr.
+  static void NoteEnd(const Result& result, const OnGameEffect* game, const char* by);
   // The three-star record of the play, through the store; the answer is kept for the trip home.
   void StoreRank(int idLevel, int idMode, int stars);
   // Keeps the play's score when it beats the level and mode's best; returns the best.

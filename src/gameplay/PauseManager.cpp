@@ -68,6 +68,7 @@ void PauseManager::Button_Pause() {
   isPaused = true;
   isCounting = false;
   Show(COUNTIN, false);
+  if (txtHint) txtHint->text = LapRunning() ? hintWon : hintPlay;
   Show(PAUSE, true);
   AppPause::Hold(true);
   Note("open");
@@ -89,6 +90,7 @@ void PauseManager::Button_Restart() {
   if (!isPaused) return;
   ClosePause();
   AppPause::Hold(false);
+  KeepWonSong();
   Note("restart");
   AbandonPlay();
   SpawnNode* field = SpawnNode::instance;
@@ -101,11 +103,17 @@ void PauseManager::Button_Home() {
   if (!isPaused) return;
   ClosePause();
   AppPause::Hold(false);
+  KeepWonSong();
   Note("home");
   AbandonPlay();
   Show(LOADER, true);
   if (BGManager::instance) BGManager::instance->setEffectBGMain(true);
   if (LoaderManager::instance) LoaderManager::instance->LoadEndGameToHome(false);
+}
+
+// A song is won once its last tile has gone: leaving its gold lap keeps the win.
+void PauseManager::KeepWonSong() {
+  if (NodeGoldController::instance) NodeGoldController::instance->LeaveLap();
 }
 
 void PauseManager::AbandonPlay() {
@@ -178,6 +186,9 @@ void PauseManager::Bind(TypeRegistry& types) {
       .Field("PAUSE", &PauseManager::PAUSE)
       .Field("COUNTIN", &PauseManager::COUNTIN)
       .Field("txtCountIn", &PauseManager::txtCountIn)
+      .Field("txtHint", &PauseManager::txtHint)
+      .Field("hintPlay", &PauseManager::hintPlay)
+      .Field("hintWon", &PauseManager::hintWon)
       .Op("Button_Pause", &PauseManager::Button_Pause)
       .Op("Button_Resume", &PauseManager::Button_Resume)
       .Op("Button_Restart", &PauseManager::Button_Restart)

@@ -6,15 +6,19 @@
 // Resume, and every return of the app from the background or from under an ad while a play
 // runs, counts 3, 2, 1 on the frame's own time before the game moves again, so the field and
 // the song go on together from where they stood. Restart sets the same level and mode up
-// again; Home abandons the play: no gold is paid and nothing is stored as won. A full-screen
-// ad coming up during a count-in stops it; the ad's close counts in again where the ad held
-// the app (with the SDK's pause option off the play has gone on under the ad, and goes on).
+// again; Home abandons the play: no gold is paid and nothing is stored as won. A song already
+// won stays won: Restart or Home during its gold lap keep its stars, rank, best score and gold
+// (the lap's so far) as its end screen would, once, with no end screen. A full-screen ad
+// coming up during a count-in stops it; the ad's close counts in again where the ad held the
+// app (with the SDK's pause option off the play has gone on under the ad, and goes on).
 //
 // The pause is open from the play screen's set-up until the end of the gold lap, but not in
 // the second between a loss and its continue offer, nor in the moment between a win and the
 // lap. Every sound stands still with the game, so the panel and the count-in are silent. Each step writes a `pause` event (op: open, resume, restart, home) and every second of
 // the count-in a `countin` event (left: 3, 2, 1, then 0 as the play moves).
 #pragma once
+
+#include <string>
 
 #include "platform/scene/Component.h"
 
@@ -39,6 +43,9 @@ class PauseManager : public ComponentOf<PauseManager> {
   GameObject* PAUSE = nullptr;      // the pause panel
   GameObject* COUNTIN = nullptr;    // the count-in over the field
   Text* txtCountIn = nullptr;
+  Text* txtHint = nullptr;  // under the panel's buttons: what Home costs now
+  std::string hintPlay;     // during a play: Home leaves it with nothing
+  std::string hintWon;      // during the gold lap: the won song is kept
   bool isPaused = false;
   bool isCounting = false;
 
@@ -62,6 +69,8 @@ class PauseManager : public ComponentOf<PauseManager> {
   void StopCountIn();
   void ShowCount(int left);
   void ClosePause();
+  // During the gold lap: the won song's stars and gold are kept before the play is left.
+  void KeepWonSong();
   // The play stops for good: song, field, lap, stars and score.
   void AbandonPlay();
   double countLeft_ = 0;

@@ -99,6 +99,14 @@ void NodeGoldController::MoveGoldWin() {
   });
 }
 
+void NodeGoldController::LeaveLap() {
+  if (!IsLapRunning()) return;
+  lap_.Kill();
+  if (EventLog::IsOpen()) EventLog::Write("gold_lap", {{"taken", _iGoldPus}});
+  if (GamePlayManager::instance) GamePlayManager::instance->KeepWin(_iGoldPus);
+  ResetGoldwin();
+}
+
 void NodeGoldController::ResetGoldwin() {
   transform()->SetLocalPosition(oldPos);
   gameObject()->SetActive(false);

@@ -13,7 +13,8 @@
 // mouse (the desktop, where the mouse is the player's only finger) a press takes it and
 // counts the same way. The lane keys D F J K take the gold node of their lane that meets the
 // tap line, as they take the play's tiles. While the game holds itself still (a pause, a
-// count-in) nothing is taken.
+// count-in) nothing is taken. A player who leaves the lap by the pause keeps the win and the
+// gold taken so far.
 #pragma once
 
 #include <vector>
@@ -60,6 +61,9 @@ class NodeGoldController : public ComponentOf<NodeGoldController> {
   void RandomPosGold();
   // The third star of a finite song is lit: slides the block down; then the end of play.
   void MoveGoldWin();
+  // The player leaves during the lap (the pause's Restart or Home): the lap ends with the gold
+  // taken so far and the won play is kept as its end screen would keep it, with no end screen.
+  void LeaveLap();
 
   bool IsLapRunning() const { return lap_.IsActive(); }
   // The lowest gold node of lane 0..3 still there that meets the tap line as a lane key

@@ -1,7 +1,8 @@
 // The pause of a play and the count-in: Escape (or the pause button) stops the field, the song
 // and the clock as the background does; Resume counts 3, 2, 1 on the frames' own time before
 // the play moves on in step with its song; Home abandons the play with no gold and nothing
-// stored; Restart sets it up again; a return from the background mid-play counts in too.
+// stored; Restart sets it up again; a return from the background mid-play counts in too. A
+// song won is won: leaving its gold lap by the pause keeps its stars and gold.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,12 @@
 #include "platform/AppPause.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/input/Button.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Text.h"
+#include "endofplay/GamePlayManager.h"
+#include "menus/InfoLevel.h"
+#include "menus/LevelManager.h"
+#include "scoring/NodeGoldController.h"
 #include "scoring/OnGameEffect.h"
 
 namespace tiles::testing {
@@ -47,6 +54,7 @@ class Pause : public PlayScreen {
     o->GetComponent<Button>()->Click();
     Frame();
   }
+  std::string Hint() const { return root->Find("Canvas/PAUSE/Card/Hint")->GetComponent<Text>()->text; }
   static float FieldY() { return SpawnNode::instance->transform()->LocalPosition().y; }
   static double SongTime() { return MusicManager::instance->aSource->time(); }
   // The song's time against the song time of the field's position (the song leads by 0.1 s).
@@ -116,6 +124,7 @@ TEST_F(Pause, HomeAbandonsThePlayWithNoGoldAndNothingStored) {
   PlayFor(3);
   Press("Canvas/PLAY/HUD/ButtonPause");
   ASSERT_TRUE(PauseManager::instance->isPaused);
+  EXPECT_EQ(Hint(), "Home leaves the play: no gold");
   Autoplayer::Reset();
   Press("Canvas/PAUSE/Card/ButtonHome");
   for (int i = 0; i < 120; ++i) Frame();
@@ -196,6 +205,63 @@ TEST_F(Pause, BeforeTheStartTapAReturnWaitsAndThePauseStillLeadsHome) {
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_TRUE(root->Find("Canvas/GAMEMENU")->activeSelf());
 }
+
+// The song is won once its last tile has gone: the pause's Restart or Home during the gold lap
+// keeps the win as the end screen would (three stars and the rank, the best score, the gold of
+// the stars, the score and the lap so far), once, with no end screen.
+class LeaveTheGoldLap : public Pause, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LeaveTheGoldLap, KeepsTheWonSongsStarsAndGoldOnce) {
+  const std::string button = GetParam();
+  const int before = DataManager::instance->Get_Money_Gold();
+  // A perfect play into its lap, a few gold tiles taken.
+  Play(1, 1, Autoplayer::Style::Keys, 200, [] {
+    const NodeGoldController* lap = NodeGoldController::instance;
+    return lap->IsLapRunning() && lap->_iGoldPus >= 2;
+  });
+  ASSERT_TRUE(NodeGoldController::instance->IsLapRunning());
+  Autoplayer::Reset();
+  Key(Input::kKeyEscape);
+  ASSERT_TRUE(PauseManager::instance->isPaused) << "the lap pauses";
+  EXPECT_EQ(Hint(), "Won: its stars and gold are kept");
+  const int lapGold = NodeGoldController::instance->_iGoldPus;
+  const int score = OnGameEffect::_instance->ReturnScore();
+  const int gold = GamePlayManager::GoldOf(lapGold, 1, 3, score);
+  Press("Canvas/PAUSE/Card/Button" + button);
+  for (int i = 0; i < 120; ++i) Frame();
+
+  ASSERT_EQ(Events("end").size(), 1u) << "the won play ends once";
+  const auto end = Events("end")[0];
+  EXPECT_EQ(end.value("stars", 0), 3);
+  EXPECT_EQ(end.value("score", 0), score);
+  EXPECT_EQ(end.value("gold", 0), gold);
+  EXPECT_EQ(DataManager::instance->Get_Money_Gold(), before + gold);
+  EXPECT_EQ(DataManager::instance->GetLevel_BestStar_Mode(1, 1), 3);
+  EXPECT_EQ(DataManager::instance->GetLevel_BestScore_Mode(1, 1), score);
+  EXPECT_FALSE(GamePlayManager::instance->IsEndGameShown()) << "the player left: no end screen";
+  ASSERT_EQ(Events("gold_lap").size(), 1u);
+  EXPECT_EQ(Events("gold_lap")[0].value("taken", -1), lapGold) << "the lap ends with what it took";
+  if (button == "Home") {
+    EXPECT_TRUE(root->Find("Canvas/GAMEMENU")->activeSelf());
+    EXPECT_EQ(DataManager::instance->tmpMoneyGold->text, std::to_string(before + gold)) << "the menu's figure";
+    EXPECT_EQ(Events("rank").size(), 1u) << "the first three stars are revealed on the way home";
+    const InfoLevel& row = *LevelManager::instance->lstLevel[0];
+    for (int i = 0; i < 180; ++i) Frame();
+    EXPECT_EQ(row.lstRank[0]->color, row.clRankOn);
+    return;
+  }
+  // Restart: the next play is a play of its own, won again, and the gold of each counts once.
+  EXPECT_FALSE(SpawnNode::instance->isGameRuning) << "the start tile waits again";
+  EXPECT_EQ(OnGameEffect::_instance->ReturnScore(), 0);
+  Autoplayer::Install(Autoplayer::Style::Keys);
+  while (!EndGameShown() && Time::time() < 400) Frame();
+  ASSERT_EQ(Events("end").size(), 2u);
+  for (int i = 0; i < 600; ++i) Frame();  // the end screen's flight lands
+  EXPECT_EQ(DataManager::instance->Get_Money_Gold(), before + gold + Events("end")[1].value("gold", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, LeaveTheGoldLap, ::testing::Values("Restart", "Home"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace tiles::testing

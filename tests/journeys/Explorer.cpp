@@ -240,8 +240,9 @@ struct Ledger {
 struct Play {
   bool open = false;
   bool won = false;
-  int ends = 0;
-  bool leftByPause = false;  // the pause panel's Home: the play is abandoned, one way home
+  int ends = 0;              // end screens
+  int kept = 0;              // wins kept as the pause's Home or Restart left the gold lap
+  bool leftByPause = false;  // the pause panel's Home or Restart: the play is abandoned
   double since = 0;
 };
 
@@ -636,11 +637,15 @@ class Journey {
     if (ev == "win" || ev == "lost" || ev == "end") Note("(" + ev + ")");
     if (ev == "win") play_.won = true;
     if (ev == "lost" && play_.won) Fail("a won play was lost (t=" + std::to_string(t) + ")");
-    if (ev == "end") OnEnd(e);
-    // The pause panel's Home and Restart abandon the play (its win too, during the gold lap).
+    if (ev == "end") e.value("by", "") == "pause" ? OnKept(e) : OnEnd(e);
+    // The pause panel's Home and Restart abandon the play; a won one (in its gold lap) is kept
+    // first. Restart sets up a play of its own.
     if (ev == "pause" && (e.value("op", "") == "home" || e.value("op", "") == "restart")) {
-      if (play_.ends > 0) Fail("a play that had its end screen went home from the pause too");
+      const std::string op = e.value("op", "");
+      if (play_.ends > 0) Fail("a play that had its end screen was left from the pause too");
+      if (play_.won && play_.kept == 0) Fail("the pause's " + op + " lost a won play's stars and gold");
       play_.leftByPause = true;
+      if (op == "restart") openPlay(t);
     }
     if (ev == "download" && e.value("op", "") == "start") {
       const int level = e.value("level", 0);
@@ -712,12 +717,25 @@ class Journey {
     if (stars == 3) threeStars_.insert({e.value("level", 0), e.value("mode", 0)});
   }
 
+  // A won play left from its gold lap by the pause: its stars and gold, kept once.
+  void OnKept(const nlohmann::json& e) {
+    if (!play_.won) Fail("a play that was not won was kept as won");
+    if (play_.kept + play_.ends > 0) Fail("a won play was kept twice, or after its end screen");
+    ++play_.kept;
+    const int gold = e.value("gold", 0);
+    if (gold > 0) ledger_.owed.insert(gold);
+    if (e.value("stars", 0) == 3) threeStars_.insert({e.value("level", 0), e.value("mode", 0)});
+  }
+
   void openPlay(double t) {
     closePlay();
-    play_ = Play{true, false, 0, false, t};
+    play_ = Play{};
+    play_.open = true;
+    play_.since = t;
   }
+  // A won play's stars and gold are never lost: it had its end screen or was kept.
   void closePlay() {
-    if (play_.open && play_.won && play_.ends == 0 && !play_.leftByPause && Ok()) {
+    if (play_.open && play_.won && play_.ends == 0 && play_.kept == 0 && Ok()) {
       Fail("a won play was left without its end screen");
     }
     play_ = Play{};

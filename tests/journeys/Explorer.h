@@ -14,7 +14,9 @@
 // The invariants (Explorer.cpp, "checks"):
 //   stranded   from any screen some input leads back to the menu within a bounded time
 //   plays      every play ends at most once (one end screen, or the pause panel's Home or
-//              Restart), a won play is never lost, and a won play left has had one of them
+//              Restart), a won play is never lost, and a won play's stars and gold are never
+//              lost: it has its end screen, or, left from its gold lap by the pause, is kept
+//              (its `end` by the pause) once
 //   gold       the balance is its start plus every credited reward minus every purchase, each
 //              reward paid at most once per ask and none lost once the menu settles, never
 //              negative, the store's figure, and the same after a restart
