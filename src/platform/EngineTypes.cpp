@@ -33,6 +33,7 @@ void RegisterEngineTypes(TypeRegistry& types) {
       .Field("bold", &Text::bold)
       .Field("richText", &Text::richText)
       .Field("shrinkToFit", &Text::shrinkToFit)
+      .Field("minFontSize", &Text::minFontSize)
       .Field("raycastTarget", &Text::raycastTarget);
 
   types.Register<PanelGroup>("PanelGroup")

@@ -25,6 +25,38 @@ class MenuScreens : public DeviceScreens<RoadWorld> {
     const Vec2 p = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + Vec2{r.Size().x * at.x, r.Size().y * at.y}));
     return frame.ColorAt(static_cast<int>(p.x), frame.height - 1 - static_cast<int>(p.y));
   }
+  // The object's rectangle in screen pixels, rows from the top.
+  struct Box {
+    int x0, y0, x1, y1;
+    bool Holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  };
+  Box PixelBox(const std::string& path) const {
+    const RectTransform& r = At(path)->rect();
+    const Vec2 a = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin()));
+    const Vec2 b = Screen::WorldToScreen(r.WorldMatrix().Apply(r.RectMin() + r.Size()));
+    const int h = Screen::height();
+    return {static_cast<int>(std::floor(std::min(a.x, b.x))), h - static_cast<int>(std::ceil(std::max(a.y, b.y))),
+            static_cast<int>(std::ceil(std::max(a.x, b.x))), h - static_cast<int>(std::floor(std::min(a.y, b.y)))};
+  }
+  // The pixels of `area` for which `ink` holds, outside `box`; and the rows inside it that hold any.
+  template <class Ink>
+  static int InkOutside(const PixelImage& f, Box area, Box box, Ink ink) {
+    int n = 0;
+    for (int y = area.y0; y < area.y1; ++y) {
+      for (int x = area.x0; x < area.x1; ++x) n += !box.Holds(x, y) && ink(f.ColorAt(x, y));
+    }
+    return n;
+  }
+  template <class Ink>
+  static int InkRows(const PixelImage& f, Box box, Ink ink) {
+    int rows = 0;
+    for (int y = box.y0; y < box.y1; ++y) {
+      bool any = false;
+      for (int x = box.x0; x < box.x1 && !any; ++x) any = ink(f.ColorAt(x, y));
+      rows += any;
+    }
+    return rows;
+  }
   // The top of the header, in screen pixels from the top.
   float HeaderTopFromTop() const {
     const RectTransform& r = At("GAMEMENU/Header/Top/ButtonSetting")->rect();
@@ -119,6 +151,40 @@ TEST_P(MenuScreens, RankReveal) {
   EXPECT_GT(centre.r, 0.7f);  // the mode 3 badge: warm, over the darkened menu
   Run(1.1);
   Shot("menu_rank_landed");
+}
+
+// A title of sixty characters and a long singer's name, as an imported file may bring, keep to
+// their boxes in the row: drawn smaller, down to a floor, then cut with an ellipsis; the mode
+// popup's title keeps to its box too, no smaller than its floor.
+TEST_P(MenuScreens, LongTitleAndSingerKeepToTheirBoxes) {
+  UntilMenu();
+  InfoDataLevel& entry = DataManager::listLevels[1];
+  entry.nameLevel = "The Entertainer: A Ragtime Two-Step, with Its Trio Played Twice";
+  entry.singer = "Scott Joplin, for the Piano and the Band of the Old Town Hall";
+  ASSERT_GE(entry.nameLevel.size(), 60u);
+  LevelManager::instance->lstLevel[1]->GetDataLevel(2, entry.nameLevel, entry.singer, entry.status,
+                                                    LevelManager::instance->sprAvatar(1), nullptr);
+  Run(0.1);
+  const PixelImage menu = Shot("menu_long_title");
+  const Box name = PixelBox(Row(2) + "/Name"), singer = PixelBox(Row(2) + "/Singer"), row = PixelBox(Row(2));
+  const auto white = [](Color c) { return Luma(c) > 0.9f; };         // the title
+  const auto light = [](Color c) { return Luma(c) > 0.45f && c.b > c.g; };  // the singer's blue-grey
+  EXPECT_GT(InkRows(menu, name, white), 10) << "the title is drawn";
+  EXPECT_GT(InkRows(menu, singer, light), 6) << "the singer is drawn";
+  // The text column from the title's top to the row's bottom, and the gap before the buttons.
+  const Box column{name.x0, name.y0, name.x1 + 30, row.y1};
+  EXPECT_EQ(InkOutside(menu, column, name, white), 0) << "the title runs out of its box";
+  EXPECT_EQ(InkOutside(menu, Box{name.x0, name.y0, name.x1, row.y1}, Box{name.x0, name.y0, name.x1, singer.y1}, light), 0)
+      << "the singer runs out of its box";
+
+  OpenPopup(2);
+  const PixelImage popup = Shot("menu_long_title_popup");
+  const Box title = PixelBox("MODE/Popup/Name");
+  const auto dark = [](Color c) { return Luma(c) < 0.3f; };  // the title on the light card
+  const Box around{title.x0, title.y0, title.x1, title.y1 + (title.y1 - title.y0)};  // down to the modes
+  EXPECT_EQ(InkOutside(popup, around, title, dark), 0) << "the popup's title runs out of its box";
+  const float pixelsPerUnit = static_cast<float>(title.y1 - title.y0) / 50;
+  EXPECT_GE(InkRows(popup, title, dark), 24 * 0.6f * pixelsPerUnit) << "the title is drawn at its floor or larger";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MenuScreens, ::testing::ValuesIn(kShotDevices), DeviceName());

@@ -25,6 +25,7 @@ struct Key {
   TextAlign align = TextAlign::Center;
   bool bold = false;
   bool rich = false;
+  int maxLines = 0;
 };
 
 struct KeyView {
@@ -34,11 +35,13 @@ struct KeyView {
   TextAlign align;
   bool bold;
   bool rich;
+  int maxLines;
 };
 
-size_t HashOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign align, bool bold, bool rich) {
+size_t HashOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign align, bool bold, bool rich,
+              int maxLines) {
   size_t h = std::hash<std::string_view>{}(text);
-  for (size_t v : {size_t(pixelSize), size_t(wrapWidth), size_t(align), size_t(bold), size_t(rich)}) {
+  for (size_t v : {size_t(pixelSize), size_t(wrapWidth), size_t(align), size_t(bold), size_t(rich), size_t(maxLines)}) {
     h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   }
   return h;
@@ -47,9 +50,11 @@ size_t HashOf(std::string_view text, int pixelSize, int wrapWidth, TextAlign ali
 // Lookups take a view, so finding a cached text never copies its string.
 struct Hash {
   using is_transparent = void;
-  size_t operator()(const Key& k) const { return HashOf(k.text, k.pixelSize, k.wrapWidth, k.align, k.bold, k.rich); }
+  size_t operator()(const Key& k) const {
+    return HashOf(k.text, k.pixelSize, k.wrapWidth, k.align, k.bold, k.rich, k.maxLines);
+  }
   size_t operator()(const KeyView& k) const {
-    return HashOf(k.text, k.pixelSize, k.wrapWidth, k.align, k.bold, k.rich);
+    return HashOf(k.text, k.pixelSize, k.wrapWidth, k.align, k.bold, k.rich, k.maxLines);
   }
 };
 struct Equal {
@@ -57,7 +62,8 @@ struct Equal {
   template <class A, class B>
   bool operator()(const A& a, const B& b) const {
     return std::string_view(a.text) == std::string_view(b.text) && a.pixelSize == b.pixelSize &&
-           a.wrapWidth == b.wrapWidth && a.align == b.align && a.bold == b.bold && a.rich == b.rich;
+           a.wrapWidth == b.wrapWidth && a.align == b.align && a.bold == b.bold && a.rich == b.rich &&
+           a.maxLines == b.maxLines;
   }
 };
 
@@ -135,12 +141,37 @@ std::vector<std::string> Lines(TTF_Font* font, const std::string& text, int wrap
   return lines;
 }
 
-TextTexture Render(std::string_view raw, int pixelSize, bool bold, int wrap, TextAlign align, bool rich) {
+// `line` with "…" after it, short enough for `wrap` pixels: characters go from its end, whole
+// UTF-8 sequences at a time, and the spaces before the ellipsis with them.
+std::string Ellipsized(TTF_Font* font, std::string line, int wrap) {
+  static const std::string kEllipsis = "\u2026";
+  while (!line.empty() && (line.back() == ' ' || (wrap > 0 && WidthOf(font, line + kEllipsis) > wrap))) {
+    do line.pop_back();
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80);
+    if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0) line.pop_back();
+  }
+  return line + kEllipsis;
+}
+
+// The first `maxLines` lines, each within `wrap`; the last ends in an ellipsis where the text
+// went on, as does any line a single word made too wide.
+void KeepLines(TTF_Font* font, std::vector<std::string>& lines, int wrap, int maxLines) {
+  if (maxLines <= 0) return;
+  const bool cut = static_cast<int>(lines.size()) > maxLines;
+  if (cut) lines.resize(static_cast<size_t>(maxLines));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool last = cut && i + 1 == lines.size();
+    if (last || (wrap > 0 && WidthOf(font, lines[i]) > wrap)) lines[i] = Ellipsized(font, lines[i], wrap);
+  }
+}
+
+TextTexture Render(std::string_view raw, int pixelSize, bool bold, int wrap, TextAlign align, bool rich, int maxLines) {
   TextTexture out;
   TTF_Font* font = Fonts::At(pixelSize, bold);
   if (!font || !S().renderer) return out;
   const std::string text = rich ? StripTags(raw) : std::string(raw);
-  const std::vector<std::string> lines = Lines(font, text, wrap);
+  std::vector<std::string> lines = Lines(font, text, wrap);
+  KeepLines(font, lines, wrap, maxLines);
   const int skip = TTF_FontLineSkip(font);
   std::vector<SDL_Surface*> rendered;
   int width = 1;
@@ -190,15 +221,15 @@ void TextRenderer::SetRenderer(SDL_Renderer* renderer) {
 }
 
 const TextTexture* TextRenderer::Get(std::string_view text, int pixelSize, bool bold, int wrapWidth, TextAlign align,
-                                     bool richText) {
+                                     bool richText, int maxLines) {
   State& s = S();
   if (text.empty() || !s.renderer) return nullptr;
-  const KeyView view{text, pixelSize, wrapWidth, align, bold, richText};
+  const KeyView view{text, pixelSize, wrapWidth, align, bold, richText, maxLines};
   auto it = s.cache.find(view);
   if (it == s.cache.end()) {
-    Entry e{Render(text, pixelSize, bold, wrapWidth, align, richText), 0};
+    Entry e{Render(text, pixelSize, bold, wrapWidth, align, richText, maxLines), 0};
     if (!e.t.texture) return nullptr;
-    it = s.cache.emplace(Key{std::string(text), pixelSize, wrapWidth, align, bold, richText}, e).first;
+    it = s.cache.emplace(Key{std::string(text), pixelSize, wrapWidth, align, bold, richText, maxLines}, e).first;
   }
   it->second.lastUsed = s.frame;
   return &it->second.t;

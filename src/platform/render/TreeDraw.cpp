@@ -66,17 +66,29 @@ void DrawText(const Text& t, const RectTransform& rt, const Affine2& m, float al
   const Vec2 size = rt.Size(), min = rt.RectMin();
   const auto wrapAt = [&](float k) { return size.x > 0 ? PixelEdge(size.x * scale.x / k) : 0; };
   // A text that must fit its box steps down to the size at which its lines fill its height
-  // (fewer lines may wrap at a smaller size, so a second step can be needed).
+  // (fewer lines may wrap at a smaller size, so a second step can be needed), but not below its
+  // floor; there, the lines its height holds are kept and the last ends in an ellipsis.
+  const float room = size.y * scale.y, smallest = std::fmax(4.0f, t.minFontSize * scale.y);
+  const auto tallAt = [&](float at, int* lines) {
+    const int exact = FontSize(at);
+    const TextTexture* measured = TextRenderer::Get(t.text, exact, t.bold, wrapAt(at / exact), t.align, t.richText);
+    if (!measured) return 0.0f;
+    if (lines) *lines = std::max(1, static_cast<int>((room + 0.5f) / (measured->lineHeight * at / exact)));
+    return measured->height * at / exact;
+  };
   for (int step = 0; t.shrinkToFit && size.y > 0 && step < 3; ++step) {
-    const int exact = FontSize(px);
-    const TextTexture* measured = TextRenderer::Get(t.text, exact, t.bold, wrapAt(px / exact), t.align, t.richText);
-    const float tall = measured ? measured->height * px / exact : 0, room = size.y * scale.y;
-    if (tall <= room + 0.5f || px <= 4) break;
-    px = std::fmax(4.0f, px * room / tall);
+    const float tall = tallAt(px, nullptr);
+    if (tall <= room + 0.5f || px <= smallest) break;
+    px = std::fmax(smallest, px * room / tall);
+  }
+  int maxLines = 0;
+  if (t.shrinkToFit && t.minFontSize > 0 && size.y > 0 && px <= smallest) {
+    int fit = 0;
+    if (tallAt(px, &fit) > room + 0.5f) maxLines = fit;
   }
   const int bucket = FontPixels(t, px);
   const float k = px / static_cast<float>(bucket);  // drawn pixels per texture pixel
-  const TextTexture* tt = TextRenderer::Get(t.text, bucket, t.bold, wrapAt(k), t.align, t.richText);
+  const TextTexture* tt = TextRenderer::Get(t.text, bucket, t.bold, wrapAt(k), t.align, t.richText, maxLines);
   if (!tt) return;
   const float w = tt->width * k / scale.x, h = tt->height * k / scale.y;
   float x = min.x + (size.x - w) / 2;

@@ -19,6 +19,8 @@ class Text : public ComponentOf<Text> {
   bool bold = false;
   bool richText = false;
   bool shrinkToFit = false;  // drawn smaller where its wrapped lines would overflow its height
+  float minFontSize = 0;     // with shrinkToFit, the smallest it is drawn (canvas units, 0: no
+                             // floor); lines that still overflow go, the last kept ending in "…"
   bool raycastTarget = false;
 };
 

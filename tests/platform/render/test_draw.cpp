@@ -213,6 +213,38 @@ TEST_F(DrawTest, AShrinkToFitTextKeepsItsLinesInsideItsBox) {
   EXPECT_TRUE(Draw().pixels == fits.pixels) << "a text that fits is drawn at its own size";
 }
 
+// Given a floor, a text too long for its box is drawn no smaller than the floor: the lines the
+// box holds are kept, the last cut short with an ellipsis, and nothing runs out of the box.
+TEST_F(DrawTest, AShrinkToFitTextStopsAtItsFloorAndCutsTheRest) {
+  GameObject* o = AddBox(&root_, "Title", {0, 0}, {240, 60});
+  auto* text = o->AddComponent<Text>();
+  text->text = "MMMM MMMM MMMM MMMM MMMM MMMM MMMM MMMM MMMM";
+  text->fontSize = 48;
+  text->shrinkToFit = true;
+  // Rows and columns holding ink, and the ink outside the box.
+  const auto measure = [](const PixelImage& f, int& rows, int& outside) {
+    rows = outside = 0;
+    for (float y = -140; y < 140; y += 1) {
+      bool any = false;
+      for (float x = -200; x < 200; x += 1) {
+        const bool ink = At(f, x, y).r > 0.5f;
+        any = any || ink;
+        outside += ink && (std::abs(x) > 121 || std::abs(y) > 31);
+      }
+      rows += any;
+    }
+  };
+  int unfloored = 0, outside = 0;
+  measure(Draw(), unfloored, outside);
+  EXPECT_EQ(outside, 0);
+  text->minFontSize = 30;
+  int floored = 0;
+  measure(Draw(), floored, outside);
+  EXPECT_EQ(outside, 0) << "the lines past the box are cut";
+  EXPECT_GE(floored, 20) << "an M's height at 30 units";
+  EXPECT_GT(floored, unfloored + 5) << "drawn larger than it would shrink to";
+}
+
 TEST_F(DrawTest, ASteadyFrameRendersNoTextOrSpriteAnew) {
   const Sprite* disc = MakeSprite("disc", 10, 10, R"(<circle cx="5" cy="5" r="5" fill="#00ff00"/>)");
   for (int i = 0; i < 5; ++i) {
