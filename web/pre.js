@@ -5,6 +5,7 @@
 //     origin ("content/" beside the page) unless content-url is given, a phone or tablet
 //     (a coarse pointer) plays the phone screen unless device is given, and WebGL in
 //     software gives way to the game's software path unless renderer is given;
+//   - Module.safeAreaInsets() measures the display's safe-area edges for the game;
 //   - Module.audioState() tells the page whether the game's sound runs yet ("suspended" until
 //     the player's first touch, "none" without a sound device);
 //   - the private data dir (the progress store and saved levels) is the page's IndexedDB
@@ -48,4 +49,17 @@ Module["preRun"] = (Module["preRun"] || []).concat(function () {
 
 Module["audioState"] = function () {
   return typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx.state : "none";
+};
+
+// The display's safe-area edges in CSS pixels (top, right, bottom, left): what the browser
+// keeps for a cut-out, rounded corners or a home bar under the page's viewport-fit=cover.
+Module["safeAreaInsets"] = function () {
+  var probe = document.createElement("div");
+  probe.style.cssText = "position: fixed; visibility: hidden; padding: env(safe-area-inset-top) " +
+    "env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(probe);
+  var style = getComputedStyle(probe);
+  var insets = [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft].map(parseFloat);
+  probe.remove();
+  return insets;
 };

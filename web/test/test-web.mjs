@@ -100,6 +100,55 @@ class Visit {
   shot(name) {
     return this.page.screenshot({path: path.join(shots, `web-${name}.png`)});
   }
+  // The page hidden as a minimised browser window hides it, and shown again.
+  async setHidden(hidden) {
+    const session = await this.page.target().createCDPSession();
+    const {windowId} = await session.send("Browser.getWindowForTarget");
+    await session.send("Browser.setWindowBounds", {windowId, bounds: {windowState: hidden ? "minimized" : "normal"}});
+    await this.page.waitForFunction((h) => document.hidden === h, {timeout: 5_000}, hidden);
+    await session.detach();
+  }
+  // The display's safe-area insets as a phone's browser gives them to the page, in CSS pixels.
+  // The override lasts as long as the session that set it: the session stays open.
+  async setInsets(insets) {
+    this.session ||= await this.page.target().createCDPSession();
+    await this.session.send("Emulation.setSafeAreaInsetsOverride", {insets});
+  }
+  // The mean brightness of each row of the page's screenshot, from the top, for `rows` rows
+  // (the browser decodes its own PNG).
+  async rowBrightness(rows) {
+    const png = await this.page.screenshot({encoding: "base64"});
+    return this.page.evaluate(async (data, rows) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + data;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, rows);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const pixels = context.getImageData(0, 0, image.width, rows).data;
+      const out = [];
+      for (let y = 0; y < rows; ++y) {
+        let sum = 0;
+        for (let x = 0; x < image.width; ++x) {
+          const i = (y * image.width + x) * 4;
+          sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
+        }
+        out.push(sum / (3 * image.width));
+      }
+      return out;
+    }, png, rows);
+  }
+}
+
+// The shift (in rows, 0..most) that best lays profile `b` over profile `a` over a band of rows.
+function bestShift(a, b, band, most) {
+  let best = 0, bestCost = Infinity;
+  for (let shift = 0; shift <= most; ++shift) {
+    let cost = 0;
+    for (let y = 0; y < band; ++y) cost += Math.abs(a[y] - b[y + shift]);
+    if (cost < bestCost) [best, bestCost] = [shift, cost];
+  }
+  return best;
 }
 
 // The desktop build's pictures of the same moments, for the eye beside the page's.
@@ -196,6 +245,56 @@ describe("the game in a browser", () => {
     await visit.waitFor(() => visit.all("judge").length >= 5, minutes(1));
     assert.equal(visit.find("download", {level: 2, op: "start"}), undefined, "level 2 is not downloaded again");
     assert.equal(server.sent.get("/content/datalevel_2"), bundleBytes);
+  });
+
+  it("stands still in a hidden tab and counts 3, 2, 1 back in, the song and tiles together", async () => {
+    await visit.open(server, {play: "1:1", autoplay: ""});
+    await visit.waitFor("screen", 30_000, {name: "play"});
+    await visit.touch(0.5, 0.05);  // the sound starts; the touch lands on no tile
+    await visit.waitFor(() => visit.all("judge").length >= 10, minutes(1));
+    await visit.setHidden(true);
+    const hiddenAt = visit.events.length, lastBefore = visit.all("judge").at(-1);
+    await new Promise((resolve) => setTimeout(resolve, 3_000));
+    assert.deepEqual(visit.events.slice(hiddenAt).filter((e) => e.ev === "judge" || e.ev === "heart"), [],
+                     "nothing is played while the tab is hidden");
+    await visit.setHidden(false);
+    const counts = await visit.waitFor(() => {
+      const left = visit.events.slice(hiddenAt).filter((e) => e.ev === "countin").map((e) => e.left);
+      return left.length >= 3 && left;
+    }, 20_000);
+    assert.deepEqual(counts.slice(0, 3), [3, 2, 1]);
+    const after = await visit.waitFor(() => {
+      const judged = visit.events.slice(hiddenAt).filter((e) => e.ev === "judge");
+      return judged.length >= 5 && judged;
+    }, minutes(1));
+    // The game's clock stood still through the hidden seconds and the count-in: the next tile
+    // came at the song's next note, and the combo ran on (no tile missed, no heart lost).
+    assert.ok(after[0].t - lastBefore.t < 2, `${lastBefore.t} -> ${after[0].t}`);
+    assert.ok(after.at(-1).combo > lastBefore.combo, `combo ${lastBefore.combo} -> ${after.at(-1).combo}`);
+    assert.equal(visit.events.slice(hiddenAt).find((e) => e.ev === "heart" || e.ev === "lost"), undefined);
+  });
+
+  it("keeps the menu's top bar clear of the display's safe-area insets", async () => {
+    // A 9:16 page, so the screen fills it and an inset over its top reaches the screen.
+    await visit.page.setViewport({...phone, width: 360, height: 640});
+    const rows = 200;
+    await visit.open(server, {});
+    await visit.waitFor("screen", 30_000, {name: "menu"});
+    await new Promise((resolve) => setTimeout(resolve, 1_000));  // the menu's entrance settles
+    const plain = await visit.rowBrightness(rows);
+    await visit.setInsets({top: 40});
+    await visit.open(server, {});
+    await visit.waitFor("screen", 30_000, {name: "menu"});
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    await visit.shot("menu-insets");
+    const inset = await visit.rowBrightness(rows);
+    await visit.setInsets({});
+    await visit.page.setViewport(phone);
+    const told = visit.all("log").find((e) => /safe area 1080x1800 at 0,0/.test(e.line));
+    assert.ok(told, "40 of 640 CSS pixels are 120 of the screen's 1920 rows");
+    // The bar's picture is the same, 40 CSS pixels lower.
+    const shift = bestShift(plain, inset, rows - 60, 60);
+    assert.ok(Math.abs(shift - 40) <= 2, `the top bar moved ${shift} px`);
   });
 
   it("has the desktop's pictures of the same moments beside its own", () => {

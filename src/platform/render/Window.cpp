@@ -98,6 +98,23 @@ void OnFinger(const SDL_TouchFingerEvent& e) {
   if (up) S().fingerUsed[slot] = false;
 }
 
+// The insets read as the window opens: the screens lay themselves out once, as they start.
+void KeepClearOfInsets() {
+  const Insets insets = DisplayInsets::Read();
+  if (insets == Insets{}) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(S().window, &w, &h);
+  const ScreenRect clear = Window::SafeAreaWithin(insets, w, h);
+  const ScreenRect own = Screen::safeArea();
+  const float x0 = std::max(clear.x, own.x), y0 = std::max(clear.y, own.y);
+  const float x1 = std::min(clear.x + clear.width, own.x + own.width);
+  const float y1 = std::min(clear.y + clear.height, own.y + own.height);
+  Screen::SetSafeArea({x0, y0, x1 - x0, y1 - y0});
+  Log::Debug("window: insets of %.1f%% %.1f%% %.1f%% %.1f%% (top, right, bottom, left) leave the screen's safe area "
+             "%.0fx%.0f at %.0f,%.0f", insets.top * 100, insets.right * 100, insets.bottom * 100, insets.left * 100,
+             x1 - x0, y1 - y0, x0, y0);
+}
+
 }  // namespace
 
 bool Window::CheckDisplay(std::string& error) {
@@ -152,6 +169,7 @@ bool Window::Open(const std::string& title, std::string& error) {
   S().quit = false;
   Log::Debug("window: %dx%d showing a %s screen of %dx%d", w, h, Screen::device().name.c_str(), Screen::width(),
             Screen::height());
+  KeepClearOfInsets();
   return true;
 }
 
@@ -206,6 +224,20 @@ ScreenRect Window::Letterbox(int outerWidth, int outerHeight, int innerWidth, in
   const float k = std::min(static_cast<float>(outerWidth) / innerWidth, static_cast<float>(outerHeight) / innerHeight);
   const float w = innerWidth * k, h = innerHeight * k;
   return {(outerWidth - w) * 0.5f, (outerHeight - h) * 0.5f, w, h};
+}
+
+ScreenRect Window::SafeAreaWithin(const Insets& insets, int windowWidth, int windowHeight) {
+  const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+  const ScreenRect box = Letterbox(windowWidth, windowHeight, Screen::width(), Screen::height());
+  if (box.width <= 0 || box.height <= 0) return {0, 0, sw, sh};
+  const float perUnit = sw / box.width;  // screen pixels a window unit
+  const float barX = box.x, barY = box.y;  // each side's bar, in window units
+  const float ww = static_cast<float>(windowWidth), wh = static_cast<float>(windowHeight);
+  const float left = std::max(0.0f, insets.left * ww - barX) * perUnit;
+  const float right = std::max(0.0f, insets.right * ww - barX) * perUnit;
+  const float top = std::max(0.0f, insets.top * wh - barY) * perUnit;
+  const float bottom = std::max(0.0f, insets.bottom * wh - barY) * perUnit;
+  return {left, bottom, std::max(0.0f, sw - left - right), std::max(0.0f, sh - top - bottom)};
 }
 
 Vec2 Window::WindowToScreen(float x, float y) {

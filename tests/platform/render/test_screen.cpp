@@ -116,5 +116,41 @@ TEST(WindowLetterbox, ScreenSitsCentredAndWindowPointsMapBack) {
   EXPECT_EQ(Window::Letterbox(0, 10, 10, 10), ScreenRect{});
 }
 
+
+// The display's insets (fractions of the window's sides) narrow the phone's 1080 x 1920 screen
+// only where they reach past the letterbox's bars: a 9:16 page under a status bar loses its top, a taller phone's cut-out
+// and home bar fall in the bars.
+struct InsetCase {
+  const char* name;
+  int windowWidth, windowHeight;
+  Insets insets;
+  ScreenRect safe;
+};
+
+class WindowSafeArea : public ::testing::TestWithParam<InsetCase> {
+ protected:
+  void SetUp() override { Screen::SetDevice("phone"); }
+  void TearDown() override { Screen::SetDevice("desktop"); }
+};
+
+TEST_P(WindowSafeArea, KeepsClearOfWhatReachesTheScreen) {
+  const InsetCase& c = GetParam();
+  const ScreenRect got = Window::SafeAreaWithin(c.insets, c.windowWidth, c.windowHeight);
+  EXPECT_NEAR(got.x, c.safe.x, 0.5f);
+  EXPECT_NEAR(got.y, c.safe.y, 0.5f);
+  EXPECT_NEAR(got.width, c.safe.width, 0.5f);
+  EXPECT_NEAR(got.height, c.safe.height, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowSafeArea, ::testing::Values(
+    InsetCase{"NoInsets", 360, 640, {}, {0, 0, 1080, 1920}},
+    InsetCase{"StatusBarOverAScreenThatFits", 360, 640, {20 / 640.0f, 0, 0, 0}, {0, 0, 1080, 1860}},
+    InsetCase{"HomeBarOverAScreenThatFits", 360, 640, {0, 0, 10 / 640.0f, 0}, {0, 30, 1080, 1890}},
+    InsetCase{"TallPhoneBarsHoldTheCutOutAndHomeBar", 390, 844, {47 / 844.0f, 0, 34 / 844.0f, 0}, {0, 0, 1080, 1920}},
+    InsetCase{"AnInsetPastTheBar", 390, 844, {100 / 844.0f, 0, 0, 0},
+              {0, 0, 1080, 1920 - (100 - (844 - 390 * 16.0f / 9) / 2) * 1080 / 390}},
+    InsetCase{"SidesOfAWideWindow", 1000, 1000, {0, 0.3f, 0, 0.3f}, {156, 0, 1080 - 312, 1920}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tiles
