@@ -9,8 +9,8 @@ ARGS  ?=
 # echo of each command here, say nothing more.
 MAKEFLAGS += --no-print-directory
 
-# Configures build dir $(1) with options $(2), once: later builds re-read the CMakeLists
-# themselves when they change. Warnings and errors still show.
+# Configures build dir $(1) with options $(2), once (or when its rule says again): later builds
+# re-read the CMakeLists themselves when they change. Warnings and errors still show.
 define configure
 	@echo "configuring $(1)"
 	@cmake -S . -B $(1) $(2) > /dev/null
@@ -44,22 +44,27 @@ test: test-fast test-asan test-tsan test-web
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-$(ASAN)/CMakeCache.txt: | bootstrap
-	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DTILES_SANITIZE=ON -DTILES_BENCH=OFF)
+# The sanitizer builds take the normal build's data, songs and levels as they stand
+# (content/reuse.cmake) and build only the test programs and the game they run. Configured again
+# when this file changes, so a build dir made before keeps up with the options here.
+CONTENT_FROM = -DTILES_CONTENT_FROM=$(abspath $(BUILD))
+$(ASAN)/CMakeCache.txt: Makefile | bootstrap
+	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DTILES_SANITIZE=ON -DTILES_BENCH=OFF $(CONTENT_FROM))
 
-test-asan: bootstrap $(ASAN)/CMakeCache.txt
-	@cmake --build $(ASAN) -j $(JOBS)
+test-asan: build $(ASAN)/CMakeCache.txt
+	@cmake --build $(ASAN) -j $(JOBS) --target test_programs
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 
-# The test programs labelled `threads` (a line "// Labels: threads" in the program's source):
-# the ad network's worker thread against the main thread, and the headless renderer rasterising
-# large sprites in bands on several threads. Any reported race fails the run.
-$(TSAN)/CMakeCache.txt: | bootstrap
-	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF)
+# The test programs labelled `threads` (a line "// Labels: threads" in a test file; their own
+# programs, tests/CMakeLists.txt): the ad network's worker thread against the main thread, and
+# the headless renderer rasterising large sprites in bands on several threads. Only these are
+# built here. Any reported race fails the run.
+$(TSAN)/CMakeCache.txt: Makefile | bootstrap
+	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF $(CONTENT_FROM))
 
-test-tsan: bootstrap $(TSAN)/CMakeCache.txt
-	@cmake --build $(TSAN) -j $(JOBS)
+test-tsan: build $(TSAN)/CMakeCache.txt
+	@cmake --build $(TSAN) -j $(JOBS) --target test_programs_threads
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -L threads
 

@@ -2,13 +2,11 @@
 // heap allocations (a steady frame should make none).
 //
 // The replacements are ordinary definitions, not inline ones (the language forbids inline
-// replacements), so include this header from exactly one source file of a program: a second
-// file including it would define them twice.
+// replacements): they live in AllocationCounter.cpp, which the build links into every test or
+// benchmark program one of whose files includes this header, and into no other.
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace tiles {
 
@@ -18,15 +16,3 @@ inline std::atomic<long long> gHeapAllocations{0};
 inline long long HeapAllocations() { return gHeapAllocations.load(std::memory_order_relaxed); }
 
 }  // namespace tiles
-
-// Kept out of line, so the compiler never pairs an inlined malloc with a free by itself.
-__attribute__((noinline)) void* operator new(std::size_t size) {
-  tiles::gHeapAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }

@@ -1,6 +1,7 @@
 // One real run of OpenAL Soft on its null driver (it mixes in real time into nothing): a
 // streamed song played, paused and resumed at pitch 1.15, its time read against the wall
 // clock; the stream outlasts its buffer ring, and a rewind and one-shots work on the device.
+// Labels: serial (it plays against the wall clock: alone, so a busy machine cannot make it late).
 #include <gtest/gtest.h>
 
 #include <chrono>
