@@ -172,8 +172,13 @@ void ScrollList::Coast(float dt) {
   if (scroll_ < 0 || scroll_ > hi) velocity_ = 0;
 }
 
+// The content moves by whole screen pixels: its rows keep the pixel sizes they have at rest
+// (no edge rounds a pixel the other way), so a scrolling frame copies their pictures and texts
+// 1:1 as a still one does, and none is made again at a size one pixel off.
 void ScrollList::ApplyScroll() {
-  if (content) content->anchoredPosition.y = baseY_ + scroll_;
+  if (!content) return;
+  const float perPixel = ScreenToContentScale();
+  content->anchoredPosition.y = baseY_ + std::round(scroll_ / perPixel) * perPixel;
 }
 
 void ScrollList::StackContent() {

@@ -35,6 +35,11 @@ bool FramePart(const Affine2& m, const Box& r, SpritePart& part, SDL_FRect& dst)
   return true;
 }
 
+bool IsBackgroundPart(const SpritePart& part) {
+  const State& s = S();
+  return static_cast<float>(part.w) * static_cast<float>(part.h) >= 0.9f * static_cast<float>(s.width) * static_cast<float>(s.height);
+}
+
 namespace {
 
 void DrawSimple(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
@@ -43,7 +48,7 @@ void DrawSimple(const Image& img, const Box& b, SDL_Color c, const Affine2& m) {
   const Vec2 px = PixelSize(m, r.x0, r.y0, r.x1, r.y1);
   SpritePart part;
   SDL_FRect dst;
-  if (FramePart(m, r, part, dst)) {
+  if (FramePart(m, r, part, dst) && IsBackgroundPart(part)) {
     SDL_Texture* t = SpriteTextures::Get(sp, px.x, px.y, part);
     int tw = 0, th = 0;
     if (t) SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);

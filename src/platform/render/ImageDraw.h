@@ -27,6 +27,10 @@ Box SimpleBox(const Image& img, const Sprite& sp, const Box& b);
 // rasterised only where it can show: `part` of its whole-pixel rectangle, drawn at `dst`.
 // False for a picture that shows (nearly) whole, turned or mirrored.
 bool FramePart(const Affine2& m, const Box& r, SpritePart& part, SDL_FRect& dst);
+// Whether a frame part is a background's: about a screen of pixels. A smaller picture cut by
+// the frame's edge (a row sliding in at the bottom) is rasterised whole, once, and copied cut:
+// a part of it would be rasterised anew on every frame it slides further in.
+bool IsBackgroundPart(const SpritePart& part);
 
 void DrawImage(const Image& img, const RectTransform& rt, const Affine2& m, float alpha);
 

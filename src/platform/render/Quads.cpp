@@ -9,6 +9,7 @@
 #include "platform/render/RenderState.h"
 #include "platform/render/SoftMasks.h"
 #include "platform/render/SoftPictures.h"
+#include "platform/render/SoftStretches.h"
 #include "platform/render/SpriteTextures.h"
 
 namespace tiles::render_detail {
@@ -274,10 +275,16 @@ bool CopiedIntoFrame(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect&
   }
   PictureView pixels = PicturePixels(picture, from);
   if (scaled || (angle != 0 && (from.w != whole.w || from.h != whole.h))) {
-    SDL_Surface* scratch = Scratch(at.w, at.h);
-    SDL_Rect to{0, 0, at.w, at.h};
-    if (!scratch || SDL_SoftStretchLinear(picture, &from, scratch, &to) != 0) return false;
-    pixels = PicturePixels(scratch, to);
+    const SDL_Rect to{0, 0, at.w, at.h};
+    // A stretch drawn again frame after frame (a sliced plate's pieces) is kept; one whose
+    // size keeps changing goes through the one scratch picture.
+    if (SDL_Surface* kept = SoftStretches::Get(texture, picture, from, at.w, at.h)) {
+      pixels = PicturePixels(kept, to);
+    } else {
+      SDL_Surface* scratch = Scratch(at.w, at.h);
+      if (!scratch || SDL_SoftStretchLinear(picture, &from, scratch, &to) != 0) return false;
+      pixels = PicturePixels(scratch, to);
+    }
   }
   DrawCover();
   FrameView frame;

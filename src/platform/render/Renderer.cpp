@@ -12,6 +12,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Quads.h"
 #include "platform/render/RenderState.h"
+#include "platform/render/SoftStretches.h"
 #include "platform/render/SpritePreparation.h"
 #include "platform/render/SpriteTextures.h"
 #include "platform/render/TextRenderer.h"
@@ -74,7 +75,7 @@ bool Finish(std::string& error) {
   return true;
 }
 
-// The caches age by one frame: texts' size streaks, sprite and text textures.
+// The caches age by one frame: texts' size streaks, sprite and text textures, kept stretches.
 void EndFrame() {
   State& s = S();
   if (++s.frame % 60 == 0) {
@@ -84,6 +85,7 @@ void EndFrame() {
   }
   SpriteTextures::EndFrame();
   TextRenderer::EndFrame();
+  SoftStretches::EndFrame();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/render/SoftStretches.h"
+
 namespace tiles {
 namespace {
 
@@ -34,8 +36,14 @@ SDL_Surface* SoftPictures::Get(SDL_Texture* texture) {
   return it == Pictures().end() ? nullptr : it->second.get();
 }
 
-void SoftPictures::Forget(SDL_Texture* texture) { Pictures().erase(texture); }
+void SoftPictures::Forget(SDL_Texture* texture) {
+  Pictures().erase(texture);
+  SoftStretches::Forget(texture);
+}
 
-void SoftPictures::Clear() { Pictures().clear(); }
+void SoftPictures::Clear() {
+  Pictures().clear();
+  SoftStretches::Clear();
+}
 
 }  // namespace tiles

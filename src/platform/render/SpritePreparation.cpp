@@ -41,8 +41,7 @@ void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, cons
     // A background shows the part on the screen. Another picture reaching off the screen is
     // where an animation starts (a star shrinking in from five times its size): its frames
     // draw it whole, scaled from the picture at that size, up to a screen's worth of pixels.
-    const bool background =
-        FramePart(m, r, part, dst) && static_cast<float>(part.w) * static_cast<float>(part.h) >= 0.9f * screen;
+    const bool background = FramePart(m, r, part, dst) && IsBackgroundPart(part);
     if (!background) part = {};
     if (!background && px.x * px.y > screen) return;
     out.push_back({&sp, Side(px.x), Side(px.y), part, shown});

@@ -2,6 +2,8 @@
 // without the gaps of hidden ones, and a press outside it moves nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/FrameLoop.h"
 #include "platform/scene/GameObject.h"
 #include "platform/input/Input.h"
@@ -114,6 +116,22 @@ TEST_F(ScrollListTest, DraggedPastAnEndItSpringsBack) {
   for (int i = 0; i < 120; ++i) Frame();
   EXPECT_EQ(list_->scroll(), 0);
   EXPECT_FLOAT_EQ(RowTop(0), 200);
+}
+
+// The rows move by whole screen pixels however far the list has scrolled, so each keeps the
+// pixel size it has at rest (a row at a fraction of a pixel would round one edge the other
+// way); the scroll itself keeps its fractions, so a slow drag or coast still moves it on.
+TEST_F(ScrollListTest, RowsMoveByWholeScreenPixels) {
+  root_.rect().localScale = {1.5f, 1.5f, 1};  // a phone's canvas: 1.5 pixels a unit
+  Frame();
+  const float rest = RowTop(3);
+  for (const float offset : {0.2f, 0.5f, 10.3f, 37.0f, 333.33f}) {
+    list_->SetScroll(offset);
+    EXPECT_FLOAT_EQ(list_->scroll(), offset);
+    const float moved = RowTop(3) - rest;  // world units are screen pixels
+    EXPECT_NEAR(moved, std::round(moved), 1e-3f) << offset;
+    EXPECT_NEAR(moved, offset * 1.5f, 0.5f) << offset;
+  }
 }
 
 TEST_F(ScrollListTest, PressesOutsideOrTooShortMoveNothing) {

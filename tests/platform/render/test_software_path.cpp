@@ -14,6 +14,7 @@
 #include "platform/render/Screenshot.h"
 #include "platform/render/SoftMasks.h"
 #include "platform/render/SoftPictures.h"
+#include "platform/render/SoftStretches.h"
 #include "platform/render/SpriteTextures.h"
 #include "platform/render/Window.h"
 #include "platform/scene/Image.h"
@@ -247,6 +248,40 @@ TEST_F(SoftwarePathTest, PicturesAreTheSamePixelsAsSdlsCopies) {
     const Difference d = OwnAgainstSdl();
     EXPECT_LE(d.largest, c.tolerance) << c.scene << ": " << d.pixels << " pixels differ";
   }
+}
+
+// A see-through sliced plate drawn frame after frame (a list's rows, a pill button) has its
+// stretched pieces kept after its second frame and copied from then on: the same pixels as
+// SDL's own scaled copies in every frame. A plate whose size keeps changing keeps nothing, and
+// the kept stretches go with their picture.
+TEST_F(SoftwarePathTest, ASteadySlicedPlateIsStretchedOnceWithSdlsPixels) {
+  const Sprite* plate = MakeSprite("plate", 160, 120,
+                                   R"svg(<rect x="2" y="2" width="156" height="116" rx="26" fill="#fff" fill-opacity="0.2"/>)svg"
+                                   R"svg(<rect x="30" y="7" width="100" height="3" fill="#fff" fill-opacity="0.5"/>)svg",
+                                   "40 40 40 40");
+  AddSky();
+  GameObject* o = AddBox(&root_, "Plate", {10, 20}, {333, 151});
+  auto* img = o->AddComponent<Image>();
+  img->sprite = plate;
+  img->type = ImageType::Sliced;
+  img->color = {1, 0.9f, 0.8f, 0.9f};
+  Difference d = OwnAgainstSdl();
+  EXPECT_EQ(d.largest, 0) << "the first frame: " << d.pixels << " pixels differ";
+  Draw();
+  Draw();
+  const int kept = SoftStretches::keptCount();
+  EXPECT_GT(kept, 0) << "the stretched pieces are kept";
+  d = OwnAgainstSdl();
+  EXPECT_EQ(d.largest, 0) << "from the kept pieces: " << d.pixels << " pixels differ";
+  EXPECT_EQ(SoftStretches::keptCount(), kept) << "used, not made again";
+
+  SpriteTextures::Clear();
+  EXPECT_EQ(SoftStretches::keptCount(), 0) << "they go with the plate's picture";
+  for (int frame = 0; frame < 6; ++frame) {
+    o->rect().sizeDelta = Vec2{300, 140} + Vec2{7, 5} * static_cast<float>(frame);
+    Draw();
+  }
+  EXPECT_EQ(SoftStretches::keptCount(), 0) << "a size that keeps changing keeps nothing";
 }
 
 // A window without a GPU draws its frame into the game's own surface, by the same loops as a

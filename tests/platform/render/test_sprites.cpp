@@ -177,6 +177,35 @@ TEST_F(SpriteTest, ABackgroundLargerThanTheScreenIsRasterisedWhereItShowsWithThe
   EXPECT_LE(worst, 2) << "the shown part is the whole picture's middle";
 }
 
+// A picture sliding in across the frame's edge (a row coming into a list at the bottom of the
+// screen) is rasterised once, whole, and copied cut: a part of it each frame would be made anew
+// on every frame it slides, and a size a pixel off after it.
+TEST_F(SpriteTest, APictureSlidingInAcrossTheFramesEdgeIsRasterisedOnce) {
+  const Sprite* ring = MakeSprite("ring", 100, 100, R"svg(<circle cx="50" cy="50" r="45" fill="#40c0a0"/>)svg");
+  GameObject* o = AddBox(&root_, "Ring", {0, -330}, {100, 100});  // below the 600-high screen
+  o->AddComponent<Image>()->sprite = ring;
+  const int64_t before = SpriteTextures::rasterCount();
+  PixelImage frame;
+  for (int step = 0; step < 8; ++step) {
+    o->rect().anchoredPosition.y = -330.0f + 10.0f * static_cast<float>(step);
+    frame = Draw();
+  }
+  EXPECT_EQ(SpriteTextures::rasterCount(), before + 1);
+  PixelImage whole;
+  ASSERT_TRUE(SpriteTextures::RasteriseToPixels(*ring, 100, 100, whole));
+  // Its top 90 rows show at the bottom of the frame, rows 510..599 (compared where it is opaque).
+  int worst = 0, compared = 0;
+  for (int y = 0; y < 90; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      if ((whole.At(x, y) & 255) < 255) continue;
+      worst = std::max(worst, Difference(frame.At(150 + x, 510 + y), whole.At(x, y)));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 4000);
+  EXPECT_LE(worst, 2) << "the shown rows are the whole picture's top";
+}
+
 TEST_F(SpriteTest, ALoadedTreeShowsItsHiddenAndSwappedPicturesWithoutRasterising) {
   const Sprite* sky = MakeSprite("sky", 600, 900, kSky);
   const Sprite* disc = MakeSprite("disc", 10, 10, R"(<circle cx="5" cy="5" r="5" fill="#00ff00"/>)");
