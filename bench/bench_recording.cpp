@@ -40,6 +40,8 @@ void Import(benchmark::State& state, RecordingImport::Difficulty difficulty) {
       break;
     }
     score = testing::ScoreImport(truth.notes, testing::TilesInRecording(import.result()));
+    state.counters["tempo"] = import.result().tempo;
+    state.counters["row_ms"] = import.result().row * 1000;
   }
   std::filesystem::remove(path);
   state.counters["found"] = score.found;

@@ -14,13 +14,17 @@ using Difficulty = RecordingImport::Difficulty;
 
 constexpr double kMinRowSeconds = 1.0 / 6;  // at most six rows a second scroll past
 constexpr double kMaxRowSeconds = 0.5;
+constexpr double kRowShort = 0.96;          // of a grid step
 constexpr double kGridSlack = 0.025;        // seconds: an onset this near a grid point is on it
 constexpr double kSteadyBeat = 0.08;        // a beat this near the usual length keeps the grid
-constexpr double kPitchChange = 0.6;        // semitones
-constexpr double kMinSalience = 1.5;        // dB of rise (or its worth in pitch change)
+constexpr double kMinRise = 3;             // dB: a melody note rises at least this much at its onset
+constexpr double kChangeWorth = 6;          // dB of rise a change of the melody's note is worth
+constexpr double kBeatWorth = 2;            // and a place on the beat grid
 constexpr double kHeldBeats = 1.5;          // a note held this long (and two rows) is a long tile
-constexpr double kHeldDrop = 18;            // dB under its attack a held note may fade
-constexpr double kPitchedConfidence = 0.7;
+constexpr float kHeldDrop = 18;             // dB under its attack a held note may fade
+constexpr float kPitchedConfidence = 0.6;   // aubio's confidence that a sound has a pitch at all
+constexpr int kLowestMelody = 55;           // G3
+constexpr int kHighestMelody = 96;          // C7
 constexpr size_t kTilesPerDouble = 10;      // at most one double tile in this many
 constexpr double kDoubleShare = 0.08;       // of the strongest tiles, the ones that may be doubled
 
@@ -31,55 +35,77 @@ struct Candidate {
   int pitch = 0;
 };
 
-// The analyser's frames looked up by time.
-class Frames {
+// The analyser's frames looked up by time, and the melody read from their semitone bands: the
+// accompaniment under a held melody note raises the sound but not that note, a drum raises every
+// band alike, and the pitch tracker hears the bass under a full mix.
+class Heard {
  public:
-  explicit Frames(const AudioAnalyser& heard)
-      : frames_(heard.frames()), hop_(static_cast<double>(AudioAnalyser::kFrameHop) / heard.sampleRate()) {}
+  explicit Heard(const AudioAnalyser& analyser)
+      : analyser_(analyser), hop_(static_cast<double>(AudioAnalyser::kFrameHop) / analyser.sampleRate()) {}
 
-  float MaxLoudness(double from, double to) const { return Fold(from, to, -120.0f, [](float a, float b) { return std::max(a, b); }); }
-  float MinLoudness(double from, double to) const { return Fold(from, to, 0.0f, [](float a, float b) { return std::min(a, b); }); }
-
-  // The median pitch of the clearly pitched frames between the times; 0 when none is.
-  float Pitch(double from, double to) const {
-    std::vector<float> pitches;
-    for (size_t k = Index(from); k < Index(to) + 1 && k < frames_.size(); ++k) {
-      if (frames_[k].pitch > 0 && frames_[k].confidence >= kPitchedConfidence) pitches.push_back(frames_[k].pitch);
+  // The melody's note at `time`: the pitch from G3 to C7 whose overtones sound strongest together.
+  int Melody(double time) const {
+    const size_t frame = Index(time);
+    int best = 0;
+    double most = 0;
+    for (int p = kLowestMelody; p <= kHighestMelody; ++p) {
+      double salience = 0, weight = 1;
+      for (int overtone : kOvertones) salience += weight * Power(frame, p + overtone), weight *= 0.8;
+      // An overtone of a lower note (the bass's octave or twelfth) is not a melody note.
+      salience -= Power(frame, p - 12) + Power(frame, p - 19);
+      if (salience > most) most = salience, best = p;
     }
-    if (pitches.empty()) return 0;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    return pitches[pitches.size() / 2];
+    return best;
   }
 
-  // How long after `time` the pitch `pitch` goes on sounding, no quieter than `floor` dB.
-  double HeldFor(double time, float pitch, float floor) const {
+  // Whether the sound just after `time` has a pitch at all (not a drum or a noise).
+  bool IsPitched(double time) const {
+    const auto& frames = analyser_.frames();
+    for (size_t k = Index(time); k <= Index(time + 0.06) && k < frames.size(); ++k) {
+      if (frames[k].confidence >= kPitchedConfidence) return true;
+    }
+    return false;
+  }
+
+  // How much note `midi` rises at `time`: its loudest just after over its quietest just before, dB.
+  float NoteRise(double time, int midi) const {
+    float after = -120, before = 0;
+    for (size_t k = Index(time); k <= Index(time + 0.06); ++k) after = std::max(after, Note(k, midi));
+    for (size_t k = Index(time - 0.08); k <= Index(time - 0.01); ++k) before = std::min(before, Note(k, midi));
+    return after - before;
+  }
+
+  // How long after `time` the melody stays on `midi`, no more than kHeldDrop dB under its attack.
+  double HeldFor(double time, int midi) const {
+    float attack = -120;
+    for (size_t k = Index(time); k <= Index(time + 0.06); ++k) attack = std::max(attack, Note(k, midi));
     double held = 0;
-    int unclear = 0;
-    for (size_t k = Index(time) + 2; k < frames_.size(); ++k) {
-      const AudioAnalyser::Frame& f = frames_[k];
-      if (f.loudness < floor) break;
-      const bool same = f.confidence >= kPitchedConfidence && std::fabs(f.pitch - pitch) < 0.7f;
-      if (!same && ++unclear > 4) break;
-      if (same) unclear = 0, held = f.time - time;
+    for (size_t k = Index(time + 0.06); k < analyser_.frames().size(); ++k) {
+      const double at = (static_cast<double>(k) + 0.5) * hop_;
+      if (Note(k, midi) < attack - kHeldDrop || std::abs(Melody(at) - midi) > 1) break;
+      held = at - time;
     }
     return held;
   }
 
  private:
-  size_t Index(double time) const { return static_cast<size_t>(std::max(0.0, time / hop_)); }
+  static constexpr int kOvertones[] = {0, 12, 19, 24};
 
-  template <typename F>
-  float Fold(double from, double to, float start, F f) const {
-    float value = start;
-    for (size_t k = Index(from); k <= Index(to) && k < frames_.size(); ++k) value = f(value, frames_[k].loudness);
-    return value;
+  size_t Index(double time) const { return static_cast<size_t>(std::max(0.0, time / hop_)); }
+  double Power(size_t frame, int midi) const { return std::pow(10.0, analyser_.Band(frame, midi) / 10); }
+  float Note(size_t frame, int midi) const {
+    double power = 0;
+    for (int overtone : kOvertones) power += Power(frame, midi + overtone);
+    return static_cast<float>(10 * std::log10(std::max(power, 1e-12)));
   }
 
-  const std::vector<AudioAnalyser::Frame>& frames_;
+  const AudioAnalyser& analyser_;
   double hop_;
 };
 
-// The beats between the times, and the tempo they keep most (the median of their steps).
+// The beats between the times, and the tempo they keep most: the mean of the steps near their
+// median (the tracker's beats fall on its 512-sample frames, so one step is 12 ms coarse), to
+// a hundredth of a beat a minute.
 std::vector<double> Beats(const AudioAnalyser& heard, double begin, double end, double& tempo) {
   std::vector<double> beats, steps;
   for (const AudioAnalyser::Beat& b : heard.beats()) {
@@ -90,7 +116,13 @@ std::vector<double> Beats(const AudioAnalyser& heard, double begin, double end, 
   if (steps.size() < 4) return {};
   std::vector<double> sorted = steps;
   std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-  tempo = 60 / sorted[sorted.size() / 2];
+  const double median = sorted[sorted.size() / 2];
+  double sum = 0;
+  int count = 0;
+  for (double step : steps) {
+    if (std::fabs(step - median) <= kSteadyBeat * median) sum += step, ++count;
+  }
+  tempo = std::round(6000 * count / sum) / 100;
   return beats;
 }
 
@@ -115,29 +147,32 @@ bool Near(const std::vector<double>& points, double time, double slack) {
 }
 
 // One node height: a beat for an easy level, half a beat else, kept between six rows a
-// second and two (a grid step doubled or halved until it fits).
+// second and two (a grid step doubled or halved until it fits), and a little short of it, so
+// notes a grid step apart stay apart where the music drifts a little slower.
 double RowSeconds(double tempo, Difficulty difficulty) {
   const double beat = tempo > 0 ? 60 / tempo : 0.5;
   double row = difficulty == Difficulty::Easy ? beat : beat / 2;
   while (row < kMinRowSeconds) row *= 2;
   while (row > kMaxRowSeconds) row /= 2;
-  return row;
+  return row * kRowShort;
 }
 
-std::vector<Candidate> Candidates(const AudioAnalyser& heard, const Frames& frames, const std::vector<double>& grid,
+// The onsets where the melody's note rises: the more it rises the stronger, and stronger still
+// where the melody moves to another note or the onset is on the beat grid.
+std::vector<Candidate> Candidates(const AudioAnalyser& analyser, const Heard& heard, const std::vector<double>& grid,
                                   double begin, double end) {
   std::vector<Candidate> candidates;
-  for (double t : heard.onsets()) {
+  for (double t : analyser.onsets()) {
     if (t < begin || t > end) continue;
+    const int note = heard.Melody(t + 0.03);
+    const float rise = heard.NoteRise(t, note);
+    if (rise < kMinRise) continue;
     Candidate c;
     c.time = t;
-    const float rise = frames.MaxLoudness(t, t + 0.04) - frames.MinLoudness(t - 0.06, t - 0.005);
-    const float before = frames.Pitch(t - 0.08, t - 0.01), after = frames.Pitch(t + 0.015, t + 0.08);
-    const bool changed = after > 0 && (before == 0 || std::fabs(after - before) >= kPitchChange);
     c.onBeat = Near(grid, t, kGridSlack);
-    c.salience = std::max(0.0f, rise) + (changed ? 6.0 : 0.0) + (c.onBeat ? 2.0 : 0.0);
-    c.pitch = static_cast<int>(std::lround(after));
-    if (c.salience >= kMinSalience) candidates.push_back(c);
+    c.salience = rise + (note != heard.Melody(t - 0.04) ? kChangeWorth : 0) + (c.onBeat ? kBeatWorth : 0);
+    c.pitch = heard.IsPitched(t) ? note : 0;
+    candidates.push_back(c);
   }
   return candidates;
 }
@@ -192,16 +227,15 @@ std::vector<Tile> Take(std::vector<Candidate> candidates, double row, const Dens
   return tiles;
 }
 
-// A note whose pitch and sound hold on past a beat and a half (and two rows), up to the next tile.
-void HoldLongNotes(std::vector<Tile>& tiles, const Frames& frames, double tempo, double row) {
+// A note the melody holds on past a beat and a half (and two rows) is a long tile, up to the next.
+void HoldLongNotes(std::vector<Tile>& tiles, const Heard& heard, double tempo, double row) {
   const double beat = tempo > 0 ? 60 / tempo : 0.5;
   const double shortest = std::max(kHeldBeats * beat, 2 * row);
   for (size_t k = 0; k + 1 < tiles.size(); ++k) {
     Tile& tile = tiles[k];
     const double gap = tiles[k + 1].time - tile.time;
     if (tile.pitch == 0 || gap < shortest) continue;
-    const float attack = frames.MaxLoudness(tile.time, tile.time + 0.05);
-    const double held = frames.HeldFor(tile.time, static_cast<float>(tile.pitch), attack - static_cast<float>(kHeldDrop));
+    const double held = heard.HeldFor(tile.time, tile.pitch);
     if (held >= shortest) tile.length = std::min(held, gap);
   }
 }
@@ -230,14 +264,14 @@ void DoubleAccents(std::vector<Tile>& tiles, const std::vector<Candidate>& taken
 RecordingImportChart::Plan RecordingImportChart::Make(const AudioAnalyser& heard, double begin, double end,
                                                       Difficulty difficulty) {
   Plan plan;
-  const Frames frames(heard);
+  const Heard listened(heard);
   const std::vector<double> beats = Beats(heard, begin, end, plan.tempo);
   const std::vector<double> grid = Grid(beats, plan.tempo);
   plan.row = RowSeconds(plan.tempo, difficulty);
   const Density density(difficulty);
   std::vector<Candidate> taken;
-  plan.tiles = Take(Candidates(heard, frames, grid, begin, end), plan.row, density, taken);
-  HoldLongNotes(plan.tiles, frames, plan.tempo, plan.row);
+  plan.tiles = Take(Candidates(heard, listened, grid, begin, end), plan.row, density, taken);
+  HoldLongNotes(plan.tiles, listened, plan.tempo, plan.row);
   DoubleAccents(plan.tiles, taken, density);
   return plan;
 }

@@ -4,7 +4,7 @@
 // Fed mono samples block by block (any block size), so a long recording is analysed in slices.
 // The onsets are aubio's detector over a short window (512 samples, stepped every 64 samples:
 // 1.45 ms at 44.1 kHz) with its own delay taken back, so a note is placed where a listener hears
-// it start. Beats, pitch and loudness are read every 512 samples. All times are seconds from the
+// it start. Beats, pitch, loudness and the spectrum in semitone bands are read every 512 samples. All times are seconds from the
 // first sample fed. The analyser owns its aubio objects; nothing is shared between analysers.
 // Depends on: aubio (only in the .cpp).
 #pragma once
@@ -22,6 +22,8 @@ class AudioAnalyser {
   static constexpr int kFrameHop = 512;
   static constexpr int kPitchWindow = 2048;
   static constexpr int kBeatWindow = 1024;
+  static constexpr int kLowestBand = 36;   // MIDI note of the lowest semitone band (C2)
+  static constexpr int kBands = 84;        // up to C9
 
   struct Frame {
     double time = 0;         // the middle of the frame's 512 samples
@@ -55,12 +57,16 @@ class AudioAnalyser {
   const std::vector<double>& onsets() const { return onsets_; }  // seconds, rising
   const std::vector<Beat>& beats() const { return beats_; }
   const std::vector<Frame>& frames() const { return frames_; }
+  // The power (dB of full scale, to 0.5 dB) in the semitone band around MIDI note `midi` in frame
+  // `frame` (the frames' spectra over 2048 samples, Hann windowed); -120 outside the bands.
+  float Band(size_t frame, int midi) const;
 
   struct Aubio;  // the aubio objects (opaque)
 
  private:
   void OnsetHop();
   void FrameHop();
+  void Spectrum();
 
   int sampleRate_ = 0;
   std::unique_ptr<Aubio> aubio_;
@@ -70,6 +76,8 @@ class AudioAnalyser {
   std::vector<double> onsets_;
   std::vector<Beat> beats_;
   std::vector<Frame> frames_;
+  std::vector<uint8_t> bands_;  // kBands a frame: (dB + 120) × 2
+  std::vector<int> bandOfBin_;  // the band each FFT bin's power goes to, -1 for none
 };
 
 }  // namespace tiles
