@@ -1,10 +1,11 @@
-// Ad loading: the five first loads after initialisation and in order, the retry rule with its
-// five attempts, failures while no load is in progress, the banner that gave up, and the
-// dispatcher's one pending flag a frame.
+// Ad loading: the request configuration, the five first loads after initialisation and in
+// order, the retry rule with its five attempts, failures while no load is in progress, the
+// banner that gave up, and the dispatcher's one pending flag a frame.
 // Labels: threads (ad answers carried from the network's thread).
 #include <gtest/gtest.h>
 
 #include "AdsWorld.h"
+#include "ads/AdSettings.h"
 
 namespace tiles::testing {
 namespace {
@@ -16,6 +17,11 @@ TEST_F(Loading, TheFirstFiveLoadsStartOnlyAfterInitialisationInOrder) {
   Frames(30);
   EXPECT_TRUE(AdOps().empty());
   EXPECT_FALSE(AdSdk::IsInitialized());
+  // The request configuration is applied before the initialisation: the simulator and the
+  // developer's device get test ads, no child-directed tag.
+  const RequestConfiguration& configuration = AdSdk::requestConfiguration();
+  EXPECT_EQ(configuration.testDeviceIds, (std::vector<std::string>{kSimulatorDeviceId, adsettings::kTestDeviceId}));
+  EXPECT_EQ(configuration.tagForChildDirectedTreatment, RequestConfiguration::ChildDirected::Unspecified);
   Frames(3);
   ASSERT_TRUE(AdSdk::IsInitialized());
   const std::vector<std::string> requests{"app_open request", "banner request", "interstitial request",

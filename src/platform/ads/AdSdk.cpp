@@ -139,8 +139,6 @@ void AdSdk::Forget(const void* owner) {
   }
 }
 
-int AdSdk::PendingSteps() { return S().handedOverCount; }
-
 void AdSdk::Update() {
   SdkState& s = S();
   if (s.handedOverCount.load() > 0) {

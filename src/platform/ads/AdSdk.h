@@ -55,7 +55,6 @@ class AdSdk {
   static void RunOnMainThread(const void* owner, MainThreadStep step);
   // Drops the owner's steps not yet run (main thread).
   static void Forget(const void* owner);
-  static int PendingSteps();
 
   // Main thread, once a frame: the steps handed over before this frame, then the network.
   static void Update();

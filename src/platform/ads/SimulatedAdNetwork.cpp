@@ -122,11 +122,6 @@ void SimulatedAdNetwork::RunDue() {
   }
 }
 
-int SimulatedAdNetwork::PendingJobs() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int>(jobs_.size());
-}
-
 void SimulatedAdNetwork::Initialize(std::function<void()> done) {
   std::uniform_int_distribution<int> latency(settings_.minLatencyMs, std::max(settings_.minLatencyMs, settings_.maxLatencyMs));
   Post(latency(random_), nullptr, std::move(done));

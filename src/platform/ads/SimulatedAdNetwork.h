@@ -61,8 +61,6 @@ class SimulatedAdNetwork : public AdNetwork {
   // The player's close of the full-screen ad (its close button), for tests.
   void CloseFullScreen() { overlay_.RequestClose(); }
   AdOverlay& overlay() { return overlay_; }
-  // Jobs waiting on the worker (answers not yet raised).
-  int PendingJobs();
 
  private:
   using Clock = std::chrono::steady_clock;

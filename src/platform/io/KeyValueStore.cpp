@@ -239,14 +239,12 @@ bool KeyValueStore::Prepare() {
                             "INSERT INTO kv (key, value) VALUES (?1, ?2)"
                             " ON CONFLICT(key) DO UPDATE SET value = excluded.value",
                             -1, SQLITE_PREPARE_PERSISTENT, &set_, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v3(db_, "DELETE FROM kv WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                            &erase_, nullptr) == SQLITE_OK &&
          sqlite3_prepare_v3(db_, "DELETE FROM kv", -1, SQLITE_PREPARE_PERSISTENT, &eraseAll_,
                             nullptr) == SQLITE_OK;
 }
 
 void KeyValueStore::Finalize() {
-  for (sqlite3_stmt** s : {&get_, &set_, &erase_, &eraseAll_}) {
+  for (sqlite3_stmt** s : {&get_, &set_, &eraseAll_}) {
     sqlite3_finalize(*s);
     *s = nullptr;
   }
@@ -308,23 +306,19 @@ std::optional<std::int32_t> KeyValueStore::ReadDisk(const std::string& key) {
 }
 
 std::int32_t KeyValueStore::GetInt(const std::string& key) {
-  if (const auto it = pending_.find(key); it != pending_.end()) return it->second.value_or(0);
+  if (const auto it = pending_.find(key); it != pending_.end()) return it->second;
   return pendingWipe_ ? 0 : ReadDisk(key).value_or(0);
 }
 
 bool KeyValueStore::HasKey(const std::string& key) {
-  if (const auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
+  if (pending_.count(key)) return true;
   return !pendingWipe_ && ReadDisk(key).has_value();
 }
 
-void KeyValueStore::Write(const std::string& key, std::optional<std::int32_t> value) {
+void KeyValueStore::SetInt(const std::string& key, std::int32_t value) {
   pending_[key] = value;
   if (depth_ == 0) Flush();
 }
-
-void KeyValueStore::SetInt(const std::string& key, std::int32_t value) { Write(key, value); }
-
-void KeyValueStore::DeleteKey(const std::string& key) { Write(key, std::nullopt); }
 
 void KeyValueStore::DeleteAll() {
   pending_.clear();
@@ -373,10 +367,9 @@ bool KeyValueStore::WritePending(std::string& why) {
   }
   for (auto it = pending_.begin(); written && it != pending_.end(); ++it) {
     WriteStep();
-    sqlite3_stmt* statement = it->second ? set_ : erase_;
-    BindKey(statement, it->first);
-    if (it->second) sqlite3_bind_int64(statement, 2, *it->second);
-    written = RunStep(statement);
+    BindKey(set_, it->first);
+    sqlite3_bind_int64(set_, 2, it->second);
+    written = RunStep(set_);
   }
   if (written) {
     WriteStep();

@@ -52,7 +52,6 @@ class KeyValueStore {
   std::int32_t GetInt(const std::string& key);  // 0 when absent
   void SetInt(const std::string& key, std::int32_t value);
   bool HasKey(const std::string& key);
-  void DeleteKey(const std::string& key);
   void DeleteAll();
 
   // --- transactions
@@ -102,13 +101,11 @@ class KeyValueStore {
   // Writes the pending values in one transaction; true when they are all on disk.
   bool Flush();
   bool WritePending(std::string& why);
-  void Write(const std::string& key, std::optional<std::int32_t> value);
   std::optional<std::int32_t> ReadDisk(const std::string& key);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
-  sqlite3_stmt* erase_ = nullptr;
   sqlite3_stmt* eraseAll_ = nullptr;
   std::string path_;
   std::string copy_;      // the temporary copy read in place of a read-only store, if any
@@ -116,8 +113,8 @@ class KeyValueStore {
   bool failed_ = false;   // the last Open found no usable store
   bool refused_ = false;  // the disk refused the last flush (said once until one succeeds)
   int depth_ = 0;         // open Begin()s
-  // Values not yet on disk (nullopt: deleted), and a wipe of everything not yet on disk.
-  std::map<std::string, std::optional<std::int32_t>> pending_;
+  // Values not yet on disk, and a wipe of everything not yet on disk.
+  std::map<std::string, std::int32_t> pending_;
   bool pendingWipe_ = false;
 };
 
