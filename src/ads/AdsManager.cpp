@@ -390,13 +390,17 @@ void AdsManager::PayReward() {
 
 // ---------------------------------------------------------------- showing
 
-// The notice resumes a continue's countdown when it ends.
+// The notice resumes a continue's countdown when it ends (ConnectFailEnded).
 void AdsManager::ConnectFail(RewardKind kind) {
   if (GameManager::instance) {
     GameManager::instance->ShowConnectFail(kind);
-  } else if (kind == RewardKind::Continues && GamePlayManager::instance) {
-    GamePlayManager::instance->Check_RIContinues();
+  } else {
+    ConnectFailEnded(kind);
   }
+}
+
+void AdsManager::ConnectFailEnded(RewardKind kind) {
+  if (kind == RewardKind::Continues && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
 }
 
 void AdsManager::SetTextLoad(const char* text) {

@@ -128,6 +128,8 @@ class AdsManager : public ComponentOf<AdsManager> {
   void EVReward_Earn();                  // where it arrives: sets isRewardDone
   void EVReward_AdClose();               // main thread
   void EVReward_ShowFail(const std::string& message);  // main thread
+  // The connection-failure notice shown for `kind` has gone: a continue's countdown resumes.
+  void ConnectFailEnded(RewardKind kind);
 
  private:
   // Hands `step` to the SDK's main-thread executor, stored there as it is (nothing is

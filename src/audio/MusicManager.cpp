@@ -9,7 +9,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/anim/Scheduler.h"
-#include "scoring/OnGameEffect.h"
 #include "platform/scene/TypeRegistry.h"
 
 namespace tiles {
@@ -90,8 +89,9 @@ void MusicManager::StopMusicMain() {
 }
 
 // Stop, play and pause at once: the song waits at its start, ready to go with the field.
-void MusicManager::LoadPlaySong() {
+void MusicManager::LoadPlaySong(void (*withSong)()) {
   if (!aSource) return;
+  withSong_ = withSong;
   SongClock::Follow(aSource);  // the field keeps time with this song as it is heard
   aSource->Stop();
   aSource->Play();
@@ -109,13 +109,12 @@ void MusicManager::PlayNow() {
     if (late > kMeasurableLate) aSource->SetTime(static_cast<float>(late * aSource->pitch));
   }
   Report("PlayNow");
-  if (OnGameEffect::_instance) OnGameEffect::_instance->StartPregressStar();
+  if (withSong_) withSong_();
 }
 
 void MusicManager::PlaySongEL() {
   if (aSource) aSource->Play();
   Report("PlaySongEL");
-  if (OnGameEffect::_instance) OnGameEffect::_instance->RePause_ProgressStar();
 }
 
 void MusicManager::setPitch(float pitch) {
@@ -145,8 +144,6 @@ void MusicManager::RePauseMusic() {
     }
   }
   Report("RePauseMusic");
-  // The star progress resumes whatever the switch says.
-  if (OnGameEffect::_instance) OnGameEffect::_instance->RePause_ProgressStar();
 }
 
 // The switch sets the volume as the panel expects; the mute beside it keeps music off silent
@@ -178,7 +175,6 @@ void MusicManager::Bind(TypeRegistry& types) {
       .Field("isFirts", &MusicManager::isFirts)
       .Op("PlayMainMusic", &MusicManager::PlayMainMusic)
       .Op("StopMusicMain", &MusicManager::StopMusicMain)
-      .Op("LoadPlaySong", &MusicManager::LoadPlaySong)
       .Op("PlayNow", &MusicManager::PlayNow)
       .Op("PlaySongEL", &MusicManager::PlaySongEL)
       .Op("setPitch", &MusicManager::setPitch)

@@ -2,9 +2,9 @@
 //
 // The song of the level loaded last is also the menu music: a looping 16-second excerpt
 // from its beginning (fade in 3 s, hold 10 s, fade out 3 s, rewind). A play primes its song
-// and starts it 0.4 s after the start tap, together with the star progress, pauses and
-// resumes it around a lost heart, replays it for each endless pass and takes the mode's
-// pitch. The music switch sets the volume as the settings panel expects and, beside it,
+// and starts it 0.4 s after the start tap, together with what the play starts with it (the
+// star progress), pauses and resumes it around a lost heart, replays it for each endless pass
+// and takes the mode's pitch. The music switch sets the volume as the settings panel expects and, beside it,
 // mutes the source's output, so music off is silence in the menu and in plays alike.
 #pragma once
 
@@ -38,7 +38,8 @@ class MusicManager : public ComponentOf<MusicManager> {
   void LoadMusic(AudioClip* SongPlay);
   void PlayMainMusic();
   void StopMusicMain();
-  void LoadPlaySong();
+  // Primes the play's song; 0.4 s later PlayNow starts it and runs `withSong`, if given.
+  void LoadPlaySong(void (*withSong)() = nullptr);
   void PlayNow();
   void PlaySongEL();
   void setPitch(float pitch);
@@ -52,6 +53,7 @@ class MusicManager : public ComponentOf<MusicManager> {
   void Report(const char* op);
 
   float pausedStep_ = 0;  // the step of the frame PauseMusic paused the song in
+  void (*withSong_)() = nullptr;  // what starts with the primed song
 };
 
 }  // namespace tiles

@@ -7,10 +7,10 @@
 
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
-#include "content/LevelCheck.h"
 #include "content/PublishedCatalogue.h"
 #include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
+#include "gameplay/LevelCheck.h"
 #include "gameplay/SpawnNode.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/core/EventLog.h"

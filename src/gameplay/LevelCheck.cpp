@@ -1,4 +1,4 @@
-#include "content/LevelCheck.h"
+#include "gameplay/LevelCheck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -38,6 +38,15 @@ constexpr Color kHeartNotOwned{1, 1, 1, 0};
 constexpr float kSongStart = 0.4f;
 constexpr float kSongLead = 0.1f;
 
+// The star progress runs with the song: it starts as the primed song starts and resumes as
+// the song goes on (after a continue, at each endless pass).
+void StartStarProgress() {
+  if (OnGameEffect::_instance) OnGameEffect::_instance->StartPregressStar();
+}
+void ResumeStarProgress() {
+  if (OnGameEffect::_instance) OnGameEffect::_instance->RePause_ProgressStar();
+}
+
 template <class C>
 void Show(C* component, bool on) {
   if (component) component->gameObject()->SetActive(on);
@@ -448,6 +457,7 @@ void SpawnNode::ButtonStart_Click() {
   ButtonStartMove();
   if (isContinues) {
     if (MusicManager::instance) MusicManager::instance->RePauseMusic();
+    ResumeStarProgress();  // whatever the music switch says
     // The paused move ends that much later; the leg after it must start from there, or it
     // would count the pause as time it is late and jump the nodes past the bottom line.
     _moveEndTime += Time::songTime() - _pausedAt;
@@ -455,7 +465,7 @@ void SpawnNode::ButtonStart_Click() {
     isContinues = false;
     return;
   }
-  if (MusicManager::instance) MusicManager::instance->LoadPlaySong();
+  if (MusicManager::instance) MusicManager::instance->LoadPlaySong(StartStarProgress);
   Show(ButtonADSLive, false);
   sqNode.Kill();
   // The song starts 0.4 s after the tap and sounds every tile 0.1 s of song later than the
@@ -554,6 +564,7 @@ Task SpawnNode::SpawnNodeEL() {
   // sounds each tile 0.1 s of song after the scroll's start, so the leg starts that much later.
   SpeedUp(Time::time() + kSongLead / (_pitch + SpawnNode::kEndlessPitchStep), ClockBeforeTweens());
   if (MusicManager::instance) MusicManager::instance->PlaySongEL();
+  ResumeStarProgress();
   const int32_t count = static_cast<int32_t>(lstInfoDataNode.size());
   for (int32_t k = 0; k < count && k < static_cast<int32_t>(lstInfoNodePool.size()); ++k) {
     Show(lstInfoNodePool[k], true);

@@ -1,6 +1,6 @@
 #include "services/GameManager.h"
 
-#include "endofplay/GamePlayManager.h"
+#include "ads/AdsManager.h"
 #include "platform/anim/Tween.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
@@ -49,7 +49,7 @@ float GameManager::uiDown() const {
 void GameManager::ShowConnectFail(RewardKind idReward) {
   if (!ErrorConnect || !cgErrorConnect || !cgGAME) {
     Log::Line("connection-failure notice: not in this screen set");
-    if (idReward == RewardKind::Continues && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
+    if (AdsManager::instance) AdsManager::instance->ConnectFailEnded(idReward);
     return;
   }
   // A second notice while one is up restarts the hold; a continue waiting on the first
@@ -71,7 +71,7 @@ void GameManager::HideConnectFail() {
   ErrorConnect->SetActive(false);
   const bool resume = _isResumeContinue;
   _isResumeContinue = false;
-  if (resume && GamePlayManager::instance) GamePlayManager::instance->Check_RIContinues();
+  if (resume && AdsManager::instance) AdsManager::instance->ConnectFailEnded(RewardKind::Continues);
 }
 
 bool GameManager::IsNoticeShowing() const { return ErrorConnect && ErrorConnect->activeSelf(); }

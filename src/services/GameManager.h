@@ -47,8 +47,8 @@ class GameManager : public ComponentOf<GameManager> {
   float uiDown() const;
 
   // Shows the notice over everything and takes the game's input away for 1.5 s, fades it out
-  // over 0.2 s, then gives input back; after a continue's (RewardKind::Continues) the continue
-  // offer's countdown resumes.
+  // over 0.2 s, then gives input back; after a continue's (RewardKind::Continues) the ads are
+  // told (AdsManager::ConnectFailEnded), and the continue offer's countdown resumes.
   void ShowConnectFail(RewardKind idReward);
 
   // Shows the save notice over the top of the screen for 4 s, then fades it out over 0.3 s;

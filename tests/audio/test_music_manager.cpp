@@ -1,6 +1,7 @@
 // The music player on the virtual clock: the menu's 16-second cycle, the primed start of a
-// play's song with the star bar, pause and resume around a loss, endless replays, pitch,
-// and the music switch (volume as the settings panel sets it, plus the mute of music off).
+// play's song with what starts with it (the star bar), pause and resume around a loss,
+// endless replays, pitch, and the music switch (volume as the settings panel sets it, plus
+// the mute of music off). The play resumes the star bar itself (tests/gameplay).
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioTestSupport.h"
@@ -45,6 +46,9 @@ class MusicTest : public audiotest::AudioWorld {
     player->LoadMusic(song);
     player->setPitch(pitch);
   }
+
+  // What a play starts with its song.
+  static void StartTheBar() { OnGameEffect::_instance->StartPregressStar(); }
 
   double EventTime(const std::string& op) {
     for (const auto& e : Events("music")) {
@@ -139,7 +143,7 @@ class MusicPlayTest : public MusicTest, public ::testing::WithParamInterface<Mod
 TEST_P(MusicPlayTest, TheSongIsPrimedAndStartsWithTheStarBar0_4sAfterTheTap) {
   const float pitch = GetParam().pitch;
   IntoPlay(pitch);
-  player->LoadPlaySong();
+  player->LoadPlaySong(StartTheBar);
   EXPECT_TRUE(source->IsPaused());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
   Run(0.35);
@@ -148,7 +152,7 @@ TEST_P(MusicPlayTest, TheSongIsPrimedAndStartsWithTheStarBar0_4sAfterTheTap) {
   EXPECT_FALSE(fx->sqProgressStar.IsActive());
   Run(0.1);
   EXPECT_TRUE(source->IsPlaying());
-  EXPECT_TRUE(fx->sqProgressStar.IsPlaying());  // PlayNow started the star progress
+  EXPECT_TRUE(fx->sqProgressStar.IsPlaying());  // PlayNow started what starts with the song
   const double delay = EventTime("PlayNow") - EventTime("LoadPlaySong");
   EXPECT_GE(delay, 0.4 - 1e-9);
   EXPECT_LE(delay, 0.4 + kFrame + 1e-9);
@@ -178,12 +182,11 @@ TEST_F(MusicTest, PauseAndResumeAroundALossKeepThePosition) {
 
   player->RePauseMusic();
   EXPECT_TRUE(source->IsPlaying());
-  EXPECT_TRUE(fx->sqProgressStar.IsPlaying());
   Run(1.0);
   EXPECT_NEAR(source->time(), at + 1.15, 1e-3);
 }
 
-TEST_F(MusicTest, RePauseMusicPlaysOnlyAStartedSongWithMusicOnButAlwaysResumesTheBar) {
+TEST_F(MusicTest, RePauseMusicPlaysOnlyAStartedSongWithMusicOn) {
   struct Case {
     const char* name;
     bool musicOn;
@@ -201,11 +204,8 @@ TEST_F(MusicTest, RePauseMusicPlaysOnlyAStartedSongWithMusicOnButAlwaysResumesTh
       player->PauseMusic();
     }
     if (!c.musicOn) player->isSetMusic();
-    fx->StartPregressStar();
-    fx->sqProgressStar.Pause();
     player->RePauseMusic();
     EXPECT_EQ(source->IsPlaying(), c.expectPlaying);
-    EXPECT_TRUE(fx->sqProgressStar.IsPlaying());
     source->Stop();
     if (!c.musicOn) player->isSetMusic();
   }
@@ -215,12 +215,10 @@ TEST_F(MusicTest, EachEndlessPassPlaysTheSongAgainFromItsStartAtTheRaisedPitch) 
   IntoPlay(1.0f);
   player->LoadPlaySong();
   Run(12.0);
-  fx->sqProgressStar.Pause();  // the bar waits after a star in the endless mode
   player->setPitch(1.12f);
   player->PlaySongEL();
   EXPECT_TRUE(source->IsPlaying());
   EXPECT_FLOAT_EQ(source->time(), 0.0f);
-  EXPECT_TRUE(fx->sqProgressStar.IsPlaying());
   Run(5.0);
   EXPECT_NEAR(source->time(), 5.0 * 1.12f, 1e-3);
   const auto pitches = Events("pitch");

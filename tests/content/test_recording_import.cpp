@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "content/LevelCheck.h"
+#include "gameplay/LevelCheck.h"
 #include "content/RecordingImport.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioWriter.h"

@@ -7,7 +7,7 @@
 
 #include "app/PlayLauncher.h"
 #include "content/DataManager.h"
-#include "content/LevelCheck.h"
+#include "gameplay/LevelCheck.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/core/Log.h"

@@ -16,6 +16,7 @@
 #include "scoring/InfoNodeGold.h"
 #include "scoring/NodeGoldController.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/scene/Image.h"
 #include "platform/io/ZipWriter.h"
 #include "scoring/OnGameEffect.h"
 #include "support/TestNames.h"
@@ -229,6 +230,30 @@ TEST_F(WholePlay, AContinuedPlayStaysInStepAndIsWon) {
   EXPECT_LT(sync.worst, 0.002);
   // One frame's move at the song's speed, never more.
   EXPECT_LT(biggestStep, 1.01 * SpawnNode::instance->_speedLevel * kFrame);
+}
+
+// The star bar goes on with the song after a continue, whatever the music switch says: with
+// the music off the song is silent but runs, and so does the bar.
+TEST_F(WholePlay, AContinueResumesTheStarBarWithTheMusicOff) {
+  Play(1, 1, Autoplayer::Style::Perfect, 20);
+  Autoplayer::Reset();
+  while (Events("lost").empty() && Time::time() < 60) Frame();
+  ASSERT_EQ(Events("lost").size(), 1u);
+  Scheduler::Cancel(OnGameEffect::_instance, "WaitLose");
+  for (int i = 0; i < 60; ++i) Frame();
+  MusicManager::instance->isSetMusic();
+  ASSERT_FALSE(MusicManager::instance->isOn);
+  const OnGameEffect& game = *OnGameEffect::_instance;
+  const float fill = game.ProgressStarOn->fillAmount;
+  ASSERT_GT(fill, 0);
+  ASSERT_FALSE(game.sqProgressStar.IsPlaying()) << "the loss paused the bar";
+  SpawnNode::instance->SetupContinues();
+  Autoplayer::Install(Autoplayer::Style::Perfect);
+  for (int i = 0; i < 180; ++i) Frame();
+  ASSERT_TRUE(SpawnNode::instance->isGameRuning) << "the start tap was taken";
+  EXPECT_TRUE(game.sqProgressStar.IsPlaying());
+  EXPECT_GT(game.ProgressStarOn->fillAmount, fill);
+  MusicManager::instance->isSetMusic();
 }
 
 // A loss in a frame of 1/60 s and the continue in a frame of another length: the field stands

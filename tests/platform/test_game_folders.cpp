@@ -21,8 +21,8 @@ const fs::path kSrc = fs::path(TILES_SOURCE_DIR) / "src";
 // Who may include whom, and why. The screen flow (flow/) drives the screens from above; the
 // screens call it back to ask for the next step ("handover", "home", "loaded").
 const std::map<std::string, std::map<std::string, std::string>> kMap = {
-    {"content", {{"gameplay", "chart"}, {"services", "notice"}}},
-    {"audio", {{"scoring", "starbar"}}},
+    {"content", {{"services", "notice"}}},
+    {"audio", {}},
     {"gameplay",
      {{"ads", "hearts"}, {"audio", "sound"}, {"content", "catalogue"}, {"flow", "loaded"}, {"scoring", "judgement"}}},
     {"scoring", {{"audio", "sound"}, {"endofplay", "ending"}, {"gameplay", "field"}, {"services", "cutout"}}},
@@ -36,7 +36,7 @@ const std::map<std::string, std::map<std::string, std::string>> kMap = {
       {"services", "cutout"}}},
     {"menus",
      {{"ads", "unlock"}, {"audio", "sound"}, {"content", "progress"}, {"flow", "handover"}, {"services", "cutout"}}},
-    {"services", {{"ads", "banner"}, {"audio", "settings"}, {"endofplay", "continue"}}},
+    {"services", {{"ads", "banner"}, {"audio", "settings"}}},
     {"ads",
      {{"audio", "music"},
       {"endofplay", "rewards"},

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "content/LevelCheck.h"
+#include "gameplay/LevelCheck.h"
 #include "lib/GeneralMidi.h"
 #include "lib/LevelChart.h"
 #include "lib/LevelSource.h"
