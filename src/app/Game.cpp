@@ -45,6 +45,7 @@
 #include "platform/LayoutLoader.h"
 #include "platform/io/Links.h"
 #include "platform/core/Log.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Random.h"
 #include "platform/render/Renderer.h"
 #include "platform/core/Screen.h"
@@ -331,6 +332,7 @@ void GameRun::Shutdown() {
 }  // namespace
 
 int RunGame(const Options& options) {
+  Memory::ReturnLargeBlocks();
   Log::SetVerbose(options.verbose);
   auto run = std::make_shared<GameRun>(options);
   if (!run->Startup()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/EventLog.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Time.h"
 #include "platform/render/SpriteTextures.h"
 #include "platform/render/TextRenderer.h"
@@ -27,6 +28,7 @@ struct State {
   FrameStats::Frame current;             // the frame under way, its time still running
   int64_t spritesBefore = 0, textsBefore = 0;  // the renderer's counts at its start
   std::vector<FrameStats::Frame> longest;  // longest first, kLongestKept at most
+  RenderMemory mostHeld;
 };
 
 State& S() {
@@ -44,6 +46,16 @@ double Quantile(const std::vector<float>& sorted, double q) {
 }
 
 double Round2(double v) { return std::round(v * 100) / 100; }
+double Megabytes(int64_t bytes) { return Round2(static_cast<double>(bytes) / (1024.0 * 1024.0)); }
+
+void KeepMost(RenderMemory& most, const RenderMemory& now) {
+  most.frames = std::max(most.frames, now.frames);
+  most.pictures = std::max(most.pictures, now.pictures);
+  most.prepared = std::max(most.prepared, now.prepared);
+  most.texts = std::max(most.texts, now.texts);
+  most.masks = std::max(most.masks, now.masks);
+  most.stretches = std::max(most.stretches, now.stretches);
+}
 
 // Keeps `f` among the longest frames when it is one of them.
 void KeepIfLong(std::vector<FrameStats::Frame>& longest, const FrameStats::Frame& f) {
@@ -100,6 +112,7 @@ void FrameStats::EndFrame(bool drawn) {
   s.updateMs += s.current.updateMs;
   s.drawMs += s.current.drawMs;
   ++(drawn ? s.drawn : s.skipped);
+  KeepMost(s.mostHeld, Renderer::memory());
   if (drawn && s.drawn == 1) s.startupMs = Ms(now - s.enabled);
 }
 
@@ -111,6 +124,8 @@ FrameStats::Summary FrameStats::Summarise(double periodSeconds) {
   out.skipped = s.skipped;
   out.startupMs = s.startupMs;
   out.longest = s.longest;
+  out.peakResidentMB = Memory::PeakResidentMegabytes();
+  out.mostHeld = s.mostHeld;
   const int64_t frames = s.drawn + s.skipped;
   if (frames > 0) {
     out.updateMs = s.updateMs / static_cast<double>(frames);
@@ -135,6 +150,12 @@ void FrameStats::Report(double periodSeconds) {
                static_cast<long long>(m.frames), m.p50Ms, m.p99Ms, m.maxMs, static_cast<long long>(m.overTwoPeriods),
                2 * m.periodMs, m.updateMs, m.drawMs, static_cast<long long>(m.drawn),
                static_cast<long long>(m.skipped), m.startupMs);
+  const RenderMemory& h = m.mostHeld;
+  std::fprintf(stderr,
+               "tiles: stats: memory: peak resident %.1f MB; the most the renderer held: pictures %.1f MB (kept "
+               "for the loaded screens %.1f), texts %.1f, glow masks %.1f, stretched copies %.1f, frames %.1f\n",
+               m.peakResidentMB, Megabytes(h.pictures), Megabytes(h.prepared), Megabytes(h.texts), Megabytes(h.masks),
+               Megabytes(h.stretches), Megabytes(h.frames));
   nlohmann::json longest = nlohmann::json::array();
   if (!m.longest.empty()) std::fprintf(stderr, "tiles: stats: the longest frames:");
   for (const Frame& f : m.longest) {
@@ -160,7 +181,14 @@ void FrameStats::Report(double periodSeconds) {
                             {"drawn", m.drawn},
                             {"skipped", m.skipped},
                             {"startup_ms", Round2(m.startupMs)},
-                            {"longest", longest}});
+                            {"longest", longest},
+                            {"peak_resident_mb", Round2(m.peakResidentMB)},
+                            {"pictures_mb", Megabytes(h.pictures)},
+                            {"prepared_mb", Megabytes(h.prepared)},
+                            {"texts_mb", Megabytes(h.texts)},
+                            {"masks_mb", Megabytes(h.masks)},
+                            {"stretches_mb", Megabytes(h.stretches)},
+                            {"frames_mb", Megabytes(h.frames)}});
 }
 
 }  // namespace tiles

@@ -6,10 +6,14 @@
 // update part is the work before drawing (input to tweens), its draw part the render stage
 // (or the skipped-frame hook). The longest frames are kept with where they fell (the game
 // time, the split, the sprites and texts the renderer made in them), so a hitch can be found.
+// Memory: the process's peak resident memory, and the most the renderer held of each kind of
+// pixels at the end of any frame, so a peak can be told apart.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/render/Renderer.h"
 
 namespace tiles {
 
@@ -34,6 +38,8 @@ class FrameStats {
     int64_t drawn = 0, skipped = 0;   // frames whose render stage ran or was skipped
     double startupMs = 0;             // from Enable to the end of the first frame drawn
     std::vector<Frame> longest;       // the longest frames, longest first (kLongestKept at most)
+    double peakResidentMB = 0;        // the process's, from the system
+    RenderMemory mostHeld;            // each the most the renderer held at a frame's end
   };
 
   // Starts (or restarts) measuring, the start-up from now and frame times from the next frame

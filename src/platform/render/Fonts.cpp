@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -14,13 +15,19 @@
 namespace tiles {
 namespace {
 
+struct Face {
+  TTF_Font* font = nullptr;
+  int64_t lastUsed = 0;
+};
+
 struct State {
   std::vector<unsigned char> regular, bold;
-  std::map<std::pair<int, bool>, TTF_Font*> faces;
+  std::map<std::pair<int, bool>, Face> faces;
+  int64_t uses = 0;
   bool ready = false;
 
   ~State() {
-    for (auto& [key, face] : faces) TTF_CloseFont(face);
+    for (auto& [key, face] : faces) TTF_CloseFont(face.font);
   }
 };
 
@@ -34,7 +41,19 @@ bool ReadFont(const std::string& path, std::vector<unsigned char>& out) {
   return Files::ReadBinaryFile(path, out) && !out.empty();
 }
 
+// Closes the face used longest ago.
+void CloseOldest() {
+  State& s = S();
+  auto oldest = s.faces.begin();
+  for (auto it = s.faces.begin(); it != s.faces.end(); ++it) {
+    if (it->second.lastUsed < oldest->second.lastUsed) oldest = it;
+  }
+  TTF_CloseFont(oldest->second.font);
+  s.faces.erase(oldest);
+}
+
 }  // namespace
+
 
 bool Fonts::Init(const std::string& dir, std::string& error) {
   Shutdown();
@@ -65,7 +84,7 @@ bool Fonts::Init(const std::string& dir, std::string& error) {
 
 void Fonts::Shutdown() {
   State& s = S();
-  for (auto& [key, face] : s.faces) TTF_CloseFont(face);
+  for (auto& [key, face] : s.faces) TTF_CloseFont(face.font);
   s.faces.clear();
   s.ready = false;
 }
@@ -78,7 +97,10 @@ _TTF_Font* Fonts::At(int pixelSize, bool bold) {
   pixelSize = std::clamp(pixelSize, 4, 512);
   bold = bold && !s.bold.empty();
   const auto key = std::make_pair(pixelSize, bold);
-  if (auto it = s.faces.find(key); it != s.faces.end()) return it->second;
+  if (auto it = s.faces.find(key); it != s.faces.end()) {
+    it->second.lastUsed = ++s.uses;
+    return it->second.font;
+  }
   const std::vector<unsigned char>& bytes = bold ? s.bold : s.regular;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   TTF_Font* face = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
@@ -87,7 +109,8 @@ _TTF_Font* Fonts::At(int pixelSize, bool bold) {
     return nullptr;
   }
   TTF_SetFontHinting(face, TTF_HINTING_LIGHT);
-  s.faces.emplace(key, face);
+  if (static_cast<int>(s.faces.size()) >= kMaxFaces) CloseOldest();
+  s.faces.emplace(key, Face{face, ++s.uses});
   return face;
 }
 

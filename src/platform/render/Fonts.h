@@ -2,8 +2,10 @@
 //
 // The font file (DejaVuSans.ttf, and DejaVuSans-Bold.ttf for bold texts when present) is
 // read once from the data dir's fonts/ folder and kept in memory; each pixel size opens
-// its own face from those bytes and stays open for the run. A missing regular font is a
-// start-up error naming the file; a missing bold face falls back to the regular one.
+// its own face from those bytes, with its own cache of rendered glyphs. The kMaxFaces used
+// last stay open (a punched score or a text shrunk to fit asks for many sizes in turn): the
+// least recently used closes when another opens. A missing regular font is a start-up error
+// naming the file; a missing bold face falls back to the regular one.
 #pragma once
 
 #include <string>
@@ -20,7 +22,10 @@ class Fonts {
   static void Shutdown();
   static bool IsReady();
 
-  // The face at `pixelSize` (clamped to 4..512), or nullptr before Init. Owned here.
+  static constexpr int kMaxFaces = 16;
+
+  // The face at `pixelSize` (clamped to 4..512), or nullptr before Init. Owned here, and valid
+  // until At opens kMaxFaces other sizes.
   static _TTF_Font* At(int pixelSize, bool bold);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Quads.h"
 #include "platform/render/RenderState.h"
+#include "platform/render/SoftMasks.h"
 #include "platform/render/SoftStretches.h"
 #include "platform/render/SpritePreparation.h"
 #include "platform/render/SpriteTextures.h"
@@ -132,6 +134,22 @@ std::string SoftwareRasteriser(SDL_Renderer* renderer) {
   return "";
 }
 
+// Whether the machine has no GPU device for OpenGL to drive (Mesa's hardware drivers open
+// /dev/dri, NVIDIA's its /dev/nvidia0, a Windows host's GPU under WSL /dev/dxg): its OpenGL can
+// then only be a software rasteriser, and trying it would load that rasteriser, some 50 MB of
+// compiler and driver held for the rest of the run.
+bool NoGpuDevice() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  struct stat st{};
+  for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/dxg"}) {
+    if (stat(device, &st) == 0) return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 // A window without a GPU: its software renderer only shows the frame, drawn as a headless one
 // is (SDL's software renderer drawing into a texture has no pixels for the game's loops).
 bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
@@ -177,7 +195,9 @@ bool Renderer::InitWindow(SDL_Window* window, std::string& error, WindowRenderin
   // frame's drawing (a player's own SDL_FRAMEBUFFER_ACCELERATION still decides).
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   const bool softwareDriver = driver && SDL_strcasecmp(driver, "software") == 0;
-  if (rendering != WindowRendering::Software && !softwareDriver) {
+  const bool noGpu = rendering == WindowRendering::Auto && NoGpuDevice();
+  if (noGpu) Log::Debug("renderer: no GPU device (/dev/dri, /dev/nvidia0, /dev/dxg); drawing in software");
+  if (rendering != WindowRendering::Software && !softwareDriver && !noGpu) {
     s.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!s.renderer) Log::Line("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
   }
@@ -256,6 +276,19 @@ int Renderer::width() { return S().width; }
 int Renderer::height() { return S().height; }
 SDL_Renderer* Renderer::sdl() { return S().renderer; }
 const RenderStats& Renderer::stats() { return S().stats; }
+
+RenderMemory Renderer::memory() {
+  const State& s = S();
+  const auto bytes = [](const SDL_Surface* surface) { return surface ? int64_t(surface->pitch) * surface->h : 0; };
+  RenderMemory m;
+  m.frames = bytes(s.surface) + bytes(s.scratch) + (s.shown ? int64_t(s.width) * s.height * 4 : 0);
+  m.pictures = SpriteTextures::heldBytes();
+  m.prepared = SpriteTextures::preparedBytes();
+  m.texts = TextRenderer::heldBytes();
+  m.masks = SoftMasks::heldBytes();
+  m.stretches = SoftStretches::heldBytes();
+  return m;
+}
 
 void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   State& s = S();

@@ -37,6 +37,16 @@ struct RenderStats {
   int quads = 0;  // textured or plain rectangles drawn
 };
 
+// The pixels the renderer holds, in bytes.
+struct RenderMemory {
+  int64_t frames = 0;    // the frame, and the software window's copy of it and its scratch picture
+  int64_t pictures = 0;  // sprite pictures, prepared ones included
+  int64_t prepared = 0;  // of those, the ones kept for the loaded screens
+  int64_t texts = 0;
+  int64_t masks = 0;     // the glows' alpha masks
+  int64_t stretches = 0;  // pictures' steady stretched copies (a sliced plate's pieces)
+};
+
 // Pixels of a frame: 0xRRGGBBAA, rows from the top.
 struct PixelImage {
   int width = 0, height = 0;
@@ -102,6 +112,7 @@ class Renderer {
   // The last drawn frame.
   static bool ReadPixels(PixelImage& out);
   static const RenderStats& stats();  // of the last frame
+  static RenderMemory memory();       // held now
 
   static SDL_Renderer* sdl();
 };

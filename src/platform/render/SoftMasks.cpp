@@ -99,6 +99,14 @@ const SoftMask* SoftMasks::Get(SDL_Texture* texture) {
   return it == Masks().end() ? nullptr : &it->second;
 }
 
+int64_t SoftMasks::heldBytes() {
+  int64_t bytes = 0;
+  for (const auto& [texture, mask] : Masks()) {
+    for (const SoftMask* m = &mask; m; m = m->half.get()) bytes += static_cast<int64_t>(m->alpha.size());
+  }
+  return bytes;
+}
+
 void SoftMasks::Forget(SDL_Texture* texture) { Masks().erase(texture); }
 
 void SoftMasks::Clear() { Masks().clear(); }

@@ -35,6 +35,7 @@ class SoftMasks {
   // Keeps the picture's alpha as the texture's mask when it is soft and white.
   static void Keep(SDL_Texture* texture, SDL_Surface* surface);
   static const SoftMask* Get(SDL_Texture* texture);  // nullptr: none kept
+  static int64_t heldBytes();                        // the masks' alpha, halves included
   static void Forget(SDL_Texture* texture);
   static void Clear();
 };

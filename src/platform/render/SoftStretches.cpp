@@ -127,5 +127,6 @@ void SoftStretches::Clear() {
 }
 
 int SoftStretches::keptCount() { return static_cast<int>(S().kept.size()); }
+int64_t SoftStretches::heldBytes() { return S().bytes; }
 
 }  // namespace tiles

@@ -28,6 +28,7 @@ class SoftStretches {
   static void EndFrame();
   static void Clear();
   static int keptCount();
+  static int64_t heldBytes();
 };
 
 }  // namespace tiles

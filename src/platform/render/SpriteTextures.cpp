@@ -270,7 +270,9 @@ bool Opaque(SDL_Surface* surface) {
 SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   State& s = S();
   const Sprite& sprite = *key.sprite;
-  SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(s.renderer, surface) : nullptr;
+  SDL_Texture* texture = !surface    ? nullptr
+                         : s.software ? SoftPictures::MakeTexture(s.renderer, surface)
+                                      : SDL_CreateTextureFromSurface(s.renderer, surface);
   ++s.rasters;
   if (!texture) {
     Log::Line("sprite %s cannot be drawn at %dx%d: %s", sprite.file.c_str(), key.w, key.h, SDL_GetError());
@@ -282,7 +284,6 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
   if (s.software) SoftMasks::Keep(texture, surface);
-  if (s.software) SoftPictures::Keep(texture, surface);
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
@@ -736,5 +737,12 @@ void SpriteTextures::Clear() {
 
 int64_t SpriteTextures::rasterCount() { return S().rasters; }
 int SpriteTextures::cachedCount() { return static_cast<int>(S().cache.size()); }
+int64_t SpriteTextures::heldBytes() { return S().bytes; }
+
+int64_t SpriteTextures::preparedBytes() {
+  int64_t bytes = 0;
+  for (const auto& [key, e] : S().cache) bytes += e.kept ? e.bytes : 0;
+  return bytes;
+}
 
 }  // namespace tiles

@@ -74,6 +74,8 @@ class SpriteTextures {
 
   static int64_t rasterCount();  // rasterisations since start
   static int cachedCount();
+  static int64_t heldBytes();      // the pictures' pixels
+  static int64_t preparedBytes();  // of those, the ones kept for the loaded screens
 };
 
 }  // namespace tiles

@@ -16,7 +16,7 @@
 namespace tiles {
 namespace {
 
-constexpr int64_t kKeepFrames = 300;  // an unused text is dropped after this many frames
+constexpr int64_t kKeepFrames = 60;  // an unused text is dropped after this many frames
 
 struct Key {
   std::string text;
@@ -78,7 +78,10 @@ struct State {
   std::unordered_map<Key, Entry, Hash, Equal> cache;
   int64_t frame = 0;
   int64_t renders = 0;
+  int64_t bytes = 0;  // of the cached texts' pixels
 };
+
+int64_t BytesOf(const TextTexture& t) { return int64_t(t.width) * t.height * 4; }
 
 State& S() {
   static State state;
@@ -192,14 +195,14 @@ TextTexture Render(std::string_view raw, int pixelSize, bool bold, int wrap, Tex
       SDL_Rect dst{x, static_cast<int>(i) * skip, s->w, s->h};
       SDL_BlitSurface(s, nullptr, page, &dst);
     }
-    out.texture = SDL_CreateTextureFromSurface(S().renderer, page);
+    out.texture = S().software ? SoftPictures::MakeTexture(S().renderer, page)
+                               : SDL_CreateTextureFromSurface(S().renderer, page);
     if (out.texture) {
       SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(out.texture, SDL_ScaleModeLinear);
       out.width = width;
       out.height = height;
       out.lineHeight = skip;
-      if (S().software) SoftPictures::Keep(out.texture, page);
     }
     SDL_FreeSurface(page);
   }
@@ -230,6 +233,7 @@ const TextTexture* TextRenderer::Get(std::string_view text, int pixelSize, bool 
     Entry e{Render(text, pixelSize, bold, wrapWidth, align, richText, maxLines), 0};
     if (!e.t.texture) return nullptr;
     it = s.cache.emplace(Key{std::string(text), pixelSize, wrapWidth, align, bold, richText, maxLines}, e).first;
+    s.bytes += BytesOf(e.t);
   }
   it->second.lastUsed = s.frame;
   return &it->second.t;
@@ -241,6 +245,7 @@ void TextRenderer::EndFrame() {
   if (s.frame % 60 != 0) return;
   for (auto it = s.cache.begin(); it != s.cache.end();) {
     if (s.frame - it->second.lastUsed > kKeepFrames) {
+      s.bytes -= BytesOf(it->second.t);
       SoftPictures::Forget(it->second.t.texture);
       SDL_DestroyTexture(it->second.t.texture);
       it = s.cache.erase(it);
@@ -256,9 +261,11 @@ void TextRenderer::Clear() {
     SDL_DestroyTexture(e.t.texture);
   }
   S().cache.clear();
+  S().bytes = 0;
 }
 
 int64_t TextRenderer::renderCount() { return S().renders; }
 int TextRenderer::cachedCount() { return static_cast<int>(S().cache.size()); }
+int64_t TextRenderer::heldBytes() { return S().bytes; }
 
 }  // namespace tiles

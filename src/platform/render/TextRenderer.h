@@ -38,6 +38,7 @@ class TextRenderer {
 
   static int64_t renderCount();  // texts rendered since start (tests, benchmarks)
   static int cachedCount();
+  static int64_t heldBytes();  // the cached texts' pixels
 };
 
 }  // namespace tiles

@@ -267,6 +267,33 @@ TEST_F(DrawTest, ASteadyFrameRendersNoTextOrSpriteAnew) {
   EXPECT_EQ(TextRenderer::renderCount(), texts + 1);
 }
 
+// A score punched on every hit renders each new figure at several sizes: those pictures go a
+// couple of seconds after they were last drawn, while the figure on show stays, and a face
+// closed to open others draws the same pixels when its size comes back.
+TEST_F(DrawTest, APunchedScoresPicturesGoOnceNoLongerDrawn) {
+  GameObject* o = AddBox(&root_, "Score", {0, 0}, {300, 120});
+  Text* score = o->AddComponent<Text>();
+  score->fontSize = 40;
+  score->text = "0";
+  const PixelImage first = Draw();
+  for (int hit = 1; hit <= 30; ++hit) {
+    score->text = std::to_string(hit * 3);
+    for (int frame = 0; frame < 8; ++frame) {
+      const float punch = 1 + 0.2f * frame + 0.03f * hit;
+      o->rect().localScale = {punch, punch};
+      Draw();
+    }
+  }
+  o->rect().localScale = {1, 1};
+  EXPECT_GT(TextRenderer::cachedCount(), 40) << "every size of the figures of the last second";
+  for (int frame = 0; frame < 150; ++frame) Draw();
+  EXPECT_EQ(TextRenderer::cachedCount(), 1) << "only the figure on show";
+  EXPECT_LE(TextRenderer::heldBytes(), int64_t(300) * 120 * 4);
+
+  score->text = "0";
+  EXPECT_TRUE(Draw().pixels == first.pixels) << "its face opened again, the first figure looks as it did";
+}
+
 TEST_F(DrawTest, ScrollListClipsItsChildrenToItsRectangle) {
   GameObject* list = AddBox(&root_, "List", {0, 0}, {200, 200});
   list->AddComponent<ScrollList>();
