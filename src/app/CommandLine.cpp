@@ -188,6 +188,8 @@ const OptionSpec kOptions[] = {
     {"--audio-offset", Takes::Value, "MS", "shift of the tiles against the song for this run (-300..300)",
      ApplyAudioOffset},
     {"--play", Takes::Value, "LEVEL:MODE", "start a play of that level and mode", ApplyPlay},
+    {"--import", Takes::Value, "FILE", "make a level of your own from a recording (or drop the file on the window)",
+     [](Options& o, const std::string& v, std::string&) { return o.importFile = v, true; }},
     {"--autoplay", Takes::OptionalValue, "[=perfect|human|keys]", "the built-in player, through the input layer",
      [](Options& o, const std::string& v, std::string& e) {
        return Choose(o.autoplay, v.empty() ? "perfect" : v, {"perfect", "human", "keys"}, "autoplay style", e);

@@ -25,6 +25,7 @@ struct Options {
   std::string renderer = "auto";   // auto | gl | software: what a window draws with
   std::optional<int> playLevel;    // --play LEVEL:MODE
   int playMode = 1;
+  std::string importFile;          // --import FILE: a recording made into a level of the player's own
   std::string autoplay;            // "" (off) | perfect | human | keys
   std::optional<int> audioOffset;  // --audio-offset MS, for this run
   std::string scriptFile;

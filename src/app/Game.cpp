@@ -21,6 +21,7 @@
 #include "app/PlayLauncher.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
+#include "flow/LevelImport.h"
 #include "platform/io/KeyValueStore.h"
 #include "services/GameManager.h"
 #include "platform/ads/AdSdk.h"
@@ -155,6 +156,7 @@ bool GameRun::Startup() {
   // log's with it) at 0, no steps, tweens or input left from the run before.
   ResetEngineState();
   if (!options_.eventsFile.empty() && !EventLog::Open(options_.eventsFile)) return false;
+  LevelImport::Request(options_.importFile);  // listened to once the menu shows
   for (const std::string& warning : options_.warnings) Log::Line("%s", warning.c_str());
   if (options_.seed) Random::Seed(*options_.seed);
   std::signal(SIGINT, OnInterrupt);

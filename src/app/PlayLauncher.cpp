@@ -38,7 +38,7 @@ bool LoadBuiltIn(const std::string& dataDir, PlayLauncher::LevelData& out, std::
 
 // The mode has a price and is not unlocked in the store.
 bool ModeLocked(int level, int mode) {
-  const auto& prices = DataManager::listLevels[level - 1].lstPrice;
+  const auto& prices = DataManager::LevelOf(level)->lstPrice;
   const bool free = mode > static_cast<int>(prices.size()) || prices[mode - 1] == 0;
   return !free && !(DataManager::instance && DataManager::instance->GetLevel_Mode(level, mode) == 1);
 }
@@ -46,7 +46,7 @@ bool ModeLocked(int level, int mode) {
 // Once the menu is usable, the row and the mode are started as taps would start them.
 Task Shortcut(int level, int mode) {
   co_await Until([] { return LoaderManager::instance && LoaderManager::instance->IsStartupDone(); });
-  if (level > static_cast<int>(DataManager::listLevels.size())) {
+  if (!DataManager::LevelOf(level)) {
     PlayLauncher::Fail(NotInCatalogue(level));
     co_return;
   }
@@ -97,7 +97,7 @@ bool PlayLauncher::Begin(int level, int mode, std::string& error) {
     error = "level " + std::to_string(level) + " does not exist (levels start at 1)";
     return false;
   }
-  if (DataManager::isLoadDone && level > static_cast<int>(DataManager::listLevels.size())) {
+  if (DataManager::isLoadDone && !DataManager::LevelOf(level)) {
     error = NotInCatalogue(level);
     return false;
   }

@@ -10,6 +10,7 @@
 #include "endofplay/StarEndGame.h"
 #include "flow/AssetBundles.h"
 #include "flow/GameMenuManager.h"
+#include "flow/LevelImport.h"
 #include "flow/LoadOpenGame.h"
 #include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
@@ -20,6 +21,7 @@
 #include "gameplay/SpawnNode.h"
 #include "menus/InfoLevel.h"
 #include "menus/InfoMode.h"
+#include "menus/LevelDelete.h"
 #include "menus/LevelManager.h"
 #include "menus/ModeController.h"
 #include "menus/RankShowManager.h"
@@ -68,12 +70,14 @@ void RegisterAllTypes() {
   LoadOpenGame::Bind(types);
   LoaderManager::Bind(types);
   GameMenuManager::Bind(types);
+  LevelImport::Bind(types);
   // menus/
   LevelManager::Bind(types);
   InfoLevel::Bind(types);
   ModeController::Bind(types);
   InfoMode::Bind(types);
   RankShowManager::Bind(types);
+  LevelDelete::Bind(types);
   // audio/
   MusicManager::Bind(types);
   SfxManager::Bind(types);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "content/PlayerLevels.h"
 #include "content/PublishedCatalogue.h"
 #include "platform/core/EventLog.h"
 #include "platform/io/KeyValueStore.h"
@@ -284,6 +285,7 @@ Task DataManager::SpawnData() {
     co_return;
   }
   listLevels = std::move(levels);
+  PlayerLevels::Load();
   isLoadDone = true;
   co_return;
 }
@@ -370,6 +372,12 @@ bool ReadEntry(const json& entry, int position, InfoDataLevel& out, std::string&
 }
 
 }  // namespace
+
+const InfoDataLevel* DataManager::LevelOf(int idLevel) {
+  if (PlayerLevels::IsMine(idLevel)) return PlayerLevels::Find(idLevel);
+  if (idLevel < 1 || idLevel > static_cast<int>(listLevels.size())) return nullptr;
+  return &listLevels[idLevel - 1];
+}
 
 bool DataManager::ReadCatalogue(const std::string& text, std::vector<InfoDataLevel>& out,
                                 std::string& error) {

@@ -134,6 +134,9 @@ class DataManager : public ComponentOf<DataManager> {
   static bool ReadCatalogue(const std::string& text, std::vector<InfoDataLevel>& out,
                             std::string& error);
 
+  // The entry of a level: the catalogue's, or the player's own level's; nullptr for none.
+  static const InfoDataLevel* LevelOf(int idLevel);
+
   // The stored key of a level (and mode): KeyOf(KEY_LEVEL_MODE, 12, 3) = "KEY_LEVEL_MODE12_3".
   static std::string KeyOf(const std::string& name, int idLevel);
   static std::string KeyOf(const std::string& name, int idLevel, int idMode);

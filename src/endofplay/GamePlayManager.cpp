@@ -29,11 +29,10 @@ namespace {
 
 SfxManager* Sfx() { return SfxManager::instance; }
 
-// The song's name from the level catalogue (level N at position N - 1).
+// The song's name from the level catalogue, or the player's own level's.
 std::string SongName(int idLevel) {
-  const auto& levels = DataManager::listLevels;
-  if (idLevel < 1 || idLevel > static_cast<int>(levels.size())) return "";
-  return levels[idLevel - 1].nameLevel;
+  const InfoDataLevel* level = DataManager::LevelOf(idLevel);
+  return level ? level->nameLevel : "";
 }
 
 void NoteContinue(const char* op) {

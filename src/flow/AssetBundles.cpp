@@ -7,6 +7,7 @@
 
 #include "audio/MusicManager.h"
 #include "content/DataManager.h"
+#include "content/PlayerLevels.h"
 #include "content/PublishedCatalogue.h"
 #include "flow/LoaderManager.h"
 #include "gameplay/BGManager.h"
@@ -64,12 +65,22 @@ void AssetBundles::LoadAB() {
 Task AssetBundles::ieLoadAB() {
   SetPercent("");
   idLevel = DataManager::instance ? DataManager::instance->GetLevel_Selected() : 1;
-  AudioClip* song = Song_1;
-  Level saved;
-  if (idLevel != 1 && Files::Exists(FileName(idLevel)) && OpenSaved(saved, false)) song = saved.song;
-  if (MusicManager::instance) MusicManager::instance->LoadMusic(song);
+  if (MusicManager::instance) MusicManager::instance->LoadMusic(SavedSong());
   isLoadDone = true;
   co_return;
+}
+
+// A player's level since deleted has no song; one whose file fails is said.
+AudioClip* AssetBundles::SavedSong() {
+  Level saved;
+  if (!PlayerLevels::IsMine(idLevel)) {
+    return idLevel != 1 && Files::Exists(FileName(idLevel)) && OpenSaved(saved, false) ? saved.song : Song_1;
+  }
+  std::string why;
+  if (!PlayerLevels::Find(idLevel)) return Song_1;
+  if (ReadMine(saved, false, why)) return saved.song;
+  Log::Line("%s; the menu plays the built-in song", why.c_str());
+  return Song_1;
 }
 
 // --- level load
@@ -80,6 +91,10 @@ void AssetBundles::DownLoadLevel(int level, int mode) {
   failure.clear();
   SetPercent("");
   if (BGManager::instance && BGManager::instance->EffectBGMain) BGManager::instance->EffectBGMain->SetActive(false);
+  if (PlayerLevels::IsMine(idLevel)) {
+    LoadMine();
+    return;
+  }
   if (idLevel != 1) {
     Scheduler::Start(this, DownloadLevelBundle());
     return;
@@ -92,6 +107,30 @@ void AssetBundles::DownLoadLevel(int level, int mode) {
   }
   if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
   HandOver(std::move(builtIn));
+}
+
+// A level of the player's own plays from its saved bundle alone: there is no other copy, so a
+// bad one is said and kept, never deleted.
+void AssetBundles::LoadMine() {
+  Level level;
+  std::string why;
+  if (!ReadMine(level, true, why)) {
+    Scheduler::Start(this, Fail(why));
+    return;
+  }
+  if (LoaderManager::instance) LoaderManager::instance->ShowLoadOnGame(false);
+  HandOver(std::move(level));
+}
+
+bool AssetBundles::ReadMine(Level& out, bool forPlay, std::string& why) {
+  const std::string name = PlayerLevels::FileName(idLevel);
+  ContentPackage package;
+  if (!package.Open(Files::PathOf(name))) {
+    why = "level " + std::to_string(idLevel) + ": its saved file " + name + " cannot be read: " + package.error();
+    return false;
+  }
+  return ReadLevel(package, idLevel, out, why, nameLevel, nameSong) &&
+         (!forPlay || LevelCheck::CheckForPlay(idLevel, out.chart, out.song, why));
 }
 
 Task AssetBundles::DownloadLevelBundle() {

@@ -1,6 +1,7 @@
 // AssetBundles: the chart and song of the level to play, and the menu song at start-up.
 //
-// Level 1 is built in (the layout's Level_1 chart and Song_1 clip). Every other level is a
+// Level 1 is built in (the layout's Level_1 chart and Song_1 clip). A level of the player's
+// own is their saved bundle "minelevel_N" (PlayerLevels), never downloaded. Every other level is a
 // bundle "datalevel_N" (a zip holding "level_N", the chart, and "song_N", the song): opened
 // from the private data dir when saved there, else downloaded from GameManager::urlABN behind
 // the download panel, checked, saved atomically and opened. The download streams into a
@@ -97,7 +98,12 @@ class AssetBundles : public ComponentOf<AssetBundles> {
 
  private:
   Task ieLoadAB();
+  // The selected level's saved song, else Song_1.
+  AudioClip* SavedSong();
   Task DownloadLevelBundle();
+  void LoadMine();
+  // The player's own level's bundle, read and checked; false with `why`.
+  bool ReadMine(Level& out, bool forPlay, std::string& why);
   // The saved bundle of the current level, checked (for a play, with the level check too,
   // which needs the play field built); a bad one is deleted (logged).
   bool OpenSaved(Level& out, bool forPlay);

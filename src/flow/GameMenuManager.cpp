@@ -81,9 +81,9 @@ bool GameMenuManager::PlayShortcut(int idLevel, int idMode) {
 }
 
 bool GameMenuManager::ShowModeShortcut(int idLevel) {
-  const LevelManager* list = LevelManager::instance;
-  if (!list || idLevel < 1 || idLevel > static_cast<int>(list->lstLevel.size())) return false;
-  Level_To_ShowMode(list->lstLevel[idLevel - 1]);
+  InfoLevel* row = LevelManager::instance ? LevelManager::instance->RowOf(idLevel) : nullptr;
+  if (!row) return false;
+  Level_To_ShowMode(row);
   return true;
 }
 

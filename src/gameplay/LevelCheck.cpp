@@ -84,8 +84,8 @@ bool LevelCheck::Check(int idLevel, const std::string& chart, float timesong, do
 }
 
 bool LevelCheck::CheckForPlay(int idLevel, const std::string& chart, const AudioClip* song, std::string& error) {
-  const auto& levels = DataManager::listLevels;
-  if (idLevel < 1 || idLevel > static_cast<int>(levels.size())) {
+  const InfoDataLevel* level = DataManager::LevelOf(idLevel);
+  if (!level) {
     error = "level " + std::to_string(idLevel) + " is not in the level catalogue";
     return false;
   }
@@ -94,7 +94,7 @@ bool LevelCheck::CheckForPlay(int idLevel, const std::string& chart, const Audio
     return false;
   }
   std::vector<InfoDataNode> entries;
-  return Check(idLevel, chart, levels[idLevel - 1].timesong, song ? song->length() : -1.0,
+  return Check(idLevel, chart, level->timesong, song ? song->length() : -1.0,
                SpawnNode::instance->_sizeNode, entries, error);
 }
 

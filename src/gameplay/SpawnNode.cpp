@@ -406,15 +406,13 @@ void SpawnNode::FieldMoveTo(float y) {
 }
 
 float SpawnNode::TimesongOf(int32_t idLevel) const {
-  const auto& levels = DataManager::listLevels;
-  if (idLevel < 1 || idLevel > static_cast<int32_t>(levels.size())) return 0;
-  return levels[idLevel - 1].timesong;
+  const InfoDataLevel* level = DataManager::LevelOf(idLevel);
+  return level ? level->timesong : 0;
 }
 
 bool SpawnNode::StartsEdm(int32_t idLevel) const {
-  const auto& levels = DataManager::listLevels;
-  if (idLevel < 1 || idLevel > static_cast<int32_t>(levels.size())) return false;
-  return levels[idLevel - 1].istartedm == 1;
+  const InfoDataLevel* level = DataManager::LevelOf(idLevel);
+  return level && level->istartedm == 1;
 }
 
 float SpawnNode::EndlessLegs() const { return numberUpPitchOneSong >= 1 ? numberUpPitchOneSong : 1; }

@@ -2,7 +2,9 @@
 
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
+#include "content/PlayerLevels.h"
 #include "flow/GameMenuManager.h"
+#include "menus/LevelDelete.h"
 #include "menus/LevelManager.h"
 #include "platform/core/EventLog.h"
 #include "platform/scene/GameObject.h"
@@ -17,6 +19,7 @@ void InfoLevel::RemapReferences(const CloneMap& map) {
   map.Remap(HEADLEVEL);
   map.Remap(STATUS);
   map.Remap(ButtonFAV);
+  map.Remap(ButtonDelete);
   map.Remap(NAMESONG);
   map.Remap(SINGER);
   for (Image*& marker : lstRank) map.Remap(marker);
@@ -34,6 +37,7 @@ void InfoLevel::GetDataLevel(int id, const std::string& name, const std::string&
     STATUS->sprite = sprStatus;
     STATUS->gameObject()->SetActive(status != 0 && sprStatus);
   }
+  if (ButtonDelete) ButtonDelete->SetActive(PlayerLevels::IsMine(id));
   SetupRank();
   isFAV = DataManager::instance && DataManager::instance->GetLevel_Fav(idLevel) == 1;
   ShowFav();
@@ -58,6 +62,11 @@ void InfoLevel::ButtonFAV_Click() {
   if (EventLog::IsOpen()) EventLog::Write("favourite", {{"level", idLevel}, {"on", isFAV}});
   if (LevelManager::instance) LevelManager::instance->ChangeFav(idLevel, isFAV, gameObject());
   ShowFav();
+}
+
+void InfoLevel::ButtonDelete_Click() {
+  if (SfxManager::instance) SfxManager::instance->SFX_Click();
+  if (LevelDelete::instance) LevelDelete::instance->Ask(this);
 }
 
 Vec3 InfoLevel::posRank(int idMode) const {
@@ -87,6 +96,7 @@ void InfoLevel::Bind(TypeRegistry& types) {
       .Field("HEADLEVEL", &InfoLevel::HEADLEVEL)
       .Field("STATUS", &InfoLevel::STATUS)
       .Field("ButtonFAV", &InfoLevel::ButtonFAV)
+      .Field("ButtonDelete", &InfoLevel::ButtonDelete)
       .Field("NAMESONG", &InfoLevel::NAMESONG)
       .Field("SINGER", &InfoLevel::SINGER)
       .Field("sprFavOn", &InfoLevel::sprFavOn)
@@ -95,7 +105,8 @@ void InfoLevel::Bind(TypeRegistry& types) {
       .Field("clRankOn", &InfoLevel::clRankOn)
       .Field("clRankOff", &InfoLevel::clRankOff)
       .Op("Button_Play_Click", &InfoLevel::Button_Play_Click)
-      .Op("ButtonFAV_Click", &InfoLevel::ButtonFAV_Click);
+      .Op("ButtonFAV_Click", &InfoLevel::ButtonFAV_Click)
+      .Op("ButtonDelete_Click", &InfoLevel::ButtonDelete_Click);
 }
 
 }  // namespace tiles

@@ -1,5 +1,6 @@
 // InfoLevel: one row of the level list: picture, title, singer, badge, favourite button,
-// one rank marker per mode (lit after a three-star result in it) and the play button.
+// one rank marker per mode (lit after a three-star result in it) and the play button; a
+// level of the player's own has a delete button too.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 
 namespace tiles {
 
+class GameObject;
 class Image;
 struct Sprite;
 class Text;
@@ -23,6 +25,7 @@ class InfoLevel : public ComponentOf<InfoLevel> {
   Image* HEADLEVEL = nullptr;  // the level picture
   Image* STATUS = nullptr;     // the new / hot badge
   Image* ButtonFAV = nullptr;  // the favourite button's picture
+  GameObject* ButtonDelete = nullptr;  // shown on the player's own levels only
   Text* NAMESONG = nullptr;
   Text* SINGER = nullptr;
   const Sprite* sprFavOn = nullptr;
@@ -43,6 +46,8 @@ class InfoLevel : public ComponentOf<InfoLevel> {
   void SetupRank();
   void Button_Play_Click();
   void ButtonFAV_Click();
+  // Asks whether to delete the player's level (the delete popup).
+  void ButtonDelete_Click();
   // The world position of the marker of `idMode`; the rank reveal flies to it.
   Vec3 posRank(int idMode) const;
   void RankOn(int idMode);

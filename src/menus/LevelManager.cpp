@@ -7,7 +7,9 @@
 
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
+#include "content/PlayerLevels.h"
 #include "content/PublishedCatalogue.h"
+#include "flow/GameMenuManager.h"
 #include "menus/InfoLevel.h"
 #include "platform/render/SpriteCache.h"
 #include "platform/scene/GameObject.h"
@@ -45,11 +47,42 @@ Task LevelManager::SpawnLevel() {
     for (const size_t end = std::min(count, i + kRowsPerStep); i < end; ++i) BuildRow(static_cast<int>(i));
     co_await Seconds(0.005f);
   }
+  for (const InfoDataLevel& entry : PlayerLevels::List()) AddMine(entry);
   isLoadDone = true;
 }
 
 void LevelManager::BuildRow(int position) {
-  const InfoDataLevel& entry = DataManager::listLevels[position];
+  AddRow(DataManager::listLevels[position], sprAvatar(position));
+}
+
+InfoLevel* LevelManager::AddMine(const InfoDataLevel& entry) {
+  lstLevelMine.push_back(entry.idLevel);
+  InfoLevel* info = AddRow(entry, MadeCover(entry.idLevel));
+  ShowTab(idMenuToped);
+  return info;
+}
+
+void LevelManager::RemoveMine(int idLevel) {
+  InfoLevel* row = RowOf(idLevel);
+  std::erase(lstLevelMine, idLevel);
+  std::erase(lstLevelFavorite, idLevel);
+  if (!row) return;
+  if (GameMenuManager::instance && GameMenuManager::instance->infoLevelPlay == row) {
+    GameMenuManager::instance->infoLevelPlay = nullptr;
+  }
+  std::erase(lstLevel, row);
+  GameObject::Destroy(row->gameObject());
+  ShowEmptyHints();
+}
+
+InfoLevel* LevelManager::RowOf(int idLevel) const {
+  for (InfoLevel* row : lstLevel) {
+    if (row->idLevel == idLevel) return row;
+  }
+  return nullptr;
+}
+
+InfoLevel* LevelManager::AddRow(const InfoDataLevel& entry, const Sprite* head) {
   GameObject* row = GameObject::Instantiate(*LevelTemplate, Content->gameObject());
   row->SetActive(true);
   row->rect().localZ = 0;
@@ -63,12 +96,17 @@ void LevelManager::BuildRow(int position) {
     lstLevelFavorite.push_back(entry.idLevel);
   }
   const Sprite* badge = entry.status == 1 ? sprNew : entry.status == 2 ? sprHot : nullptr;
-  if (info) info->GetDataLevel(entry.idLevel, entry.nameLevel, entry.singer, entry.status, sprAvatar(position), badge);
+  if (info) info->GetDataLevel(entry.idLevel, entry.nameLevel, entry.singer, entry.status, head, badge);
+  return info;
 }
 
 void LevelManager::ButtonMenuTop(int idMenu) {
   if (SfxManager::instance) SfxManager::instance->SFX_Click_Status();
   idMenuToping = idMenu;
+  ShowTab(idMenu);
+}
+
+void LevelManager::ShowTab(int idMenu) {
   const int tabs = static_cast<int>(lstFrameOn.size());
   if (idMenu != idMenuToped && idMenu >= 0 && idMenu < tabs) {
     lstFrameOn[idMenu]->SetActive(true);
@@ -88,15 +126,20 @@ void LevelManager::ButtonMenuTop(int idMenu) {
       isShowFAV = true;
       ShowLevelOther(lstLevelFavorite);
       break;
+    case 4:
+      isShowFAV = false;
+      ShowLevelOther(lstLevelMine);
+      break;
     default:
       ShowAll();
   }
-  ShowEmptyFav();
+  ShowEmptyHints();
 }
 
-// An empty Favourites tab says how to fill it instead of showing nothing.
-void LevelManager::ShowEmptyFav() {
+// An empty Favourites or Mine tab says how to fill it instead of showing nothing.
+void LevelManager::ShowEmptyHints() {
   if (EmptyFav) EmptyFav->SetActive(isShowFAV && lstLevelFavorite.empty());
+  if (EmptyMine) EmptyMine->SetActive(idMenuToped == 4 && lstLevelMine.empty());
 }
 
 void LevelManager::ShowAll() {
@@ -107,7 +150,7 @@ void LevelManager::ShowAll() {
 void LevelManager::ShowLevelOther(const std::vector<int>& lstLevelOther) {
   size_t j = 0;
   for (size_t i = 0; i < lstLevel.size(); ++i) {
-    const bool shown = j < lstLevelOther.size() && lstLevelOther[j] == static_cast<int>(i) + 1;
+    const bool shown = j < lstLevelOther.size() && lstLevelOther[j] == lstLevel[i]->idLevel;
     if (shown) ++j;
     lstLevel[i]->gameObject()->SetActive(shown);
   }
@@ -123,12 +166,12 @@ void LevelManager::ChangeFav(int id, bool isAdd, GameObject* Level) {
     auto at = favourites.begin();
     while (at != favourites.end() && *at <= id) ++at;
     favourites.insert(at, id);
-    ShowEmptyFav();
+    ShowEmptyHints();
     return;
   }
   std::erase(favourites, id);
   if (isShowFAV && Level) Level->SetActive(false);
-  ShowEmptyFav();
+  ShowEmptyHints();
 }
 
 // The catalogue's cover of the level when it carries one, else the layout's picture, else
@@ -190,6 +233,7 @@ void LevelManager::Bind(TypeRegistry& types) {
       .Field("sprNew", &LevelManager::sprNew)
       .Field("lstFrameOn", &LevelManager::lstFrameOn)
       .Field("EmptyFav", &LevelManager::EmptyFav)
+      .Field("EmptyMine", &LevelManager::EmptyMine)
       .Op("ButtonMenuTop", &LevelManager::ButtonMenuTop)
       .Op("ShowAll", &LevelManager::ShowAll);
 }

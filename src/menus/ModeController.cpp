@@ -26,9 +26,9 @@ void ModeController::Created() {
 }
 
 void ModeController::LoadMode(int idLevel) {
-  const auto& levels = DataManager::listLevels;
-  if (idLevel < 1 || idLevel > static_cast<int>(levels.size())) return;
-  const InfoDataLevel& entry = levels[idLevel - 1];
+  const InfoDataLevel* level = DataManager::LevelOf(idLevel);
+  if (!level) return;
+  const InfoDataLevel& entry = *level;
   if (txtNameSong) txtNameSong->text = entry.nameLevel;
   if (imgAvatar && LevelManager::instance) imgAvatar->sprite = LevelManager::instance->sprAvatar(idLevel - 1);
   for (size_t i = 0; i < lstMode.size() && i < entry.lstPrice.size(); ++i) {

@@ -9,7 +9,7 @@ TEST(CommandLine, ParsesEveryOption) {
   std::string error;
   auto o = ParseCommandLine({"--headless", "--device", "phone-cutout", "--data", "d", "--storage", "s",
                              "--content-url", "http://127.0.0.1:8000/", "--seed", "7", "--fixed-step",
-                             "--audio", "virtual", "--ads", "script:ads.txt", "--play", "3:4",
+                             "--audio", "virtual", "--ads", "script:ads.txt", "--play", "3:4", "--import", "my song.flac",
                              "--autoplay=human", "--script", "in.txt", "--events", "-",
                              "--screenshot", "2.5:a.png", "--screenshot", "4:b.png", "--quit-after", "10",
                              "--stats", "--draw-all-frames", "--audio-offset", "-120", "--verbose",
@@ -28,6 +28,7 @@ TEST(CommandLine, ParsesEveryOption) {
   EXPECT_EQ(o->renderer, "software");
   EXPECT_EQ(o->playLevel, 3);
   EXPECT_EQ(o->playMode, 4);
+  EXPECT_EQ(o->importFile, "my song.flac");
   EXPECT_EQ(o->autoplay, "human");
   EXPECT_EQ(o->scriptFile, "in.txt");
   EXPECT_EQ(o->eventsFile, "-");

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,12 +23,15 @@
 #include "app/Autoplayer.h"
 #include "app/Registration.h"
 #include "content/DataManager.h"
+#include "content/PlayerLevels.h"
+#include "flow/LevelImport.h"
 #include "endofplay/DiamondRewardManager.h"
 #include "endofplay/GamePlayManager.h"
 #include "flow/GameMenuManager.h"
 #include "flow/LoaderManager.h"
 #include "gameplay/SpawnNode.h"
 #include "menus/InfoLevel.h"
+#include "menus/LevelDelete.h"
 #include "menus/LevelManager.h"
 #include "platform/AppPause.h"
 #include "platform/EngineReset.h"
@@ -53,6 +58,7 @@
 #include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
 #include "services/GameManager.h"
+#include "support/Recordings.h"
 
 namespace tiles::journeys {
 namespace {
@@ -250,8 +256,10 @@ struct Play {
 
 class Journey {
  public:
-  Journey(uint64_t seed, JourneyServer& server, std::string storage, const JourneySettings& settings)
-      : seed_(seed), rng_(seed), server_(server), storage_(std::move(storage)), settings_(settings) {
+  Journey(uint64_t seed, JourneyServer& server, std::string storage, std::string recordings,
+          const JourneySettings& settings)
+      : seed_(seed), rng_(seed), server_(server), storage_(std::move(storage)), recordings_(std::move(recordings)),
+        settings_(settings) {
     report_.seed = seed;
   }
 
@@ -262,11 +270,13 @@ class Journey {
     // A quarter of the journeys download in wall time, so a transfer spans frames and the
     // player can leave the panel mid-way; their logs depend on the wall clock.
     wallClockDownloads_ = Chance(0.25);
-    report_.deterministic = !wallClockDownloads_;
+    // A third import recordings, drawn apart so the other journeys keep their roads.
+    imports_ = std::mt19937_64(seed_ ^ 0x6d696e65u)() % 3 == 0;
+    report_.deterministic = !wallClockDownloads_ && !imports_;
     adScript_ = DrawAdScript(rng_);
     device_ = Chance(0.8) ? "desktop" : "phone";
     Note(std::string("boot: ") + device_ + ", " + (scriptedAds_ ? "scripted ads" : "simulated ads") +
-         (wallClockDownloads_ ? ", downloads in wall time" : ""));
+         (wallClockDownloads_ ? ", downloads in wall time" : "") + (imports_ ? ", imports recordings" : ""));
     if (Boot() && UntilMenu()) {
       for (int i = 0; i < settings_.steps && Ok() && Time::time() < settings_.maxGameSeconds; ++i) {
         Step();
@@ -387,6 +397,7 @@ class Journey {
     if (r < 0.86) return TapAnywhere();
     if (r < 0.88) return Restart("killed");
     if (r < 0.94 && !autoplaying_) return Autoplay();
+    if (r < 0.97 && imports_) return DropRecording();
     Wait(Uniform(0, 0.2));
   }
 
@@ -455,7 +466,9 @@ class Journey {
   // A level's play button, with the list scrolled to its row: built in, or one to download.
   void ChooseLevel() {
     if (!LevelManager::instance || !AtMenu()) return Wait(0.1);
-    const int level = Chance(0.35) ? 1 : Int(2, Chance(0.6) ? 4 : 20);
+    int level = Chance(0.35) ? 1 : Int(2, Chance(0.6) ? 4 : 20);
+    const auto& mine = LevelManager::instance->lstLevelMine;
+    if (!mine.empty() && Chance(0.4)) level = mine[Int(0, static_cast<int>(mine.size()) - 1)];
     for (InfoLevel* row : LevelManager::instance->lstLevel) {
       if (row->idLevel != level || !row->gameObject()->activeInHierarchy()) continue;
       GameObject* list = root_->Find("Canvas/GAMEMENU/ListArea/List");
@@ -471,6 +484,21 @@ class Journey {
       return Frames(Int(10, 40));
     }
     Wait(0.1);
+  }
+
+  // A file dropped on the window: mostly a recording, now and then one that is none; the
+  // player watches the panel a while (the analysis runs on the wall clock) or goes on at once.
+  void DropRecording() {
+    const bool tune = Chance(0.75);
+    Note(tune ? "drops a recording on the window" : "drops a file that is no recording");
+    Input::QueueDrop(recordings_ + (tune ? "/tune.wav" : "/words.wav"));
+    if (Chance(0.3)) return Frames(Int(1, 30));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Int(100, 5000));
+    Frames(2);
+    while (Ok() && LevelImport::instance && LevelImport::instance->IsListening() && std::chrono::steady_clock::now() < end) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
 
   void Wait(double seconds) {
@@ -528,7 +556,7 @@ class Journey {
         "GamePlayManager.Button_X",       "GamePlayManager.Home_Click",     "LoaderManager.LoadABBackHome",
         "ModeController.Close_Click",     "SettingManager.Button_X_Click",  "RateManager.ButtonRateLater_Click",
         "CalibrationManager.Button_Back", "SpawnNode.ButtonStart_Click",    "PauseManager.Button_Home",
-        "LoaderManager.LoadABCancel"};
+        "LoaderManager.LoadABCancel",     "LevelImport.Button_Close_Click", "LevelDelete.Button_Keep_Click"};
     for (int i = 0; i < 60 * 240 && Ok(); ++i) {
       if (Settled()) return CheckMenuShowsStore();
       // The play is over, or has gone on long enough (an endless mode never ends).
@@ -588,6 +616,8 @@ class Journey {
     const GameMenuManager* menu = GameMenuManager::instance;
     if (menu && (Active(menu->REWARD) || Active(menu->MODE) || Active(menu->SETTING) || Active(menu->RATE))) return false;
     if (GameManager::instance && Active(GameManager::instance->ErrorConnect)) return false;
+    if (LevelImport::instance && Active(LevelImport::instance->Panel)) return false;
+    if (LevelDelete::instance && Active(LevelDelete::instance->gameObject())) return false;
     return !Active(LoaderManager::instance->RANKSHOW);
   }
   std::string Where() const {
@@ -657,7 +687,7 @@ class Journey {
   // The roads' coverage: the events that tell where a journey went.
   void Count(const std::string& ev, const nlohmann::json& e) {
     static const std::set<std::string> counted = {"end", "win", "lost", "continue", "gift", "unlock", "download",
-                                                  "rank", "screen", "favourite", "setting"};
+                                                  "rank", "screen", "favourite", "setting", "import", "mine"};
     if (!counted.count(ev)) return;
     std::string key = ev;
     for (const char* field : {"op", "by", "name"}) {
@@ -765,6 +795,7 @@ class Journey {
       }
     }
     CheckBundles();
+    CheckMine();
     if (Settled()) CheckMenuShowsStore();
   }
 
@@ -777,6 +808,23 @@ class Journey {
       savedBefore_.insert(level);
       if (ReadFile(Files::PathOf(name)) != server_.Bundle(name)) Fail("the saved " + name + " is not the bundle served");
     }
+  }
+
+  // The player's levels: a bundle for every level listed, none for a level not listed (a cancel,
+  // a refusal or a kill mid-analysis saves nothing), and a row for each once the list is built.
+  void CheckMine() {
+    std::set<int> files, listed, rows;
+    for (const auto& entry : std::filesystem::directory_iterator(storage_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(PlayerLevels::kPrefix)) files.insert(std::atoi(name.c_str() + std::strlen(PlayerLevels::kPrefix)));
+    }
+    for (const InfoDataLevel& level : PlayerLevels::List()) listed.insert(level.idLevel);
+    if (files != listed) Fail("the player's levels on disk are not those of their list");
+    if (!LevelManager::instance || !LevelManager::isLoadDone) return;
+    for (const InfoLevel* row : LevelManager::instance->lstLevel) {
+      if (PlayerLevels::IsMine(row->idLevel)) rows.insert(row->idLevel);
+    }
+    if (rows != listed) Fail("the menu's rows of the player's levels are not those of their list");
   }
 
   // The menu at rest shows the store: the balance, each row's rank markers and favourite.
@@ -817,9 +865,9 @@ class Journey {
   }
 
   static int Price(int level, int mode) {
-    const auto& levels = DataManager::listLevels;
-    if (level < 1 || level > static_cast<int>(levels.size()) || mode < 1 || mode > 4) return 0;
-    return levels[level - 1].lstPrice[mode - 1];
+    const InfoDataLevel* entry = DataManager::LevelOf(level);
+    if (!entry || mode < 1 || mode > 4) return 0;
+    return entry->lstPrice[mode - 1];
   }
   static bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -840,12 +888,14 @@ class Journey {
   std::mt19937_64 rng_;
   JourneyServer& server_;
   std::string storage_;
+  std::string recordings_;  // where the files to drop are
   JourneySettings settings_;
   JourneyReport report_;
   std::string failure_;
 
   bool scriptedAds_ = true;
   bool wallClockDownloads_ = false;
+  bool imports_ = false;
   std::string adScript_;
   std::string device_;
   Serve serveNow_ = Serve::Bundle;
@@ -871,6 +921,10 @@ class Journey {
 Explorer::Explorer() : server_(std::make_unique<JourneyServer>()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tiles-journeys-XXXXXX").string();
   if (char* made = ::mkdtemp(pattern.data())) scratch_ = made;
+  recordings_ = scratch_ + "/recordings";
+  std::filesystem::create_directories(recordings_);
+  testing::WriteRecording(recordings_ + "/tune.wav", 25);
+  testing::WriteNotAudio(recordings_ + "/words.wav");
 }
 
 Explorer::~Explorer() {
@@ -881,9 +935,9 @@ Explorer::~Explorer() {
 JourneyReport Explorer::Run(uint64_t seed, const JourneySettings& settings) {
   // One storage path for every journey: the logs of two runs of a seed name the same files.
   const std::string storage = scratch_ + "/storage";
-  JourneyReport first = Journey(seed, *server_, storage, settings).Run();
+  JourneyReport first = Journey(seed, *server_, storage, recordings_, settings).Run();
   if (!first.ok || !settings.checkReplay || !first.deterministic) return first;
-  const JourneyReport second = Journey(seed, *server_, storage, settings).Run();
+  const JourneyReport second = Journey(seed, *server_, storage, recordings_, settings).Run();
   if (second.eventLog != first.eventLog) {
     first.ok = false;
     std::istringstream a(first.eventLog), b(second.eventLog);

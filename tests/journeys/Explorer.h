@@ -7,7 +7,9 @@
 // sometimes fails, stalls or trickles), a mode bought with gold or an ad, a play won by the
 // built-in player, lost by random taps, continued by an ad or declined, Replay and Home, the
 // gift box, the settings and rate panels, Escape and Enter, the window minimised and brought
-// back, and now and then the app killed and started again on the same storage. The ads are a
+// back, a recording dropped on the window and made into a level of the player's own (listened
+// to, cancelled, refused, played, deleted), and now and then the app killed and started again
+// on the same storage. The ads are a
 // scripted network whose every outcome (loaded, failed to load, failed to show, closed before
 // the reward, earned, earned twice) the seed draws, or the default simulated network.
 //
@@ -24,9 +26,12 @@
 //              menu's rank markers, favourites and balance show what the store holds
 //   bundles    nothing is saved from a failed download; a saved bundle is the one served, and
 //              a level whose bundle is saved plays without a download
+//   mine       the player's own levels on disk, in their list and in the menu are the same
+//              ones: an import cancelled, refused or killed mid-analysis leaves nothing behind
 //   replay     the same seed gives the same event log (JourneySettings::checkReplay), where
 //              the journey's downloads wait within their frames (a quarter of the journeys
-//              let them run on the wall clock instead, so the player can leave one mid-way)
+//              let them run on the wall clock instead, so the player can leave one mid-way;
+//              and those that import a recording, whose analysis runs on its own thread)
 //
 // A broken invariant ends the journey; the report names the seed and the road, so
 // `explore --seed N` plays it again.
@@ -77,6 +82,7 @@ class Explorer {
  private:
   std::unique_ptr<JourneyServer> server_;
   std::string scratch_;
+  std::string recordings_;  // the files the journeys drop on the window
 };
 
 }  // namespace tiles::journeys
