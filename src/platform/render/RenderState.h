@@ -41,6 +41,7 @@ struct State {
   Affine2 worldToPixels;  // world units -> renderer pixels (y down)
   std::vector<SDL_Rect> clips;
   const GameObject* stackedRows = nullptr;  // the content of the clipping list being drawn
+  const GameObject* frameCover = nullptr;   // not yet drawn this frame: what comes before it is hidden
   RenderStats stats, frameStats;
   // The last full-frame opaque rectangle waits to be drawn: whatever comes before it in the
   // frame (the clear, another full-frame picture) never shows, and a full-frame fade drawn

@@ -300,7 +300,9 @@ void Renderer::DrawFrame(const GameObject& root, const GameObject* over) {
   // World units are pixels from the screen centre, y up; the frame's rows run down.
   const Affine2 world{1, 0, 0, -1, s.width * 0.5f, s.height * 0.5f};
   s.worldToPixels = world;
+  s.frameCover = FrameCover(root, world);
   DrawNode(root, world, 1);
+  s.frameCover = nullptr;
   while (!s.clips.empty()) PopClip();
   if (over) {
     DrawNode(*over, world, 1);

@@ -78,9 +78,10 @@ bool SoftMasks::IsSoftWhite(SDL_Surface* surface) {
   return soft;
 }
 
-void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
-  if (!texture || !IsSoftWhite(surface)) return;
-  SoftMask& m = Masks()[texture];
+std::unique_ptr<SoftMask> SoftMasks::Make(SDL_Surface* surface) {
+  if (!IsSoftWhite(surface)) return nullptr;
+  auto mask = std::make_unique<SoftMask>();
+  SoftMask& m = *mask;
   m.width = surface->w;
   m.height = surface->h;
   m.alpha.resize(static_cast<size_t>(m.width) * m.height);
@@ -92,6 +93,15 @@ void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   AddSpans(m);
   AddHalves(m);
+  return mask;
+}
+
+void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
+  if (texture) Keep(texture, Make(surface));
+}
+
+void SoftMasks::Keep(SDL_Texture* texture, std::unique_ptr<SoftMask> mask) {
+  if (texture && mask) Masks()[texture] = std::move(*mask);
 }
 
 const SoftMask* SoftMasks::Get(SDL_Texture* texture) {

@@ -32,8 +32,12 @@ class SoftMasks {
 
   // Whether an ARGB8888 picture is soft and white.
   static bool IsSoftWhite(SDL_Surface* surface);
+  // The picture's alpha as a mask when it is soft and white, else nullptr. It reads only the
+  // picture: a worker thread makes the masks of the pictures it rasterises.
+  static std::unique_ptr<SoftMask> Make(SDL_Surface* surface);
   // Keeps the picture's alpha as the texture's mask when it is soft and white.
   static void Keep(SDL_Texture* texture, SDL_Surface* surface);
+  static void Keep(SDL_Texture* texture, std::unique_ptr<SoftMask> mask);  // none: nothing kept
   static const SoftMask* Get(SDL_Texture* texture);  // nullptr: none kept
   static int64_t heldBytes();                        // the masks' alpha, halves included
   static void Forget(SDL_Texture* texture);

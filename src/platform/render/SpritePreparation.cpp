@@ -6,6 +6,7 @@
 #include "platform/render/ImageDraw.h"
 #include "platform/render/Quads.h"
 #include "platform/render/RenderState.h"
+#include "platform/render/TreeDraw.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/ParticleEffect.h"
@@ -51,11 +52,18 @@ void WantImage(const Image& img, const Sprite& sp, const RectTransform& rt, cons
 void WantNodeAt(const GameObject& node, const Affine2& m, const std::vector<const Sprite*>& named, bool shown,
                 std::vector<PreparedSprite>& out);
 
-// `shown`: the node is active with its ancestors, so the coming frame draws its own sprites.
+// The frame's cover not yet reached by the walk (what comes before it is not shown).
+const GameObject* pendingCover = nullptr;
+
+// `shown`: the node is active with its ancestors, so the coming frame draws its own sprites,
+// unless it lies under the frame's cover (the loading overlay's black), where they come behind.
 void WantNode(const GameObject& node, const Affine2& parent, const std::vector<const Sprite*>& named, bool shown,
               std::vector<PreparedSprite>& out) {
   if (node.IsDestroyed()) return;
   shown = shown && node.activeSelf();
+  const bool underCover = pendingCover && &node != pendingCover;
+  if (underCover && !node.IsAncestorOf(pendingCover)) shown = false;
+  if (&node == pendingCover) pendingCover = nullptr;
   const RectTransform& rt = node.rect();
   WantNodeAt(node, parent * rt.LocalMatrix(), named, shown, out);
   // An object popped in from nothing or shrunk in from far larger is animated to its own
@@ -104,7 +112,9 @@ std::vector<PreparedSprite> SpritesToPrepare(const GameObject& root, const std::
   std::vector<const Sprite*> held = named;
   OnImages(root, held);
   std::vector<PreparedSprite> wanted;
+  pendingCover = FrameCover(root, s.worldToPixels);
   WantNode(root, s.worldToPixels, held, true, wanted);
+  pendingCover = nullptr;
   // The first pictures in tree order, up to several screens' worth of pixels (the play's
   // backgrounds and glows among them): the rest is small or rare, rasterised when first seen.
   const double budget = 10.0 * s.width * s.height;

@@ -265,9 +265,9 @@ bool Opaque(SDL_Surface* surface) {
   return opaque;
 }
 
-// Caches a rasterised picture as the key's texture (taking the surface); nullptr, with one
-// line, when it cannot be drawn.
-SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
+// Caches a rasterised picture as the key's texture (taking the surface), with its glow mask
+// when a worker made it; nullptr, with one line, when it cannot be drawn.
+SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque, std::unique_ptr<SoftMask> mask) {
   State& s = S();
   const Sprite& sprite = *key.sprite;
   SDL_Texture* texture = !surface    ? nullptr
@@ -283,7 +283,7 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
-  if (s.software) SoftMasks::Keep(texture, surface);
+  if (s.software) SoftMasks::Keep(texture, std::move(mask));
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
@@ -293,7 +293,9 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque) {
   return texture;
 }
 
-SDL_Texture* Store(const Key& key, SDL_Surface* surface) { return Store(key, surface, surface && Opaque(surface)); }
+SDL_Texture* Store(const Key& key, SDL_Surface* surface) {
+  return Store(key, surface, surface && Opaque(surface), S().software ? SoftMasks::Make(surface) : nullptr);
+}
 
 SDL_Surface* RasteriseKey(const Key& key) {
   const Sprite& sprite = *key.sprite;
@@ -319,6 +321,7 @@ struct Job {
   size_t done = 0;                 // bands finished
   SDL_Surface* whole = nullptr;    // joined by the worker finishing the last band
   bool opaque = false;
+  std::unique_ptr<SoftMask> mask;  // a glow's, made by that worker too (a large one takes tens of ms)
   bool kept = true;                // the latest Prepare still wants it
 };
 
@@ -362,9 +365,11 @@ void RunBand(Band band) {
   hold.unlock();
   SDL_Surface* whole = JoinBands(job.pieces);
   const bool opaque = whole && Opaque(whole);
+  std::unique_ptr<SoftMask> mask = SoftMasks::Make(whole);
   hold.lock();
   job.whole = whole;
   job.opaque = opaque;
+  job.mask = std::move(mask);
   job.done = job.bands.size() + 1;  // joined
   B().bandDone.notify_all();
 }
@@ -427,8 +432,8 @@ Job* Pending(const Key& key) {
 // Makes the finished job's texture and forgets the job.
 SDL_Texture* StoreJob(Job& job) {
   Background& b = B();
-  SDL_Texture* texture = job.whole ? Store(job.key, std::exchange(job.whole, nullptr), job.opaque)
-                                   : Store(job.key, nullptr, false);
+  SDL_Texture* texture = job.whole ? Store(job.key, std::exchange(job.whole, nullptr), job.opaque, std::move(job.mask))
+                                   : Store(job.key, nullptr, false, nullptr);
   if (texture && job.kept) S().cache.find(job.key)->second.kept = true;
   std::erase_if(b.jobs, [&job](const std::unique_ptr<Job>& j) { return j.get() == &job; });
   return texture;

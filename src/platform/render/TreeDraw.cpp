@@ -173,21 +173,67 @@ bool OffViewport(const GameObject& row, const Affine2& content) {
   return y1 <= static_cast<float>(clip.y) || y0 >= static_cast<float>(clip.y + clip.h);
 }
 
-}  // namespace
-
-void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
-  if (!node.activeSelf() || node.IsDestroyed()) return;
-  const RectTransform& rt = node.rect();
-  const Affine2 m = parent * rt.LocalMatrix();
-  // The rows of a list stack inside its content, each within its own rectangle: those off
-  // the viewport are skipped (a list of a thousand draws the few it shows).
-  const bool rows = S().stackedRows == &node;
-  const ScrollList* clip = nullptr;
+float GroupAlpha(const GameObject& node, float alpha) {
   for (const auto& c : node.components()) {
     if (const auto* g = dynamic_cast<const PanelGroup*>(c.get()); g && g->enabled) {
       alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
     }
   }
+  return alpha;
+}
+
+bool CoversFrame(const Image& img, const RectTransform& rt, const Affine2& m, float alpha) {
+  if (!img.enabled || img.sprite || ToSdl(Color{0, 0, 0, img.color.a * alpha}).a != 255) return false;
+  if (img.type == ImageType::Filled && img.fillAmount < 1) return false;
+  if (!Unturned(m)) return false;
+  const Vec2 size = rt.Size(), min = rt.RectMin();
+  const Vec2 p0 = Round(m.Apply(min)), p1 = Round(m.Apply(min + size));
+  const State& s = S();
+  return std::min(p0.x, p1.x) <= 0 && std::min(p0.y, p1.y) <= 0 && std::max(p0.x, p1.x) >= static_cast<float>(s.width) &&
+         std::max(p0.y, p1.y) >= static_cast<float>(s.height);
+}
+
+// The walk of FrameCover, in drawing order; a clipping list's children never cover the frame.
+void FindCover(const GameObject& node, const Affine2& parent, float alpha, const GameObject*& found) {
+  if (!node.activeSelf() || node.IsDestroyed()) return;
+  const RectTransform& rt = node.rect();
+  const Affine2 m = parent * rt.LocalMatrix();
+  alpha = GroupAlpha(node, alpha);
+  if (alpha <= 0) return;
+  for (const auto& c : node.components()) {
+    if (const auto* list = dynamic_cast<const ScrollList*>(c.get()); list && list->enabled && list->clip) return;
+    if (const auto* img = dynamic_cast<const Image*>(c.get()); img && CoversFrame(*img, rt, m, alpha)) found = &node;
+  }
+  for (const auto& child : node.children()) FindCover(*child, m, alpha, found);
+}
+
+}  // namespace
+
+const GameObject* FrameCover(const GameObject& root, const Affine2& world) {
+  const GameObject* found = nullptr;
+  FindCover(root, world, 1, found);
+  return found;
+}
+
+void DrawNode(const GameObject& node, const Affine2& parent, float alpha) {
+  if (!node.activeSelf() || node.IsDestroyed()) return;
+  State& s = S();
+  // Under the frame's cover only the way down to it is walked: nothing before it shows, so
+  // none of its pictures or texts is drawn, made or waited for.
+  const bool underCover = s.frameCover && &node != s.frameCover;
+  if (underCover && !node.IsAncestorOf(s.frameCover)) return;
+  if (&node == s.frameCover) s.frameCover = nullptr;
+  const RectTransform& rt = node.rect();
+  const Affine2 m = parent * rt.LocalMatrix();
+  if (underCover) {
+    for (const auto& child : node.children()) DrawNode(*child, m, alpha);
+    return;
+  }
+  // The rows of a list stack inside its content, each within its own rectangle: those off
+  // the viewport are skipped (a list of a thousand draws the few it shows).
+  const bool rows = S().stackedRows == &node;
+  const ScrollList* clip = nullptr;
+  alpha = GroupAlpha(node, alpha);
   if (alpha <= 0) return;  // nothing below can show
   for (const auto& c : node.components()) {
     if (!c->enabled) continue;

@@ -284,6 +284,25 @@ TEST_F(SoftwarePathTest, ASteadySlicedPlateIsStretchedOnceWithSdlsPixels) {
   EXPECT_EQ(SoftStretches::keptCount(), 0) << "a size that keeps changing keeps nothing";
 }
 
+// A glow prepared behind the frame (a play's haze, prepared as its screens load) has its mask
+// made by the worker that rasterised it, not by the frame that stores it: drawn from the mask,
+// within the soft step of SDL's scaled copy.
+TEST_F(SoftwarePathTest, AGlowPreparedBehindTheFrameIsDrawnFromItsMask) {
+  const Sprite* glow = MakeSprite("glow", 64, 64, kGlow);
+  AddSky();
+  GameObject* haze = AddBox(&root_, "Haze", {20, -30}, {300, 300});
+  auto* img = haze->AddComponent<Image>();
+  img->sprite = glow;
+  img->color = {0.5f, 0.3f, 1, 0.7f};
+  haze->SetActive(false);
+  Renderer::PrepareSprites(root_, {});
+  Renderer::FinishPreparing();
+  haze->SetActive(true);
+  const Difference d = OwnAgainstSdl();
+  EXPECT_LE(d.largest, SoftMasks::kSoftStep + 1) << d.pixels << " pixels differ";
+  EXPECT_NE(SoftMasks::Get(SpriteTextures::Get(*glow, 300, 300)), nullptr);
+}
+
 // A window without a GPU draws its frame into the game's own surface, by the same loops as a
 // headless run, and uploads it: the same pixels, at the headless frame's cost.
 TEST_F(SoftwarePathTest, ASoftwareWindowDrawsTheHeadlessFramesPixels) {

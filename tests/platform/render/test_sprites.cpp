@@ -5,6 +5,7 @@
 
 #include "platform/scene/Image.h"
 #include "platform/render/SpriteTextures.h"
+#include "platform/input/PanelGroup.h"
 #include "platform/render/RenderFixture.h"
 
 namespace tiles {
@@ -204,6 +205,35 @@ TEST_F(SpriteTest, APictureSlidingInAcrossTheFramesEdgeIsRasterisedOnce) {
   }
   EXPECT_GT(compared, 4000);
   EXPECT_LE(worst, 2) << "the shown rows are the whole picture's top";
+}
+
+// Under a plain opaque rectangle over the whole frame (the loading overlay's black while the
+// game's screens load behind it) nothing is drawn, rasterised or waited for: a loaded screen
+// set's pictures come in the background, and show when the cover fades.
+TEST_F(SpriteTest, NothingUnderACoverOfTheWholeFrameIsRasterisedOrWaitedFor) {
+  const Sprite* sky = MakeSprite("sky", 600, 900, kSky);
+  const Sprite* ring = MakeSprite("ring", 10, 10, R"(<circle cx="5" cy="5" r="4" fill="none" stroke="#f00"/>)");
+  AddBox(&root_, "Sky", {0, 0}, {600, 900})->AddComponent<Image>()->sprite = sky;
+  GameObject* overlay = AddBox(&root_, "Overlay", {0, 0}, {0, 0});
+  auto* group = overlay->AddComponent<PanelGroup>();
+  AddBox(overlay, "Black", {0, 0}, {400, 600})->AddComponent<Image>()->color = {0, 0, 0, 1};
+  AddBox(overlay, "Spinner", {0, -200}, {40, 40})->AddComponent<Image>()->sprite = ring;  // over the cover
+
+  const int64_t before = SpriteTextures::rasterCount();
+  Renderer::PrepareSprites(root_, {});
+  EXPECT_EQ(SpriteTextures::rasterCount(), before + 1) << "only what shows over the cover is waited for";
+  EXPECT_EQ(SpriteTextures::preparingCount(), 1) << "the sky comes behind it";
+  Renderer::FinishPreparing();
+  SpriteTextures::Clear();
+  const int64_t cleared = SpriteTextures::rasterCount();
+  PixelImage frame = Draw();
+  EXPECT_EQ(SpriteTextures::rasterCount(), cleared + 1) << "the sky under the cover is not drawn";
+  EXPECT_EQ(frame.At(200, 50), 0x000000ffu);
+
+  group->alpha = 0.5f;  // the overlay fades: the sky shows through it
+  frame = Draw();
+  EXPECT_EQ(SpriteTextures::rasterCount(), cleared + 2);
+  EXPECT_NE(frame.At(200, 50), 0x000000ffu);
 }
 
 TEST_F(SpriteTest, ALoadedTreeShowsItsHiddenAndSwappedPicturesWithoutRasterising) {
