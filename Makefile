@@ -120,32 +120,41 @@ package: build
 	@tar -C $(BUILD)/package -czf $(PACKAGE) tiles
 	@echo "package: $(PACKAGE), $$(stat -c %s $(PACKAGE)) bytes ($$(du -k $(PACKAGE) | cut -f1) KiB); levels from $(CONTENT_URL)"
 
-# The game in a browser: `make web` compiles it with emscripten into $(WEB) and writes the page
-# to $(WEB_DIST) (index.html, tiles.js, tiles.wasm, tiles.data and the level bundles in
-# content/); `make serve-web` serves that on 127.0.0.1:$(WEB_PORT) as a deployment would;
-# `make test-web` plays it in headless Chromium (web/test/test-web.mjs; its screenshots, the
-# desktop's beside them, in $(WEB)/shots). The data (songs, sounds) comes from the
-# desktop build's tools; the libraries are built once into a cache by scripts/web-libs.
+# The game in a browser: `make web` compiles it with emscripten and writes the page to
+# $(WEB_DIST) (index.html, the game's script, WebAssembly and data, and the level bundles in
+# content/): the player's build, in two flavours the page picks between, with worker threads
+# ($(WEB_THREADS), for a page served cross-origin isolated) and without ($(WEB)); the test
+# page (the development build, which takes the autoplayer) goes to $(WEB)/test-site.
+# `make serve-web` serves the page on 127.0.0.1:$(WEB_PORT) as a deployment would;
+# `make test-web` plays the test page in headless Chromium (web/test/test-web.mjs; its
+# screenshots, the desktop's beside them, in $(WEB)/shots). The data (songs, sounds) comes
+# from the desktop build's tools; the libraries are built once into a cache by scripts/web-libs.
 WEB      ?= build-web
+WEB_THREADS ?= build-web-threads
 WEB_DIST ?= dist/web
 WEB_PORT ?= 8080
 export NODE_PATH := /usr/share/nodejs
 
 web: bootstrap $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) --target tiles
-	@prefix=$$(scripts/web-libs $(JOBS) | tail -1) && \
-	  if [ ! -f $(WEB)/CMakeCache.txt ]; then echo "configuring $(WEB)"; \
-	    emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DTILES_WEB_PREFIX=$$prefix \
-	      -DTILES_WEB_DESKTOP=$(abspath $(BUILD)) > /dev/null; fi
-	@cmake --build $(WEB) -j $(JOBS)
-	@scripts/web-dist $(WEB) $(BUILD)/content $(WEB_DIST)
+	@set -e; for flavour in plain threads; do \
+	  dir=$(WEB); threads=OFF; libs=; \
+	  if [ $$flavour = threads ]; then dir=$(WEB_THREADS); threads=ON; libs=threads; fi; \
+	  out=$$(scripts/web-libs $(JOBS) $$libs); prefix=$$(echo "$$out" | tail -1); \
+	  if [ ! -f $$dir/CMakeCache.txt ]; then echo "configuring $$dir"; \
+	    emcmake cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=Release -DTILES_WEB_PREFIX=$$prefix -DTILES_WEB_THREADS=$$threads \
+	      -DTILES_WEB_DESKTOP=$(abspath $(BUILD)) > /dev/null; fi; \
+	  cmake --build $$dir -j $(JOBS); \
+	done
+	@scripts/web-dist $(WEB_DIST) $(BUILD)/content $(WEB)/page $(WEB_THREADS)/page
+	@scripts/web-dist $(WEB)/test-site $(BUILD)/content $(WEB)/test-page $(WEB_THREADS)/test-page
 
 serve-web: web
 	node web/serve.mjs $(WEB_DIST) $(WEB_PORT)
 
 test-web: web
-	TILES_WEB_DIST=$(WEB_DIST) TILES_DESKTOP_BUILD=$(BUILD) TILES_WEB_SHOTS=$(WEB)/shots \
-	  node --test --test-reporter=spec web/test/test-web.mjs
+	TILES_WEB_DIST=$(WEB_DIST) TILES_WEB_TEST_SITE=$(WEB)/test-site TILES_DESKTOP_BUILD=$(BUILD) \
+	  TILES_WEB_SHOTS=$(WEB)/shots node --test --test-reporter=spec web/test/test-web.mjs web/test/test-web-plain.mjs
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB) $(WEB_DIST)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(WEB) $(WEB_THREADS) $(WEB_DIST)

@@ -23,7 +23,11 @@ function softwareWebGL() {
   }
 }
 
-Module["arguments"] = (function () {
+// A thread's worker runs this script too, with no page of its own: the page's start is the
+// main thread's alone.
+var tilesOnPage = typeof window !== "undefined";
+
+if (tilesOnPage) Module["arguments"] = (function () {
   var params = new URLSearchParams(window.location.search);
   var args = [];
   params.forEach(function (value, name) {
@@ -35,7 +39,7 @@ Module["arguments"] = (function () {
   return args;
 })();
 
-Module["preRun"] = (Module["preRun"] || []).concat(function () {
+if (tilesOnPage) Module["preRun"] = (Module["preRun"] || []).concat(function () {
   var dir = "/persistent";
   FS.mkdir(dir);
   FS.mount(IDBFS, {}, dir);

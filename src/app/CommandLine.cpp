@@ -357,4 +357,16 @@ std::string DeveloperSwitchIn(const Options& options) {
   return "";
 }
 
+void DropDeveloperSwitches(Options& options) {
+  for (std::string given = DeveloperSwitchIn(options); !given.empty(); given = DeveloperSwitchIn(options)) {
+    options.warnings.push_back(given + " is a developer switch; the player's build plays without it");
+    if (given == "--autoplay") {
+      options.autoplay.clear();
+    } else {
+      options.ads = Options{}.ads;
+    }
+  }
+  options.developerSwitches = false;
+}
+
 }  // namespace tiles

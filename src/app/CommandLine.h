@@ -52,5 +52,9 @@ const char* UsageText();
 // The first developer switch the options give ("--ads bypass", "--ads script:FILE",
 // "--autoplay"), or "" for none. `--play` of a locked mode is found once the store is read.
 std::string DeveloperSwitchIn(const Options& options);
+// Takes the developer switches out of the options, each said in a warning line, and turns the
+// rest of them off (a locked mode's --play): the player's build on a web page, whose address
+// is its command line and can come in any link, plays on as if they were not given.
+void DropDeveloperSwitches(Options& options);
 
 }  // namespace tiles

@@ -173,3 +173,23 @@ TEST(CommandLine, ContentAddressesAndDirsEndInOneSlash) {
   EXPECT_EQ(ParseCommandLine({"--data", "/opt/tiles/data//"}, error)->dataDir, "/opt/tiles/data");
   EXPECT_EQ(ParseCommandLine({"--data", "/"}, error)->dataDir, "/");
 }
+
+// The player's page drops the developer switches its address carries and plays without them,
+// each said in a line; the other options stand.
+TEST(CommandLine, ThePlayersPageDropsTheDeveloperSwitches) {
+  std::string error;
+  auto o = ParseCommandLine({"--play=1:1", "--autoplay", "--ads=bypass", "--seed=3"}, error);
+  ASSERT_TRUE(o) << error;
+  DropDeveloperSwitches(*o);
+  EXPECT_EQ(DeveloperSwitchIn(*o), "");
+  EXPECT_EQ(o->ads, "simulated");
+  EXPECT_EQ(o->autoplay, "");
+  EXPECT_FALSE(o->developerSwitches);
+  EXPECT_EQ(o->warnings, (std::vector<std::string>{"--ads bypass is a developer switch; the player's build plays without it",
+                                                   "--autoplay is a developer switch; the player's build plays without it"}));
+  EXPECT_EQ(o->playLevel, 1);
+  EXPECT_EQ(o->seed, 3u);
+  o = ParseCommandLine({"--ads=script:/dev/null"}, error);
+  DropDeveloperSwitches(*o);
+  EXPECT_EQ(o->ads, "simulated");
+}
