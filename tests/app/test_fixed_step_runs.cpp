@@ -68,7 +68,7 @@ TEST(FixedStepRun, APerfectAutoplayWithTheDefaultAdsReachesTheEndScreen) {
 // Two runs of one seed on the same storage path (emptied between them), with a level that
 // downloads from a server on 127.0.0.1 in pieces.
 TEST(FixedStepRun, TheSameSeedGivesTheSameEventLogWithAdsAndADownload) {
-  ContentServer server;
+  BundleServer server;
   server.Set(Serve::Slowly);
   TempDir dir;
   const std::string store = dir / "store";
@@ -90,7 +90,7 @@ TEST(FixedStepRun, TheSameSeedGivesTheSameEventLogWithAdsAndADownload) {
 // A run told to stop soon after a download starts stops after it: no game time passes while
 // the transfer runs.
 TEST(FixedStepRun, QuitAfterNeverStopsARunInTheMiddleOfADownload) {
-  ContentServer server;
+  BundleServer server;
   server.Set(Serve::Slowly);
   TempDir dir;
   const std::string events = dir / "events.jsonl";

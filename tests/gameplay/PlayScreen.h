@@ -18,6 +18,7 @@
 #include "content/DataManager.h"
 #include "flow/LoaderManager.h"
 #include "endofplay/GamePlayManager.h"
+#include "support/GameWorld.h"
 #include "support/TempDir.h"
 #include "gameplay/SpawnNode.h"
 #include "services/GameManager.h"
@@ -46,9 +47,6 @@
 
 namespace tiles::testing {
 
-inline std::string DataDir() { return std::string(TILES_BINARY_DIR) + "/data"; }
-inline std::string ContentDir() { return std::string(TILES_BINARY_DIR) + "/content"; }
-
 class PlayScreen : public ::testing::Test {
  protected:
   static constexpr double kFrame = 1.0 / 60.0;
@@ -56,24 +54,10 @@ class PlayScreen : public ::testing::Test {
   void SetUp() override { Load("desktop"); }
 
   void Load(const std::string& device) {
-    Log::SetEcho(false);
-    Log::Clear();
-    ResetEngineState();
-    Random::Seed(5);
-    Screen::SetDevice(device);
-    EventLog::CaptureInMemory(true);
-    Files::SetPrivateDir(storage.path());
-    GameManager::urlABN = contentUrl.empty() ? "file://" + ContentDir() + "/" : contentUrl;
-    AudioDevice::Init("virtual");
-    AudioLibrary::SetDirectory(DataDir());
-    SpriteCache::SetDirectory(DataDir() + "/sprites");
-    LayoutLoader::SetDataDirectory(DataDir());
-    RegisterAllTypes();
+    PrepareWorld(device, storage.path(), contentUrl.empty() ? "file://" + ContentDir() + "/" : contentUrl, 5);
     UseAdNetwork();
-    root = std::make_unique<GameObject>("Root");
-    InstallInputStages(*root);
     std::string error;
-    ASSERT_TRUE(LayoutLoader::LoadScreenSet("GamePlay", *root, error)) << error;
+    ASSERT_TRUE(LoadGamePlay(root, error)) << error;
   }
 
   // The ads: a network of the test's own; with no script, the developer switch (every ask pays on the next frame and no ad
@@ -97,15 +81,7 @@ class PlayScreen : public ::testing::Test {
   // build's content dir.
   std::string contentUrl;
 
-  void TearDown() override {
-    root.reset();
-    ResetEngineState();
-    AudioLibrary::Clear();
-    AudioDevice::Shutdown();
-    KeyValueStore::Default().Close();
-    Files::SetPrivateDir("");
-    EventLog::Close();
-  }
+  void TearDown() override { CloseWorld(root); }
 
   // Starts level:mode with the autoplayer, along the road from the start-up loading through
   // the menu (levels download from the build's content dir), and runs until the end screen

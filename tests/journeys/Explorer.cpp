@@ -1,27 +1,22 @@
 // The journey explorer (Explorer.h): the content server, the ad script a seed draws, the world
 // a journey boots, the player's road, and the checks.
 //
-// Contents: server | ad script | world | road | checks | reports
+// Contents: ad script | world | road | checks | reports
 #include "journeys/Explorer.h"
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "app/Autoplayer.h"
-#include "app/Registration.h"
 #include "content/DataManager.h"
 #include "content/PlayerLevels.h"
 #include "flow/LevelImport.h"
@@ -34,16 +29,9 @@
 #include "menus/LevelDelete.h"
 #include "menus/LevelManager.h"
 #include "platform/AppPause.h"
-#include "platform/EngineReset.h"
-#include "platform/InputStages.h"
-#include "platform/LayoutLoader.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/ads/ScriptedAdNetwork.h"
-#include "platform/audio/AudioDevice.h"
-#include "platform/audio/AudioLibrary.h"
 #include "platform/core/EventLog.h"
-#include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/input/Button.h"
@@ -51,20 +39,20 @@
 #include "platform/input/ScrollList.h"
 #include "platform/input/UiInput.h"
 #include "platform/io/Files.h"
-#include "platform/io/KeyValueStore.h"
-#include "platform/render/SpriteCache.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
 #include "services/GameManager.h"
+#include "support/BundleServer.h"
+#include "support/GameWorld.h"
 #include "support/Recordings.h"
 
 namespace tiles::journeys {
 namespace {
 
-std::string DataDir() { return std::string(TILES_BINARY_DIR) + "/data"; }
-std::string ContentDir() { return std::string(TILES_BINARY_DIR) + "/content"; }
+using testing::BundleServer;
+using testing::Serve;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,10 +61,8 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-// What the server answers for the next bundle asked of it. The pauses are short: a journey
-// runs in a fraction of a second of wall time, and a fixed-step frame waits for its transfer.
-enum class Serve { Bundle, NotFound, ServerError, Drop, NotABundle, Stall, StallThenDrop, Trickle };
-
+// The server's answers a journey draws; the pauses are short: a journey runs in a fraction
+// of a second of wall time, and a fixed-step frame waits for its transfer.
 const char* NameOf(Serve how) {
   switch (how) {
     case Serve::Bundle: return "bundle";
@@ -86,112 +72,11 @@ const char* NameOf(Serve how) {
     case Serve::NotABundle: return "not a bundle";
     case Serve::Stall: return "stalls, then sends the rest";
     case Serve::StallThenDrop: return "stalls, then drops";
+    case Serve::Slowly: return "in pieces";
     case Serve::Trickle: return "trickles";
   }
   return "?";
 }
-
-}  // namespace
-
-// --- server
-
-// The built bundles over HTTP on 127.0.0.1, in this process, answering as told.
-class JourneyServer {
- public:
-  JourneyServer() {
-    server_.Get(R"(/(datalevel_\d+))", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-    // The signed catalogue and the covers it names, as they are.
-    server_.Get(R"(/(catalogue\.json(\.sig)?|cover_\d+\.(svg|png)))",
-                [](const httplib::Request& req, httplib::Response& res) {
-                  const std::string body = ReadFile(ContentDir() + "/" + std::string(req.matches[1]));
-                  if (body.empty()) res.status = 404;
-                  else res.set_content(body, "application/octet-stream");
-                });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~JourneyServer() {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  void Set(Serve how) { serve_ = how; }
-  int Requests() const { return requests_; }
-  // The bundle as built, the bytes a saved bundle must hold.
-  const std::string& Bundle(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = bundles_.find(name);
-    if (it == bundles_.end()) it = bundles_.emplace(name, ReadFile(ContentDir() + "/" + name)).first;
-    return it->second;
-  }
-
- private:
-  void Answer(const httplib::Request& req, httplib::Response& res) {
-    ++requests_;
-    const std::string body = Bundle(req.matches[1]);
-    if (body.empty()) {
-      res.status = 404;
-      return;
-    }
-    const size_t piece = body.size() / 30 + 1;
-    switch (serve_.load()) {
-      case Serve::Bundle:
-        res.set_content(body, "application/octet-stream");
-        break;
-      case Serve::NotFound:
-        res.status = 404;
-        break;
-      case Serve::ServerError:
-        res.status = 503;
-        res.set_content("try later", "text/plain");
-        break;
-      case Serve::Drop:
-        res.set_content_provider(body.size(), "application/octet-stream",
-                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                   if (offset > 0) return false;  // the connection goes
-                                   sink.write(body.data(), 1000);
-                                   return true;
-                                 });
-        break;
-      case Serve::NotABundle:
-        res.set_content(std::string(5000, 'x'), "application/octet-stream");
-        break;
-      case Serve::Stall:
-      case Serve::StallThenDrop:
-        res.set_content_provider(body.size(), "application/octet-stream",
-                                 [body, drop = serve_ == Serve::StallThenDrop](size_t offset, size_t length,
-                                                                              httplib::DataSink& sink) {
-                                   if (offset > body.size() / 2) {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                                     if (drop) return false;
-                                   }
-                                   sink.write(body.data() + offset, std::min(length, body.size() - offset));
-                                   return true;
-                                 });
-        break;
-      case Serve::Trickle:
-        res.set_content_provider(body.size(), "application/octet-stream",
-                                 [body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(3));
-                                   sink.write(body.data() + offset, std::min({length, piece, body.size() - offset}));
-                                   return true;
-                                 });
-        break;
-    }
-  }
-
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<Serve> serve_{Serve::Bundle};
-  std::atomic<int> requests_{0};
-  std::mutex mutex_;
-  std::map<std::string, std::string> bundles_;
-};
-
-namespace {
 
 // --- ad script
 
@@ -256,7 +141,7 @@ struct Play {
 
 class Journey {
  public:
-  Journey(uint64_t seed, JourneyServer& server, std::string storage, std::string recordings,
+  Journey(uint64_t seed, BundleServer& server, std::string storage, std::string recordings,
           const JourneySettings& settings)
       : seed_(seed), rng_(seed), server_(server), storage_(std::move(storage)), recordings_(std::move(recordings)),
         settings_(settings) {
@@ -289,7 +174,7 @@ class Journey {
     Shutdown();
     report_.ok = failure_.empty();
     report_.failure = failure_;
-    report_.downloads = server_.Requests() - requestsAtStart_;
+    report_.downloads = server_.AllRequests() - requestsAtStart_;
     return std::move(report_);
   }
 
@@ -297,20 +182,8 @@ class Journey {
   // --- world
 
   bool Boot() {
-    Log::SetEcho(false);
-    Log::Clear();
-    ResetEngineState();
+    testing::PrepareWorld(device_, storage_, server_.Url(), seed_ + boots_);
     Time::SetFixedStep(true);  // ads answer on the frames' time; downloads end in their frame
-    Random::Seed(seed_ + boots_);
-    Screen::SetDevice(device_);
-    EventLog::CaptureInMemory(true);
-    Files::SetPrivateDir(storage_);
-    GameManager::urlABN = server_.Url();
-    AudioDevice::Init("virtual");
-    AudioLibrary::SetDirectory(DataDir());
-    SpriteCache::SetDirectory(DataDir() + "/sprites");
-    LayoutLoader::SetDataDirectory(DataDir());
-    RegisterAllTypes();
     std::string error;
     if (scriptedAds_) {
       auto scripted = std::make_unique<ScriptedAdNetwork>();
@@ -323,23 +196,15 @@ class Journey {
     ++boots_;
     seenEvents_ = 0;
     ledger_.known = false;
-    root_ = std::make_unique<GameObject>("Root");
-    InstallInputStages(*root_);
-    if (!LayoutLoader::LoadScreenSet("GamePlay", *root_, error)) return Fail("the screen set: " + error);
-    if (requestsAtStart_ < 0) requestsAtStart_ = server_.Requests();
+    if (!testing::LoadGamePlay(root_, error)) return Fail("the screen set: " + error);
+    if (requestsAtStart_ < 0) requestsAtStart_ = server_.AllRequests();
     return true;
   }
 
   void Shutdown() {
     ReadEvents();
     before_ += Time::time();
-    root_.reset();
-    ResetEngineState();
-    AudioLibrary::Clear();
-    AudioDevice::Shutdown();
-    KeyValueStore::Default().Close();
-    Files::SetPrivateDir("");
-    EventLog::Close();
+    testing::CloseWorld(root_);
   }
 
   // The app killed and started again on the same storage: whatever was on screen is gone,
@@ -405,7 +270,7 @@ class Journey {
     const double r = Uniform();
     if (r < 0.62) return Serve::Bundle;
     const Serve faults[] = {Serve::NotFound, Serve::ServerError, Serve::Drop,         Serve::NotABundle,
-                            Serve::Stall,    Serve::StallThenDrop, Serve::Trickle};
+                            Serve::Stall,    Serve::StallThenDrop, Serve::Slowly};
     return faults[Int(0, 6)];
   }
 
@@ -886,7 +751,7 @@ class Journey {
 
   uint64_t seed_;
   std::mt19937_64 rng_;
-  JourneyServer& server_;
+  BundleServer& server_;
   std::string storage_;
   std::string recordings_;  // where the files to drop are
   JourneySettings settings_;
@@ -918,7 +783,7 @@ class Journey {
 
 // --- Explorer
 
-Explorer::Explorer() : server_(std::make_unique<JourneyServer>()) {
+Explorer::Explorer() : server_(std::make_unique<BundleServer>(true)) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tiles-journeys-XXXXXX").string();
   if (char* made = ::mkdtemp(pattern.data())) scratch_ = made;
   recordings_ = scratch_ + "/recordings";

@@ -43,9 +43,12 @@
 #include <string>
 #include <vector>
 
+namespace tiles::testing {
+class BundleServer;
+}
+
 namespace tiles::journeys {
 
-class JourneyServer;
 
 struct JourneyReport {
   uint64_t seed = 0;
@@ -80,7 +83,7 @@ class Explorer {
   JourneyReport Run(uint64_t seed, const JourneySettings& settings);
 
  private:
-  std::unique_ptr<JourneyServer> server_;
+  std::unique_ptr<testing::BundleServer> server_;
   std::string scratch_;
   std::string recordings_;  // the files the journeys drop on the window
 };

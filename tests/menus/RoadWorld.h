@@ -1,15 +1,10 @@
 // RoadWorld: the game's "GamePlay" screen set from the start-up loading on, driven as a player
 // drives it (clicks at the centre of buttons through the input layer), with a real content
 // server on 127.0.0.1 in this process that serves the built level bundles and can fail in the
-// ways a phone meets: 404, 5xx, a dropped connection, a body that is not a bundle.
+// ways a phone meets (support/BundleServer.h).
 #pragma once
 
-#include <httplib.h>
-
-#include <atomic>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -32,102 +27,9 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/RectTransform.h"
 #include "platform/scene/Text.h"
+#include "support/BundleServer.h"
 
 namespace tiles::testing {
-
-// What the content server answers for a bundle.
-enum class Serve { Bundle, Slowly, NotFound, ServerError, Drop, NotABundle, Trickle };
-
-class ContentServer {
- public:
-  ContentServer() {
-    server_.Get(R"(/(datalevel_\d+))", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~ContentServer() { Stop(); }
-  void Stop() {
-    stopping_ = true;
-    if (!thread_.joinable()) return;
-    server_.stop();
-    thread_.join();
-  }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  void Set(Serve how) { serve_ = how; }
-  int Requests(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_[name];
-  }
-  int AllRequests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (const auto& [name, count] : requests_) n += count;
-    return n;
-  }
-
- private:
-  void Answer(const httplib::Request& req, httplib::Response& res) {
-    const std::string name = req.matches[1];
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++requests_[name];
-    }
-    std::string body;
-    if (!ReadFileInto(ContentDir() + "/" + name, body)) {
-      res.status = 404;
-      return;
-    }
-    switch (serve_.load()) {
-      case Serve::Bundle:
-        res.set_content(body, "application/octet-stream");
-        break;
-      case Serve::Slowly:  // in pieces with pauses, so a frame sees the transfer part-way
-        res.set_content_provider(body.size(), "application/octet-stream",
-                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(4));
-                                   sink.write(body.data() + offset, std::min<size_t>(length, body.size() / 20 + 1));
-                                   return true;
-                                 });
-        break;
-      case Serve::NotFound:
-        res.status = 404;
-        break;
-      case Serve::ServerError:
-        res.status = 503;
-        res.set_content("try later", "text/plain");
-        break;
-      case Serve::Drop:
-        res.set_content_provider(body.size(), "application/octet-stream",
-                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                   if (offset > 0) return false;  // the connection goes
-                                   sink.write(body.data(), 1000);
-                                   return true;
-                                 });
-        break;
-      case Serve::NotABundle:
-        res.set_content(std::string(5000, 'x'), "application/octet-stream");
-        break;
-      case Serve::Trickle:  // a byte every half second: never silent long enough to stall
-        res.set_content_provider(body.size(), "application/octet-stream",
-                                 [body, this](size_t offset, size_t, httplib::DataSink& sink) {
-                                   if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                                   return !stopping_ && sink.is_writable() && sink.write(body.data() + offset, 1);
-                                 });
-        break;
-    }
-  }
-  static bool ReadFileInto(const std::string& path, std::string& out) { return Files::ReadTextFile(path, out); }
-
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<Serve> serve_{Serve::Bundle};
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::map<std::string, int> requests_;
-};
 
 class RoadWorld : public PlayScreen {
  protected:
@@ -225,7 +127,7 @@ class RoadWorld : public PlayScreen {
   std::string Percent() const { return AssetBundles::instance->txtPercent->text; }
   bool OverlayOn() const { return LoaderManager::instance->gameObject()->activeSelf(); }
 
-  ContentServer server;
+  BundleServer server;
   bool paced = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 #include "support/TempDir.h"
@@ -282,66 +283,60 @@ TEST_F(HostTest, CompressedBodiesAreAskedForAndDecoded) {
   EXPECT_NE(host.Requests().front().acceptEncoding.find("gzip"), std::string::npos);
 }
 
-TEST_F(HostTest, ACutTransferIsContinuedWithARangeRequest) {
+// A transfer cut at 90 % tried again with a range of the bytes it lacks and the version they
+// are of (If-Range): continued where the server still has that version and takes ranges; sent
+// whole, replacing the partial file's bytes, where it ignores ranges or has another version now;
+// refused where the range's bytes do not decode, so the partial file is no good to go on from.
+enum class Retry { Continued, StartedOver, Refused };
+
+struct ResumeCase {
+  const char* name;
+  testing::StaticHost::Faults faults;  // of the server at the second try
+  bool changed;                        // the server has another version by then
+  Retry retry;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out) { *out << c.name; }
+
+class Resume : public HostTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(Resume, ACutTransferTriedAgainAsksForTheRestOfItsVersion) {
+  const ResumeCase c = GetParam();
   const std::string version = CutFirstTry();
-  const std::size_t kept = testing::ReadFile(part).size();
   ASSERT_EQ(version, host.ETagOf("datalevel_3"));
+  const std::size_t kept = testing::ReadFile(part).size();
+  const std::string now = c.changed ? Pattern(350 * 1000) + "v2" : published;
+  host.Put("datalevel_3", now);
+  host.Set(c.faults);
   HttpClient client;
   HttpClient::Options options;
   options.toFile = part;
   options.ifRange = version;
   Fetch(client, options);
-  ASSERT_TRUE(client.Succeeded()) << client.error();
-  EXPECT_TRUE(client.Resumed());
+
   const auto seen = host.Requests("datalevel_3").back();
   EXPECT_EQ(seen.range, "bytes=" + std::to_string(kept) + "-");
   EXPECT_EQ(seen.ifRange, version);
   EXPECT_EQ(seen.acceptEncoding, "identity");  // a range of the plain bytes
-  EXPECT_EQ(seen.status, 206);
-  EXPECT_TRUE(testing::ReadFile(part) == published);
-}
-
-// A server that ignores the range, or has another version now, sends the whole body, which
-// replaces the partial file's bytes.
-TEST_F(HostTest, AServerIgnoringTheRangeOrChangedSinceStartsOver) {
-  struct Case {
-    const char* what;
-    bool ignoreRanges;
-    std::string now;
-  };
-  const Case cases[] = {{"ranges ignored", true, published}, {"the version changed", false, Pattern(350 * 1000) + "v2"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    host.Put("datalevel_3", published);
-    const std::string version = CutFirstTry();
-    host.Put("datalevel_3", c.now);
-    host.Set({.ignoreRanges = c.ignoreRanges});
-    HttpClient client;
-    HttpClient::Options options;
-    options.toFile = part;
-    options.ifRange = version;
-    Fetch(client, options);
-    ASSERT_TRUE(client.Succeeded()) << client.error();
-    EXPECT_FALSE(client.Resumed());
-    EXPECT_EQ(host.Requests("datalevel_3").back().status, 200);
-    EXPECT_TRUE(testing::ReadFile(part) == c.now);
-    EXPECT_EQ(client.validator(), host.ETagOf("datalevel_3"));
+  if (c.retry == Retry::Refused) {
+    EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
+    EXPECT_TRUE(client.Refused()) << client.error();
+    return;
   }
+  ASSERT_TRUE(client.Succeeded()) << client.error();
+  EXPECT_EQ(client.Resumed(), c.retry == Retry::Continued);
+  EXPECT_EQ(seen.status, c.retry == Retry::Continued ? 206 : 200);
+  EXPECT_TRUE(testing::ReadFile(part) == now);
+  EXPECT_EQ(client.validator(), host.ETagOf("datalevel_3"));
 }
 
-// A range answered with bytes that do not decode is refused: the partial file is no good to
-// continue from.
-TEST_F(HostTest, ARangeThatDoesNotDecodeIsRefused) {
-  const std::string version = CutFirstTry();
-  host.Set({.gzipRanges = true});
-  HttpClient client;
-  HttpClient::Options options;
-  options.toFile = part;
-  options.ifRange = version;
-  Fetch(client, options);
-  EXPECT_EQ(client.result(), HttpClient::Result::NetworkError);
-  EXPECT_TRUE(client.Refused()) << client.error();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Resume,
+    ::testing::Values(ResumeCase{"Continued", {}, false, Retry::Continued},
+                      ResumeCase{"RangesIgnored", {.ignoreRanges = true}, false, Retry::StartedOver},
+                      ResumeCase{"VersionChanged", {}, true, Retry::StartedOver},
+                      ResumeCase{"RangeThatDoesNotDecode", {.gzipRanges = true}, false, Retry::Refused}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, AConditionalRequestForAnUnchangedFileIsNotModified) {
   HttpClient client;
