@@ -1,12 +1,15 @@
 // The road's start and the menu, headless on the phone profile (1080 x 1920), drawn by the
 // software renderer.
 //
-//   BM_StartupToMenu        from nothing (fonts, renderer, the boot set) to a usable menu
-//                           with the shipped levels, frames in real time as the game runs
-//                           them (target under 1 s of wall time; the boot's 0.2 s, the ads'
-//                           start-up step, a frame for the pool and one for the rows, and the
-//                           overlay's 0.25 s fade are in it); cpu_ms: the processor time of
-//                           it on every thread, which a loaded machine does not inflate
+//   BM_StartupToMenu        from nothing (fonts, renderer, the boot set) to a usable menu (one
+//                           that takes a tap: the overlay has begun to fade onto it) with the
+//                           shipped levels, frames in real time as the game runs them (target
+//                           under 300 ms of wall time; the boot's 0.2 s and the ads' start-up
+//                           step are in it); cpu_ms: the processor time of the whole boot to
+//                           the fade's end on every thread, which a loaded machine does not
+//                           inflate; boot_frames, over_two_periods and longest_ms: the frames to
+//                           the fade's end, how many took over two periods (33 ms; target 0)
+//                           and the longest
 //   BM_BuildRow             one row of the level list made from its template and filled
 //   BM_MenuFrameScrolling   a menu frame (update and draw) while a list of 1,000 rows
 //                           scrolls (target under 4 ms)
@@ -18,9 +21,11 @@
 // 1.0 ms: the drawing misses its target, and a player's target for the start is 300 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -114,6 +119,7 @@ class MenuWorld {
     return ok_;
   }
   bool StartupDone() const { return LoaderManager::instance && LoaderManager::instance->IsStartupDone(); }
+  bool MenuUsable() const { return LoaderManager::instance && LoaderManager::instance->IsMenuUsable(); }
   // Fixed-step frames until the menu is usable.
   bool UntilMenu() {
     for (int i = 0; i < 5000 && !StartupDone(); ++i) Frame();
@@ -131,7 +137,8 @@ class MenuWorld {
 };
 
 void BM_StartupToMenu(benchmark::State& state) {
-  double cpu = 0;
+  double cpu = 0, longest = 0;
+  int over = 0, frames = 0;
   for (auto _ : state) {
     const double cpuStart = ProcessCpuMs();
     const auto start = Clock::now();
@@ -140,21 +147,32 @@ void BM_StartupToMenu(benchmark::State& state) {
       state.SkipWithError(world.error().c_str());
       return;
     }
-    // Real frame times, paced to the target frame rate as the game's loop paces them.
+    // Real frame times, paced to the target frame rate as the game's loop paces them, on to
+    // the end of the overlay's fade: the boot's frames are all of those.
+    const auto period = std::chrono::microseconds(1000000 / Time::targetFrameRate());
+    std::optional<double> usable;
     auto last = Clock::now();
     while (!world.StartupDone() && Clock::now() - start < std::chrono::seconds(10)) {
       const auto frameStart = Clock::now();
       world.Frame(std::chrono::duration<double>(frameStart - last).count());
       last = frameStart;
-      std::this_thread::sleep_until(frameStart + std::chrono::microseconds(1000000 / Time::targetFrameRate()));
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
+      longest = std::max(longest, ms);
+      over += ms > 2 * std::chrono::duration<double, std::milli>(period).count();
+      ++frames;
+      if (!usable && world.MenuUsable()) usable = std::chrono::duration<double>(Clock::now() - start).count();
+      std::this_thread::sleep_until(frameStart + period);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     cpu += ProcessCpuMs() - cpuStart;
-    if (!world.StartupDone()) state.SkipWithError("the menu never came");
-    state.SetIterationTime(seconds);
+    if (!world.StartupDone() || !usable) state.SkipWithError("the menu never came");
+    state.SetIterationTime(usable.value_or(10));
     state.counters["rows"] = static_cast<double>(LevelManager::instance ? LevelManager::instance->lstLevel.size() : 0);
   }
-  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations());
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = cpu / runs;
+  state.counters["boot_frames"] = frames / runs;
+  state.counters["over_two_periods"] = over / runs;
+  state.counters["longest_ms"] = longest;
 }
 BENCHMARK(BM_StartupToMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -48,6 +48,9 @@ void LoaderManager::setTextLoad(const std::string& str) {
 }
 
 // Each readiness flag is looked at right after its call; only a flag not yet true waits.
+// The level list is what the first screen shows, so its rows come before the play field's
+// node pool, which builds behind the menu while the overlay fades (a play asked for sooner
+// waits for it): the menu takes touches from the first frame of the fade.
 Task LoaderManager::ieLoadDataGame() {
   if (DataManager::instance) DataManager::instance->GetJsonData();
   setTextLoad("DataManager");
@@ -55,16 +58,16 @@ Task LoaderManager::ieLoadDataGame() {
   if (AssetBundles::instance) AssetBundles::instance->LoadAB();
   setTextLoad("AssetBundle");
   co_await Until([] { return AssetBundles::isLoadDone || !AssetBundles::instance; });
-  if (SpawnNode::instance) SpawnNode::instance->SpawnPool();
-  setTextLoad("NodePool");
-  co_await Until([] { return SpawnNode::isLoadDone || !SpawnNode::instance; });
   if (LevelManager::instance) LevelManager::instance->LoadLevel();
   setTextLoad("LevelManager");
   co_await Until([] { return LevelManager::isLoadDone || !LevelManager::instance; });
+  if (SpawnNode::instance) SpawnNode::instance->SpawnPool();
   if (txtLoading) txtLoading->text = "Complete!";
-  tween::NewSequence()
-      .Append(tween::Alpha(cgLoader, 0, 0.25f).SetEase(Ease::Linear))
-      .OnComplete([this] { FinishStartup(); });
+  if (cgLoader) cgLoader->blocksRaycasts = false;
+  menuUsable_ = true;
+  startupFade_ = tween::NewSequence()
+                     .Append(tween::Alpha(cgLoader, 0, 0.25f).SetEase(Ease::Linear))
+                     .OnComplete([this] { FinishStartup(); });
 }
 
 void LoaderManager::FinishStartup() {
@@ -73,9 +76,16 @@ void LoaderManager::FinishStartup() {
   if (LoadOpen) GameObject::Destroy(LoadOpen);
   LoadOpen = nullptr;
   SetLoaderColor(false);
+  if (cgLoader) cgLoader->blocksRaycasts = true;  // every later transition covers the screen
   gameObject()->SetActive(false);
   startupDone_ = true;
   NoteScreen("menu");
+}
+
+void LoaderManager::EndStartupFade() {
+  if (!startupFade_.IsActive()) return;
+  startupFade_.Complete();
+  gameObject()->SetActive(true);
 }
 
 void LoaderManager::SetLoaderColor(bool white) {
@@ -88,6 +98,7 @@ void LoaderManager::SetLoaderColor(bool white) {
 // --- menu to play
 
 void LoaderManager::LoadToGamePlay(int idLevel, int idMode) {
+  EndStartupFade();  // a mode tapped while the menu still fades in: this fade takes the overlay
   _idMode = idMode;
   NoteScreen("loading");
   if (cgLoader) cgLoader->alpha = 0;
@@ -98,8 +109,13 @@ void LoaderManager::LoadToGamePlay(int idLevel, int idMode) {
     Show(PLAY, true);
     if (ModeController::instance) ModeController::instance->HideMode();
     Show(GAMEMENU, false);
-    if (AssetBundles::instance) AssetBundles::instance->DownLoadLevel(idLevel, idMode);
+    Scheduler::Start(this, LoadLevelWithPool(idLevel, idMode));
   });
+}
+
+Task LoaderManager::LoadLevelWithPool(int idLevel, int idMode) {
+  co_await Until([] { return SpawnNode::isLoadDone || !SpawnNode::instance; });
+  if (AssetBundles::instance) AssetBundles::instance->DownLoadLevel(idLevel, idMode);
 }
 
 void LoaderManager::LoadDoneLevel() {

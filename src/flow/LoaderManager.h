@@ -1,8 +1,9 @@
 // LoaderManager: the loading overlay, and the road between the screens behind it.
 //
 // The overlay is the object carrying this component. It covers the start-up loading (the
-// catalogue, the menu song, the node pool and the level list, each named by the loading
-// text), every change between the menu and a play (a fade in, the swap, a fade out), the
+// catalogue, the menu song and the level list, each named by the loading text; the node pool
+// builds behind the menu as the overlay fades, and the menu takes touches from the fade's
+// first frame), every change between the menu and a play (a fade in, the swap, a fade out), the
 // download panel and its failure notice, and the way home from the end screen, which ends
 // with the rank reveal after a new three-star result. It switches itself off when a
 // transition ends. Each screen that shows writes a `screen` event: "menu", "loading",
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/anim/Scheduler.h"
+#include "platform/anim/Tween.h"
 #include "platform/scene/Component.h"
 
 namespace tiles {
@@ -54,7 +56,9 @@ class LoaderManager : public ComponentOf<LoaderManager> {
   // Runs the start-up loading behind the overlay, then fades it away onto the menu.
   void LoadDataGame();
   void setTextLoad(const std::string& str);
-  // The start-up loading has ended and the menu is usable.
+  // The menu takes touches: the start-up loading has built it and the overlay fades away.
+  bool IsMenuUsable() const { return menuUsable_; }
+  // The start-up loading has ended: the overlay has faded away and switched itself off.
   bool IsStartupDone() const { return startupDone_; }
 
   // --- menu to play
@@ -89,8 +93,14 @@ class LoaderManager : public ComponentOf<LoaderManager> {
  private:
   Task ieLoadDataGame();
   void FinishStartup();
+  // Completes the start-up fade at once when it still runs (the overlay stays on).
+  void EndStartupFade();
+  // The level loads once the node pool the start-up loading began is built.
+  Task LoadLevelWithPool(int idLevel, int idMode);
   void SetLoaderColor(bool white);
+  bool menuUsable_ = false;
   bool startupDone_ = false;
+  Sequence startupFade_;
   bool rankEarned_ = false;  // a rank noted since the last way home
 };
 

@@ -1,11 +1,14 @@
 // Boot and the start-up loading: the boot set hands over to "GamePlay" after 0.2 s at 60 fps;
 // the loading text names each step that lasts frames and reads "Complete!" while the overlay
-// fades; one row per catalogue entry, in id order, before the loading ends.
+// fades; one row per catalogue entry, in id order, before the loading ends; the menu takes
+// touches while the overlay fades, the node pool building behind it, and a play asked for
+// before the pool is built waits for it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
+#include "gameplay/SpawnNode.h"
 #include "menus/RoadWorld.h"
 
 namespace tiles::testing {
@@ -26,10 +29,11 @@ TEST_F(Startup, TheLoadingTextsThatReachTheScreen) {
   }
   ASSERT_TRUE(LoaderManager::instance->IsStartupDone());
   // What a frame shows of the start-up loading (after what the advertising step's watch
-  // wrote): the steps that wait, never the two that finish inside their call.
-  const auto from = std::find(shown.begin(), shown.end(), "Loading: NodePool");
+  // wrote): the step that waits, never the two that finish inside their call; the node pool
+  // builds behind the fading overlay.
+  const auto from = std::find(shown.begin(), shown.end(), "Loading: LevelManager");
   const std::vector<std::string> loading(from, shown.end());
-  const std::vector<std::string> expected = {"Loading: NodePool", "Loading: LevelManager", "Complete!"};
+  const std::vector<std::string> expected = {"Loading: LevelManager", "Complete!"};
   EXPECT_EQ(loading, expected);
   for (const std::string& text : shown) {
     EXPECT_EQ(text.find("DataManager"), std::string::npos);
@@ -74,6 +78,45 @@ TEST_F(Startup, OneRowPerCatalogueEntryBuiltBeforeTheLoadingEnds) {
   std::set<const Sprite*> covers;
   for (const InfoLevel* row : rows) covers.insert(row->HEADLEVEL->sprite);
   EXPECT_EQ(covers.size(), 20u);
+}
+
+// The menu takes touches from the first frame of the overlay's fade, while the play field's
+// node pool still builds behind it: a row's play button opens its mode popup at once.
+TEST_F(Startup, TheMenuTakesTouchesWhileTheOverlayFadesAndThePoolBuildsBehindIt) {
+  ASSERT_TRUE(RunUntil([] { return LoaderManager::instance->IsMenuUsable(); }));
+  EXPECT_FALSE(LoaderManager::instance->IsStartupDone());
+  EXPECT_FALSE(SpawnNode::isLoadDone) << "the pool comes behind the menu";
+  EXPECT_GT(LoaderManager::instance->cgLoader->alpha, 0.9f);
+  Click(Row(1) + "/ButtonPlay");
+  EXPECT_TRUE(At("MODE")->activeSelf()) << "the tap reached the row through the fading overlay";
+  UntilMenu();
+  EXPECT_TRUE(SpawnNode::isLoadDone);
+  EXPECT_TRUE(LoaderManager::instance->cgLoader->blocksRaycasts) << "later transitions cover the screen again";
+  EXPECT_EQ(LoaderManager::instance->LoadOpen, nullptr);
+}
+
+// A mode played before the fade has ended and the node pool is built (a quick player, or a
+// script's clicks) ends the fade at once and loads the level once the pool is there: the
+// overlay covers the whole way and the play comes as from a menu that had finished.
+TEST_F(Startup, APlayAskedForBeforeThePoolIsBuiltWaitsForIt) {
+  ASSERT_TRUE(RunUntil([] { return LoaderManager::instance->IsMenuUsable(); }));
+  ASSERT_FALSE(SpawnNode::isLoadDone);
+  ASSERT_TRUE(GameMenuManager::instance->PlayShortcut(1, 1));
+  EXPECT_TRUE(LoaderManager::instance->IsStartupDone()) << "the start-up fade ended at once";
+  EXPECT_TRUE(OverlayOn());
+  const auto playing = [this] { return Screens().back() == "play"; };
+  bool covered = true;
+  ASSERT_TRUE(RunUntil([&] {
+    covered &= OverlayOn() || playing();
+    return playing();
+  }));
+  EXPECT_TRUE(covered) << "the overlay stays on until the play shows";
+  EXPECT_TRUE(SpawnNode::isLoadDone);
+  EXPECT_EQ(SpawnNode::instance->_idLevel, 1);
+  EXPECT_EQ(LoaderManager::instance->LoadOpen, nullptr);
+  const std::vector<std::string> screens = Screens();
+  EXPECT_EQ(std::vector<std::string>(screens.end() - 3, screens.end()),
+            (std::vector<std::string>{"menu", "loading", "play"}));
 }
 
 // The boot set: 60 frames a second, and "GamePlay" after 0.2 s.
