@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -382,6 +383,23 @@ INSTANTIATE_TEST_SUITE_P(
                       DifficultyCase{"Hard", MidiImport::Difficulty::Hard}),
     testing::CaseName());
 
+// The bounds are what the shipped levels ask: the busiest five seconds of the easiest seven,
+// of the middle seven and of the hardest six.
+TEST(MidiImportTest, TheDifficultiesAskWhatTheShippedLevelsAsk) {
+  std::vector<double> peaks;
+  for (const auto& file : std::filesystem::directory_iterator(TILES_SOURCE_DIR "/content/levels")) {
+    LevelSource level;
+    std::string error;
+    ASSERT_TRUE(LevelSource::Load(file.path().string(), level, error)) << error;
+    peaks.push_back(TouchRate::Of(LevelChart::FromSource(level)).peak);
+  }
+  ASSERT_EQ(peaks.size(), 20u);
+  std::sort(peaks.begin(), peaks.end());
+  EXPECT_DOUBLE_EQ(MidiImport::TouchBound(MidiImport::Difficulty::Easy), peaks[6]);
+  EXPECT_DOUBLE_EQ(MidiImport::TouchBound(MidiImport::Difficulty::Normal), peaks[13]);
+  EXPECT_DOUBLE_EQ(MidiImport::TouchBound(MidiImport::Difficulty::Hard), peaks[19]);
+}
+
 // Phrases of four bars at 120 bpm (a bar 2 s): fourteen quarter notes, then a half note held
 // to the bar line; a bass note on every bar. A length limit ends the level at the last phrase
 // end before it, else at a bar line, and nothing sounds past the end.
@@ -432,6 +450,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"FromAndToInBeats", Limit(0, 17, 33), 16, 32, true},
                       CutCase{"FromWithMaxSeconds", Limit(17, 32), 32, 64, true}),
     testing::CaseName());
+
+// A melody that enters after sixteen seconds of bass alone starts the level at its bar line,
+// so the player is not left before an empty field; --from 0 keeps the intro, and a short
+// count-in stays.
+TEST(MidiImportTest, ALongIntroBeforeTheMelodyIsLeftOut) {
+  const auto file = [](int introBars) {
+    Track melody, bass;
+    for (int i = 0; i < 16; ++i) melody.Note(0, 67 + i % 5, (introBars * 4 + i) * kQuarter, 400);
+    for (int bar = 0; bar < introBars + 4; ++bar) bass.Note(1, 43, bar * 4 * kQuarter, 4 * kQuarter);
+    return Header(1, 2) + melody.Bytes() + bass.Bytes();
+  };
+  Imported in;
+  ASSERT_TRUE(Import(file(8), {}, in));
+  EXPECT_DOUBLE_EQ(in.level.notes.front().beat, 0) << in.text;
+  EXPECT_DOUBLE_EQ(in.level.partNotes.front().beat, 0) << "the bass of the melody's first bar";
+  EXPECT_EQ(in.level.partNotes.size(), 4u);
+  MidiImport::Options keep;
+  keep.fromBeat = 0;
+  ASSERT_TRUE(Import(file(8), keep, in));
+  EXPECT_DOUBLE_EQ(in.level.notes.front().beat, 32) << in.text;
+  ASSERT_TRUE(Import(file(2), {}, in));
+  EXPECT_DOUBLE_EQ(in.level.notes.front().beat, 8) << "a count-in of two bars stays\n" << in.text;
+}
 
 // A long tile asks the finger to stay: only a note held 0.7 s or more, whatever the tempo, and
 // two rows tall at least, becomes one.

@@ -33,9 +33,11 @@ constexpr double kChordSeconds = 0.03;    // notes struck this close together ar
 // A note held this long becomes a long tile: the shortest hold the shipped levels ask (0.71 s).
 // A shorter hold is over as the finger lands, a tap that must not let go early.
 constexpr double kLongSeconds = 0.7;
-// Below this share of the melody's usual step a note is an ornament (a grace note, a trill):
-// it sounds without a tile of its own.
-constexpr double kOrnamentStep = 0.7;
+// Below this share of the melody's usual step (its median) a note is an ornament: a grace
+// note, a trill, a run of sixteenths in a melody of quarters; it sounds without a tile of its
+// own. Eighths and triplets in a melody of quarters keep theirs.
+constexpr double kOrnamentStep = 0.3;
+constexpr double kLongestIntro = 8;  // seconds of song before the melody's first note
 
 // One track (a channel of it, in a format-0 file) with notes.
 struct Part {
@@ -213,14 +215,33 @@ class Importer {
   // Where the level starts (the bar line at or before --from) and beat 0, the beat on or before
   // the first note there of any track; where it may end at the latest (--to, --max-seconds).
   void Window() {
-    if (options_.fromBeat >= 0) begin_ = Step(midi_.BarAtOrBefore(std::llround(options_.fromBeat * midi_.ticksPerQuarter)));
+    if (options_.fromBeat >= 0) begin_ = Step(midi_.BarAtOrBefore(TickOfBeat(options_.fromBeat)));
+    else SkipALongIntro();
     int64_t first = INT64_MAX;
     for (const auto& n : midi_.notes) {
       if (Step(n.on) >= begin_) first = std::min(first, Step(n.on));
     }
     origin_ = first == INT64_MAX ? begin_ : first / kGrid * kGrid;
-    if (options_.toBeat >= 0) limit_ = Step(std::llround(options_.toBeat * midi_.ticksPerQuarter));
-    if (options_.maxSeconds > 0) limit_ = std::min(limit_, origin_ + StepsOf(options_.maxSeconds));
+    if (options_.toBeat >= 0) limit_ = Step(TickOfBeat(options_.toBeat));
+    if (options_.maxSeconds > 0) limit_ = std::min(limit_, origin_ + StepsOf(std::min(options_.maxSeconds, 1e7)));
+  }
+
+  // A beat of the file as its tick; one past any song (some 2^40 ticks) stands for them all.
+  int64_t TickOfBeat(double beat) const {
+    return std::llround(std::clamp(beat * midi_.ticksPerQuarter, 0.0, static_cast<double>(int64_t{1} << 40)));
+  }
+
+  // A melody that enters long after the song starts would leave the player before an empty
+  // field: the level starts at the bar line before its first note instead (--from 0 keeps the
+  // intro). A count-in of a few bars stays.
+  void SkipALongIntro() {
+    int64_t first = INT64_MAX, melody = INT64_MAX;
+    for (const auto& n : midi_.notes) first = std::min(first, n.on);
+    for (const auto* n : parts_[melody_].notes) melody = std::min(melody, n->on);
+    if (midi_.Seconds(melody) - midi_.Seconds(first) <= kLongestIntro) return;
+    const int64_t bar = midi_.BarAtOrBefore(melody);
+    begin_ = Step(bar);
+    skippedBeats_ = static_cast<double>(bar) / midi_.ticksPerQuarter;
   }
 
   bool Kept(const MidiFile::Note& n) const { return Step(n.on) >= begin_ && Step(n.on) < end_; }
@@ -441,6 +462,9 @@ class Importer {
   std::string Header() {
     std::string text = "# Imported from " + std::filesystem::path(path_).filename().string() +
                        ": the tiles are track " + std::to_string(melody_ + 1) + ", the other tracks the parts.\n";
+    if (skippedBeats_ > 0) {
+      text += "# It starts at beat " + Number(skippedBeats_) + ", where the melody does (--from 0 keeps the intro).\n";
+    }
     text += "title: " + Clean(Title()) + "\n";
     text += "singer: " + Clean(options_.singer.empty() ? "Unknown" : options_.singer) + "\n";
     text += "tempo: " + Number(tempo_) + "\nrow: " + Beats(row_) + "\n";
@@ -607,6 +631,7 @@ class Importer {
   double tempo_ = 120;
   int64_t begin_ = INT64_MIN, end_ = INT64_MAX;  // steps of the file the level keeps
   int64_t limit_ = INT64_MAX;                    // the latest end a length limit allows
+  double skippedBeats_ = 0;                      // the intro left out, in the file's beats
   int64_t origin_ = 0, row_ = kGrid / 2;         // beat 0; the row
   std::vector<Tile> tiles_;
   std::vector<Sounding> extra_;  // melody notes without a tile of their own
