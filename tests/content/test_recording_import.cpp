@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ struct Refusal {
   std::vector<float> (*sound)();
   const char* why;
 };
+
+void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 
 class RefusedRecordings : public ::testing::TestWithParam<Refusal> {};
 
@@ -157,6 +160,8 @@ struct Format {
   AudioWriter::Format format;
   int channels;
 };
+
+void PrintTo(const Format& f, std::ostream* out) { *out << f.name; }
 
 class RecordingFormats : public ::testing::TestWithParam<Format> {};
 

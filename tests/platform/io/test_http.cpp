@@ -362,6 +362,8 @@ struct PaceCase {
   bool givesUp;
 };
 
+void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
+
 class TransferPace : public ::testing::TestWithParam<PaceCase> {};
 
 HttpTransfer::Answer AnswerOf(long status, const std::string& etag = "", const std::string& contentRange = "") {

@@ -1,6 +1,8 @@
 // Device profiles, the safe area, the canvas scaler and the camera's conversions.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/scene/CanvasScaler.h"
 #include "platform/scene/GameObject.h"
 #include "platform/core/Log.h"
@@ -126,6 +128,8 @@ struct InsetCase {
   Insets insets;
   ScreenRect safe;
 };
+
+void PrintTo(const InsetCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowSafeArea : public ::testing::TestWithParam<InsetCase> {
  protected:
