@@ -27,6 +27,12 @@ foreach(source ${TILES_LEVEL_SOURCES})
     message(FATAL_ERROR "${source}: a level source's name starts with its id, as in 07-name.level")
   endif()
   set(id ${CMAKE_MATCH_1})
+  # A level made from a recording (compose --from-audio) is composed again when the recording changes.
+  set(recording "")
+  file(STRINGS ${source} line REGEX "^recording:")
+  if(line MATCHES "^recording:[ \t]*(.*) from [^ ]+ to [^ ]+ gain [^ ]+")
+    get_filename_component(recording "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR}/content/levels)
+  endif()
   if(id EQUAL 1)
     add_custom_command(
       OUTPUT ${TILES_DATA_DIR}/level_1 ${TILES_DATA_DIR}/sounds/song_1.ogg
@@ -45,7 +51,7 @@ foreach(source ${TILES_LEVEL_SOURCES})
       OUTPUT ${chart} ${song}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TILES_LEVEL_WORK_DIR}
       COMMAND compose ${source} --chart ${chart} --song ${song} --soundfont ${TILES_SOUNDFONT}
-      DEPENDS ${TILES_COMPOSE} ${source} ${TILES_SOUNDFONT}
+      DEPENDS ${TILES_COMPOSE} ${source} ${TILES_SOUNDFONT} ${recording}
       COMMENT "Composing level ${id}"
       VERBATIM)
     add_custom_command(

@@ -4,11 +4,11 @@ namespace tiles {
 
 double ChartDensity::MaxTouchesPerSecond(Difficulty difficulty) {
   switch (difficulty) {
-    case Difficulty::Easy: return 2.25;
-    case Difficulty::Normal: return 3.25;
-    case Difficulty::Hard: return 5.25;
+    case Difficulty::Easy: return 2.6;
+    case Difficulty::Normal: return 3.4;
+    case Difficulty::Hard: return 5.0;
   }
-  return 3.25;
+  return 3.4;
 }
 
 bool ChartDensity::Parse(const std::string& text, Difficulty& difficulty) {

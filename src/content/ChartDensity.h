@@ -1,9 +1,6 @@
-// ChartDensity: how busy a level may be, by difficulty, in touches a second (a double tile is two).
-//
-// Measured on the twenty shipped levels over any 4 s of their songs: the busiest ask 4.75 to
-// 5.25 touches a second (levels 17 to 20), the median level 3.25, the calmest 2.25 (levels 9
-// and 10). Hard allows what the busiest ask, normal what the median asks, easy what the calmest
-// ask; the made-up levels (from a MIDI file or a recording) keep to these bounds.
+// ChartDensity: how busy a level may be, by difficulty: the most touches a second in any five
+// seconds (a double tile is two), the bounds the MIDI import keeps to (MidiImport::TouchBound,
+// measured on the shipped levels: the busiest of the easiest, middle and hardest seven).
 #pragma once
 
 #include <string>
@@ -14,7 +11,7 @@ class ChartDensity {
  public:
   enum class Difficulty { Easy, Normal, Hard };
 
-  static constexpr double kWindow = 4;  // seconds over which the touches are counted
+  static constexpr double kWindow = 5;  // seconds over which the touches are counted
 
   // Most touches in any kWindow seconds, divided by kWindow.
   static double MaxTouchesPerSecond(Difficulty difficulty);

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "content/RecordingImportChart.h"
+#include "content/RecordingSong.h"
 #include "platform/audio/AudioAnalyser.h"
-#include "platform/audio/AudioEncoder.h"
 #include "platform/audio/AudioFileReader.h"
 #include "platform/audio/Loudness.h"
 
@@ -19,7 +19,8 @@ namespace {
 constexpr int64_t kSliceFrames = 32768;    // frames read (and analysed or encoded) in one step
 constexpr double kSilentDb = -60;          // a recording never louder than this is silent
 constexpr double kQuietBelowLoud = 35;     // dB under the recording's loud parts: an end's silence
-constexpr double kFadeSeconds = 0.02;      // in and out where the song cuts into sound
+constexpr float kPitchedConfidence = 0.6;  // aubio's confidence that a frame's sound has a pitch
+constexpr double kPitchedShare = 0.25;     // of a second's frames: under it, the second is noise
 constexpr double kTailSeconds = 1.0;       // the song runs on this long past the music's end
 constexpr double kSongLeadsScroll = 0.1;   // the song starts this long before the scroll
 constexpr double kMinLeadRows = 2;         // rows before the first tile, as the shipped levels
@@ -54,6 +55,9 @@ std::string TitleFromPath(const std::string& path) {
   return title;
 }
 
+// Song bounds are kept to a microsecond, as a level source writes them.
+double Microseconds(double seconds) { return std::round(seconds * 1e6) / 1e6; }
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.1f s", seconds);
@@ -83,11 +87,7 @@ struct RecordingImport::Work {
   double frameEnergy = 0;
   int frameFill = 0;
 
-  std::unique_ptr<AudioEncoder> encoder;
-  double gain = 1;
-  int64_t songFrame = 0;       // the next frame of the song to encode
-  int64_t songFrames = 0;
-  int64_t songStart = 0;       // the file's frame at song frame 0 (below `first`: silence before)
+  RecordingSong song;
 
   bool Refuse(const std::string& why) {
     refusal = path + ": " + why;
@@ -102,14 +102,17 @@ struct RecordingImport::Work {
   void Finish();
 
   void MusicBounds(double& begin, double& end) const;
+  void TrimUnpitched(size_t& a, size_t& b) const;
   double MusicRms(double begin, double end) const;
-  void Chart(const RecordingImportChart::Plan& plan, double songStart);
+  void Chart(const RecordingImportChart::Plan& plan, double songFrom);
 };
 
 bool RecordingImport::Work::Open() {
   std::string error;
+  std::error_code missing;
+  if (!std::filesystem::is_regular_file(path, missing)) return Refuse("no such file");
   reader = AudioFileReader::Open(path, error);
-  if (!reader) return Refuse("not a sound file this game can read (" + error + ")");
+  if (!reader) return Refuse("not a sound file this game can read (OGG, FLAC, WAV or MP3)");
   const double length = reader->seconds();
   const double to = options.to > 0 ? std::min(options.to, length) : length;
   if (options.from < 0 || options.from >= length || (options.to > 0 && options.to <= options.from)) {
@@ -168,7 +171,8 @@ bool RecordingImport::Work::Listen() {
 }
 
 // Where the music lies in what was heard: from the first to the last frame not far under its
-// loud parts. Seconds from `first`.
+// loud parts, without the applause (or any sound without a pitch) at either end. Seconds from
+// `first`.
 void RecordingImport::Work::MusicBounds(double& begin, double& end) const {
   const auto& frames = heard->frames();
   std::vector<float> loudness;
@@ -181,9 +185,33 @@ void RecordingImport::Work::MusicBounds(double& begin, double& end) const {
   const auto from = std::find_if(frames.begin(), frames.end(), sounding);
   const auto to = std::find_if(frames.rbegin(), frames.rend(), sounding);
   if (from == frames.end()) return;
+  size_t a = static_cast<size_t>(from - frames.begin()), b = static_cast<size_t>(frames.rend() - to);
+  TrimUnpitched(a, b);
   const double half = AudioAnalyser::kFrameHop / 2.0 / heard->sampleRate();
-  begin = std::max(0.0, from->time - half);
-  end = to->time + half;
+  begin = std::max(0.0, frames[a].time - half);
+  end = frames[b - 1].time + half;
+}
+
+// Whole seconds at either end of frames [a, b) in which under a quarter of the frames have a
+// pitch (applause, a crowd, noise) are left out, then the ends move in to a pitched frame.
+void RecordingImport::Work::TrimUnpitched(size_t& a, size_t& b) const {
+  const auto& frames = heard->frames();
+  const auto second = static_cast<size_t>(heard->sampleRate() / AudioAnalyser::kFrameHop);
+  const auto pitched = [&](size_t k) { return frames[k].confidence >= kPitchedConfidence; };
+  const auto share = [&](size_t from, size_t to) {
+    size_t count = 0;
+    for (size_t k = from; k < to; ++k) count += pitched(k);
+    return static_cast<double>(count) / static_cast<double>(to - from);
+  };
+  const size_t a0 = a, b0 = b;
+  while (b > a + 2 * second && share(b - second, b) < kPitchedShare) b -= second;
+  while (a + 2 * second < b && share(a, a + second) < kPitchedShare) a += second;
+  if (b != b0) {
+    while (b > a + 1 && !pitched(b - 1)) --b;
+  }
+  if (a != a0) {
+    while (a + 1 < b && !pitched(a)) ++a;
+  }
 }
 
 // The RMS of both channels between `begin` and `end` (seconds from `first`).
@@ -213,37 +241,34 @@ bool RecordingImport::Work::Plan() {
                   Seconds(musicSeconds) + ")");
   }
   // The song starts with the music, and early enough for the first tile to come down from
-  // above the screen as the shipped levels' first tiles do.
+  // above the screen as the shipped levels' first tiles do; it ends a little after the music.
   const double leadRows = std::max(kMinLeadRows, std::ceil((plan.tiles.front().time - begin - kSongLeadsScroll) / plan.row));
-  const double start = plan.tiles.front().time - kSongLeadsScroll - leadRows * plan.row;
-  const int rate = reader->sampleRate();
-  songStart = first + static_cast<int64_t>(std::llround(start * rate));
-  songFrames = static_cast<int64_t>(std::llround((std::min(end + kTailSeconds, static_cast<double>(last - first) / rate) - start) * rate));
-  gain = Loudness::GainFor(MusicRms(begin, end));
-  Chart(plan, start);
+  const double heardSeconds = static_cast<double>(last - first) / reader->sampleRate();
+  RecordingSong::Part part;
+  part.from = Microseconds(options.from + plan.tiles.front().time - kSongLeadsScroll - leadRows * plan.row);
+  part.to = Microseconds(options.from + std::min(end + kTailSeconds, heardSeconds));
+  part.gainDb = RecordingSong::GainDb(Loudness::GainFor(MusicRms(begin, end)));
+  Chart(plan, part.from - options.from);
   result.tempo = plan.tempo;
   result.row = plan.row;
-  result.start = static_cast<double>(songStart) / rate;
-  result.songSeconds = static_cast<double>(songFrames) / rate;
-  result.end = result.start + result.songSeconds;
-
+  result.start = part.from;
+  result.end = part.to;
+  result.songSeconds = part.to - part.from;
+  result.gainDb = part.gainDb;
+  reader.reset();
   std::string error;
-  AudioEncoder::Options encoding;
-  encoding.sampleRate = rate;
-  encoding.channels = 2;
-  encoder = AudioEncoder::Open(encoding, error);
-  if (!encoder) return Refuse(error);
-  if (!reader->Seek(std::max(songStart, first))) return Refuse("the recording cannot be read again");
+  if (!song.Open(path, part, error)) return Refuse(error);
   phase = Phase::Encode;
   return true;
 }
 
-// The chart text and the tiles in song time; the tiles' times in `plan` are seconds from `first`.
-void RecordingImport::Work::Chart(const RecordingImportChart::Plan& plan, double songStart) {
+// The chart text and the tiles in song time; the tiles' times in `plan` are seconds from `first`,
+// the song starts `songFrom` seconds after it.
+void RecordingImport::Work::Chart(const RecordingImportChart::Plan& plan, double songFrom) {
   std::string text = "{\"ListNote\":[\n";
   for (size_t k = 0; k < plan.tiles.size(); ++k) {
     Tile tile = plan.tiles[k];
-    tile.time -= songStart;
+    tile.time -= songFrom;
     const float startpos = ChartNumber((tile.time - kSongLeadsScroll) / plan.row);
     const float longnode = tile.length > 0 ? ChartNumber(tile.length / plan.row) : 0.0f;
     text += "{\"typenode\":" + std::to_string(tile.isDouble ? 1 : 0) + ",\"startpos\":" + FloatText(startpos) +
@@ -254,49 +279,19 @@ void RecordingImport::Work::Chart(const RecordingImportChart::Plan& plan, double
   result.chart = text + "]}\n";
 }
 
-// Encodes a slice of the song: silence where it starts before the file's part, the recording
-// brought to the shipped songs' loudness, faded in and out where it cuts into sound.
 bool RecordingImport::Work::Encode() {
-  const int channels = reader->channels();
-  const int rate = reader->sampleRate();
-  const int64_t count = std::min(kSliceFrames, songFrames - songFrame);
-  std::vector<float> stereo(static_cast<size_t>(count) * 2, 0.0f);
-  const int64_t fileFrame = songStart + songFrame;
-  // The frames before the file's part are silence; the file is read from where it begins.
-  const int64_t silence = std::clamp<int64_t>(first - fileFrame, 0, count);
-  const int64_t wanted = std::clamp<int64_t>(last - (fileFrame + silence), 0, count - silence);
-  block.resize(static_cast<size_t>(wanted * channels));
-  const int64_t got = wanted > 0 ? reader->Read(block.data(), wanted) : 0;
-  const auto fade = static_cast<int64_t>(kFadeSeconds * rate);
-  const int64_t soundFrom = std::max(songStart, first), soundTo = std::min(songStart + songFrames, last);
-  for (int64_t i = 0; i < got; ++i) {
-    const int64_t at = fileFrame + silence + i;
-    const int64_t edgeFrames = std::min(at - soundFrom, soundTo - at);
-    const float edge = edgeFrames < fade ? static_cast<float>(std::max<int64_t>(edgeFrames, 0)) / fade : 1.0f;
-    for (int c = 0; c < 2; ++c) {
-      const float s = block[static_cast<size_t>(i * channels + std::min(c, channels - 1))];
-      stereo[static_cast<size_t>((silence + i) * 2 + c)] = Loudness::Shape(s * edge, static_cast<float>(gain));
-    }
-  }
-  std::string error;
-  if (!encoder->Write(stereo.data(), count, error)) return Refuse(error);
-  songFrame += count;
-  progress = kAnalysisShare + (1 - kAnalysisShare) * static_cast<double>(songFrame) / static_cast<double>(std::max<int64_t>(songFrames, 1));
-  if (songFrame >= songFrames) Finish();
+  const bool more = song.Step();
+  progress = kAnalysisShare + (1 - kAnalysisShare) * song.progress();
+  if (!song.error().empty()) return Refuse(song.error());
+  if (!more) Finish();
   return true;
 }
 
 void RecordingImport::Work::Finish() {
-  std::string error;
-  if (!encoder->Finish(result.song, error)) {
-    Refuse(error);
-    return;
-  }
+  result.song = std::move(song.bytes());
   result.title = options.title.empty() ? TitleFromPath(path) : options.title;
   result.singer = options.singer.empty() ? "Unknown" : options.singer;
-  reader.reset();
   heard.reset();
-  encoder.reset();
   progress = 1;
   phase = Phase::Done;
 }

@@ -73,9 +73,11 @@ class RecordingImport {
     double row = 0;                 // seconds of one node height, the shortest step between tiles
     double songSeconds = 0;         // the song's length
     // Where the song lies in the recording: song time 0 is `start` seconds into the file (below 0:
-    // silence added before it), and the song ends at `end` seconds of the file.
+    // silence added before it; before `from`, the lead-in to the first tile), and the song ends at
+    // `end` seconds of the file (RecordingSong makes it).
     double start = 0;
     double end = 0;
+    double gainDb = 0;              // the recording turned up (or down) to the shipped songs' loudness
     std::vector<Tile> tiles;        // in time order, as the chart has them
   };
 

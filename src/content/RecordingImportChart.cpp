@@ -15,13 +15,19 @@ using Difficulty = RecordingImport::Difficulty;
 constexpr double kMinRowSeconds = 1.0 / 6;  // at most six rows a second scroll past
 constexpr double kMaxRowSeconds = 0.5;
 constexpr double kRowShort = 0.96;          // of a grid step
+constexpr double kRowClear = 1.00001;       // rows between two tiles at least (the source's beats are rounded)
+constexpr double kLongGap = 0.1;            // rows between a long tile's end and the next tile
 constexpr double kGridSlack = 0.025;        // seconds: an onset this near a grid point is on it
+constexpr size_t kTempoBeats = 24;          // beats a tempo must hold to set the row
 constexpr double kSteadyBeat = 0.08;        // a beat this near the usual length keeps the grid
 constexpr double kMinRise = 3;             // dB: a melody note rises at least this much at its onset
 constexpr double kChangeWorth = 6;          // dB of rise a change of the melody's note is worth
 constexpr double kBeatWorth = 2;            // and a place on the beat grid
 constexpr double kHeldBeats = 1.5;          // a note held this long (and two rows) is a long tile
-constexpr float kHeldDrop = 18;             // dB under its attack a held note may fade
+constexpr float kHeldDrop = 24;             // dB a held note may fade from its sound after the attack
+constexpr float kHeldOverBefore = 6;        // dB a held note stays over the sound before it
+constexpr double kAttackSeconds = 0.15;     // how long a note's attack lasts
+constexpr int kHeldDips = 3;                // frames it may dip under that in a row
 constexpr float kPitchedConfidence = 0.6;   // aubio's confidence that a sound has a pitch at all
 constexpr int kLowestMelody = 55;           // G3
 constexpr int kHighestMelody = 96;          // C7
@@ -75,15 +81,22 @@ class Heard {
     return after - before;
   }
 
-  // How long after `time` the melody stays on `midi`, no more than kHeldDrop dB under its attack.
+  // How long after `time` note `midi` goes on sounding: no more than kHeldDrop dB under how it
+  // sounds once its attack has passed, and clearly over how it sounded before (a few frames' dip
+  // let through: a vibrato, a chord struck under it).
   double HeldFor(double time, int midi) const {
-    float attack = -120;
-    for (size_t k = Index(time); k <= Index(time + 0.06); ++k) attack = std::max(attack, Note(k, midi));
+    float before = 0;
+    for (size_t k = Index(time - 0.08); k <= Index(time - 0.01); ++k) before = std::min(before, Note(k, midi));
+    const float floor = std::max(Note(Index(time + kAttackSeconds), midi) - kHeldDrop, before + kHeldOverBefore);
     double held = 0;
-    for (size_t k = Index(time + 0.06); k < analyser_.frames().size(); ++k) {
-      const double at = (static_cast<double>(k) + 0.5) * hop_;
-      if (Note(k, midi) < attack - kHeldDrop || std::abs(Melody(at) - midi) > 1) break;
-      held = at - time;
+    int dips = 0;
+    for (size_t k = Index(time + kAttackSeconds); k < analyser_.frames().size() && dips <= kHeldDips; ++k) {
+      if (Note(k, midi) < floor) {
+        ++dips;
+      } else {
+        dips = 0;
+        held = (static_cast<double>(k) + 0.5) * hop_ - time;
+      }
     }
     return held;
   }
@@ -103,16 +116,16 @@ class Heard {
   double hop_;
 };
 
-// The beats between the times, and the tempo they keep most: the mean of the steps near their
-// median (the tracker's beats fall on its 512-sample frames, so one step is 12 ms coarse), to
-// a hundredth of a beat a minute.
-std::vector<double> Beats(const AudioAnalyser& heard, double begin, double end, double& tempo) {
+// The beats between the times, the tempo they keep most (the mean of the steps near their
+// median, to a hundredth of a beat a minute: the tracker's beats fall on its 512-sample frames,
+// so one step is 12 ms coarse) and the shortest beat they keep (seconds).
+std::vector<double> Beats(const AudioAnalyser& heard, double begin, double end, double& tempo, double& shortest) {
   std::vector<double> beats, steps;
   for (const AudioAnalyser::Beat& b : heard.beats()) {
     if (b.time >= begin && b.time <= end) beats.push_back(b.time);
   }
   for (size_t k = 1; k < beats.size(); ++k) steps.push_back(beats[k] - beats[k - 1]);
-  tempo = 0;
+  tempo = shortest = 0;
   if (steps.size() < 4) return {};
   std::vector<double> sorted = steps;
   std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
@@ -123,6 +136,15 @@ std::vector<double> Beats(const AudioAnalyser& heard, double begin, double end, 
     if (std::fabs(step - median) <= kSteadyBeat * median) sum += step, ++count;
   }
   tempo = std::round(6000 * count / sum) / 100;
+  // Where the tempo changes, the faster part's beat sets the row: the shortest median step of
+  // any kTempoBeats beats running (a few beats of double time as the tracker finds its feet do
+  // not count).
+  shortest = median;
+  for (size_t k = 0; k + kTempoBeats <= steps.size(); ++k) {
+    std::vector<double> run(steps.begin() + static_cast<std::ptrdiff_t>(k), steps.begin() + static_cast<std::ptrdiff_t>(k + kTempoBeats));
+    std::nth_element(run.begin(), run.begin() + kTempoBeats / 2, run.end());
+    shortest = std::min(shortest, run[kTempoBeats / 2]);
+  }
   return beats;
 }
 
@@ -149,8 +171,8 @@ bool Near(const std::vector<double>& points, double time, double slack) {
 // One node height: a beat for an easy level, half a beat else, kept between six rows a
 // second and two (a grid step doubled or halved until it fits), and a little short of it, so
 // notes a grid step apart stay apart where the music drifts a little slower.
-double RowSeconds(double tempo, Difficulty difficulty) {
-  const double beat = tempo > 0 ? 60 / tempo : 0.5;
+double RowSeconds(double shortestBeat, Difficulty difficulty) {
+  const double beat = shortestBeat > 0 ? shortestBeat : 0.5;
   double row = difficulty == Difficulty::Easy ? beat : beat / 2;
   while (row < kMinRowSeconds) row *= 2;
   while (row > kMaxRowSeconds) row /= 2;
@@ -214,8 +236,8 @@ std::vector<Tile> Take(std::vector<Candidate> candidates, double row, const Dens
   std::vector<Tile> tiles;
   for (const Candidate& c : candidates) {
     const auto at = std::lower_bound(tiles.begin(), tiles.end(), c.time, Density::ByTime);
-    const bool clear = (at == tiles.end() || at->time - c.time >= row * 0.999) &&
-                       (at == tiles.begin() || c.time - (at - 1)->time >= row * 0.999);
+    const bool clear = (at == tiles.end() || at->time - c.time >= row * kRowClear) &&
+                       (at == tiles.begin() || c.time - (at - 1)->time >= row * kRowClear);
     if (!clear || !density.HasRoom(tiles, c.time, 1)) continue;
     Tile tile;
     tile.time = c.time;
@@ -236,7 +258,7 @@ void HoldLongNotes(std::vector<Tile>& tiles, const Heard& heard, double tempo, d
     const double gap = tiles[k + 1].time - tile.time;
     if (tile.pitch == 0 || gap < shortest) continue;
     const double held = heard.HeldFor(tile.time, tile.pitch);
-    if (held >= shortest) tile.length = std::min(held, gap);
+    if (held >= shortest) tile.length = std::min(held, gap - kLongGap * row);
   }
 }
 
@@ -265,9 +287,10 @@ RecordingImportChart::Plan RecordingImportChart::Make(const AudioAnalyser& heard
                                                       Difficulty difficulty) {
   Plan plan;
   const Heard listened(heard);
-  const std::vector<double> beats = Beats(heard, begin, end, plan.tempo);
+  double shortestBeat = 0;
+  const std::vector<double> beats = Beats(heard, begin, end, plan.tempo, shortestBeat);
   const std::vector<double> grid = Grid(beats, plan.tempo);
-  plan.row = RowSeconds(plan.tempo, difficulty);
+  plan.row = RowSeconds(shortestBeat, difficulty);
   const Density density(difficulty);
   std::vector<Candidate> taken;
   plan.tiles = Take(Candidates(heard, listened, grid, begin, end), plan.row, density, taken);

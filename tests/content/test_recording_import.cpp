@@ -121,6 +121,7 @@ TEST(RecordingImport, RefusesAFileThatIsNotSound) {
   const RecordingImport import = Imported(dir / "notes.ogg");
   ASSERT_TRUE(import.IsRefused());
   EXPECT_EQ(import.refusal().rfind(dir / "notes.ogg: not a sound file", 0), 0u) << import.refusal();
+  EXPECT_EQ(Imported(dir / "gone.flac").refusal(), dir / "gone.flac: no such file");
 }
 
 TEST(RecordingImport, RefusesAPartOutsideTheRecording) {
@@ -153,6 +154,40 @@ TEST(RecordingImport, MakesALevelTheGameReads) {
   const testing::ImportScore score = testing::ScoreImport(MelodyNotes(40), testing::TilesInRecording(level));
   EXPECT_EQ(score.falseTiles, 0);
   EXPECT_LT(score.worst, 0.005);
+}
+
+// Applause: claps at random, sixty a second, each a short burst of noise.
+std::vector<float> Applause(double seconds, std::mt19937& random) {
+  std::vector<float> mono(static_cast<size_t>(seconds * kRate), 0.0f);
+  std::uniform_real_distribution<float> noise(-1, 1), at(0, static_cast<float>(seconds));
+  for (int clap = 0; clap < static_cast<int>(60 * seconds); ++clap) {
+    const auto start = static_cast<size_t>(at(random) * kRate);
+    const float loudness = 0.05f + 0.1f * std::fabs(noise(random));
+    for (size_t i = 0; i < kRate / 50 && start + i < mono.size(); ++i) {
+      mono[start + i] += loudness * noise(random) * std::exp(-static_cast<float>(i) / (kRate / 400.0f));
+    }
+  }
+  return mono;
+}
+
+// A live recording: applause before and after the music is no part of the level.
+TEST(RecordingImport, LeavesOutTheApplauseAtTheEnds) {
+  std::mt19937 random(5);
+  std::vector<float> live = Applause(4, random);
+  const std::vector<float> melody = Melody(30), after = Applause(8, random);
+  live.insert(live.end(), melody.begin(), melody.end());
+  live.insert(live.end(), after.begin(), after.end());
+  testing::TempDir dir;
+  const RecordingImport import = Imported(WriteWav(dir, "live.wav", live));
+  ASSERT_FALSE(import.IsRefused()) << import.refusal();
+  std::vector<double> notes = MelodyNotes(30);
+  for (double& n : notes) n += 4;
+  const testing::ImportScore score = testing::ScoreImport(notes, testing::TilesInRecording(import.result()));
+  EXPECT_GE(score.found, 0.95);
+  EXPECT_EQ(score.falseTiles, 0);
+  // The song ends within a second and a half of the melody's last note fading, not 8 s later.
+  EXPECT_LT(import.result().end, 4 + 30 + 1.5);
+  EXPECT_GT(import.result().start, 3.0);
 }
 
 struct Format {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/RecordingImport.h"
@@ -23,6 +24,7 @@ namespace tiles::testing {
 
 struct LevelTruth {
   std::vector<double> notes;  // seconds into the song at which every tile reaches the tap line
+  std::vector<bool> isLong;   // which of them are long tiles
   std::string songPath;       // the song, as an OGG file of its own
 };
 
@@ -56,8 +58,10 @@ inline bool LoadLevelTruth(int id, const std::string& songPath, LevelTruth& trut
   if (speed <= 0 || song.empty() || entries.is_discarded() || !entries.contains("ListNote")) return false;
   const float last = entries["ListNote"].back().value("startpos", 0.0f);
   truth.notes.clear();
+  truth.isLong.clear();
   for (const auto& entry : entries["ListNote"]) {
     truth.notes.push_back(0.1 + static_cast<double>(speed) * entry.value("startpos", 0.0f) / last);
+    truth.isLong.push_back(entry.value("longnode", 0.0f) > 0);
   }
   std::ofstream out(songPath, std::ios::binary);
   out.write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
@@ -72,6 +76,7 @@ struct ImportScore {
   double p90 = 0;
   double worst = 0;
   size_t notes = 0, tiles = 0;
+  std::vector<std::pair<size_t, size_t>> matches;  // (note, tile) of every matched tile
 };
 
 // Matches every tile to the nearest note within `window` seconds (each note once, nearest pairs
@@ -88,12 +93,13 @@ inline ImportScore ScoreImport(const std::vector<double>& notes, const std::vect
   std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
   std::vector<bool> noteTaken(notes.size()), tileTaken(tiles.size());
   std::vector<double> errors;
+  ImportScore score;
   for (const Pair& p : pairs) {
     if (noteTaken[p.note] || tileTaken[p.tile]) continue;
     noteTaken[p.note] = tileTaken[p.tile] = true;
     errors.push_back(p.distance);
+    score.matches.push_back({p.note, p.tile});
   }
-  ImportScore score;
   score.notes = notes.size();
   score.tiles = tiles.size();
   score.found = notes.empty() ? 0 : static_cast<double>(errors.size()) / static_cast<double>(notes.size());

@@ -248,12 +248,29 @@ class SourceParser {
     } else if (key.rfind("instrument ", 0) == 0) InstrumentLine(line, Trim(key.substr(11)), value);
     else if (key == "prices") Prices(line, value);
     else if (key == "play") { play_ = Words(value); playLine_ = line; }
+    else if (key == "recording") Recording(line, value);
     else reader_.Fail(line, "unknown key '" + key + "'");
     if ((key == "title" || key == "singer") && value.empty()) reader_.Fail(line, "empty " + key);
     // The catalogue is JSON, which holds UTF-8 only: a title in another encoding stops here.
     if ((key == "title" || key == "singer") && !TextEncoding::IsUtf8(value)) {
       reader_.Fail(line, key + " is not UTF-8 text (save the level source as UTF-8)");
     }
+  }
+
+  // "FILE from S to E gain G": the file's name may hold spaces, so the numbers are read after
+  // its last " from ".
+  void Recording(int line, const std::string& value) {
+    const size_t cut = value.rfind(" from ");
+    const std::vector<std::string> words = Words(cut == std::string::npos ? "" : value.substr(cut + 6));
+    const auto number = [&](size_t i) { return words.size() == 5 ? ParseNumber(words[i]) : std::nullopt; };
+    const auto from = number(0), to = number(2), gain = number(4);
+    if (!from || !to || !gain || words[1] != "to" || words[3] != "gain" || *to <= *from || std::fabs(*gain) > 40) {
+      return void(reader_.Fail(line, "recording '" + value + "' is not 'FILE from S to E gain G' (seconds, E after S, G in dB within 40)"));
+    }
+    out_.recording = Trim(value.substr(0, cut));
+    out_.recordingFrom = *from;
+    out_.recordingTo = *to;
+    out_.recordingGainDb = *gain;
   }
 
   void Number(int line, const std::string& key, const std::string& value, double low, double high,

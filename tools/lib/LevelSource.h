@@ -3,7 +3,8 @@
 // A source has a header of `key: value` lines (title, singer, tempo, status, start, prices, play,
 // and optionally row, lead, sound and `instrument PART:` lines, the song's instrument table), then
 // named sections of notes, each `[Name]` followed by note lines, optional `chords:` lines and
-// optional `part NAME:` lines (accompaniment written out note by note). `play:` lists the sections in order, each optionally
+// optional `part NAME:` lines (accompaniment written out note by note). A `recording:` line makes
+// a recording the song instead of the notes (compose --from-audio writes such sources). `play:` lists the sections in order, each optionally
 // transposed (`A+12`, `B-5`). docs/content.md describes the format in full.
 //
 // Reading is strict: every fault is reported as "file:line: message" and nothing is returned.
@@ -76,6 +77,11 @@ class LevelSource {
   std::vector<Chord> chords;  // in play order
   std::vector<Instrument> instruments;  // every part, from the table or the sound's defaults
   std::vector<PartNote> partNotes;      // in play order, part by part within a section
+  // A level whose song is a recording (`recording: FILE from S to E gain G`): the file (as the
+  // source names it, relative to the source's dir), the part of it that is the song and its
+  // gain in dB; the song is that part itself, not played from the notes.
+  std::string recording;
+  double recordingFrom = 0, recordingTo = 0, recordingGainDb = 0;
   double lengthBeats = 0;     // beats from the first beat to the end of the last section
 
   // Reads `text` as the source at `path`. On failure returns false and sets `error` to

@@ -34,7 +34,7 @@ struct AudioAnalyser::Aubio {
   }
 };
 
-AudioAnalyser::AudioAnalyser(int sampleRate, double minOnsetGap) : sampleRate_(sampleRate), aubio_(new Aubio()) {
+AudioAnalyser::AudioAnalyser(int sampleRate, double minOnsetGap, double onsetThreshold) : sampleRate_(sampleRate), aubio_(new Aubio()) {
   if (sampleRate < 1) return;
   const auto rate = static_cast<uint_t>(sampleRate);
   aubio_->onset = new_aubio_onset("default", kOnsetWindow, kOnsetHop, rate);
@@ -53,7 +53,10 @@ AudioAnalyser::AudioAnalyser(int sampleRate, double minOnsetGap) : sampleRate_(s
     const int band = hz > 0 ? static_cast<int>(std::lround(69 + 12 * std::log2(hz / 440))) - kLowestBand : -1;
     bandOfBin_.push_back(band >= 0 && band < kBands ? band : -1);
   }
-  if (aubio_->onset != nullptr) aubio_onset_set_minioi_ms(aubio_->onset, static_cast<smpl_t>(minOnsetGap * 1000));
+  if (aubio_->onset != nullptr) {
+    aubio_onset_set_minioi_ms(aubio_->onset, static_cast<smpl_t>(minOnsetGap * 1000));
+    aubio_onset_set_threshold(aubio_->onset, static_cast<smpl_t>(onsetThreshold));
+  }
   if (aubio_->pitch != nullptr) aubio_pitch_set_unit(aubio_->pitch, "midi");
 }
 

@@ -39,9 +39,11 @@ class AudioAnalyser {
   };
 
   // `minOnsetGap`: onsets closer than this (seconds) to the one before are one onset.
+  // `onsetThreshold`: how far the detection function must rise over its running median to be an
+  // onset (aubio's own default for it is 0.058, which also takes the softest accompaniment).
   // An analyser whose aubio objects cannot be made (a sample rate aubio refuses) is not ready and
   // finds nothing.
-  AudioAnalyser(int sampleRate, double minOnsetGap = 0.005);
+  AudioAnalyser(int sampleRate, double minOnsetGap = 0.005, double onsetThreshold = 0.3);
   ~AudioAnalyser();
   AudioAnalyser(const AudioAnalyser&) = delete;
   AudioAnalyser& operator=(const AudioAnalyser&) = delete;
