@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ struct BadLine {
   const char* name;
   const char* line;
 };
+
+void PrintTo(const BadLine& line, std::ostream* out) { *out << line.name; }
 
 class RecordingLines : public ::testing::TestWithParam<BadLine> {};
 
