@@ -179,7 +179,7 @@ bool GameRun::Startup() {
   root_ = std::make_unique<GameObject>("Root");
   root_->rect().sizeDelta = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
   InstallInputStages(*root_);
-  KeyFocus::SetQuit(&Window::RequestQuit);  // Escape in the menu
+  if (MainLoop::CanQuit()) KeyFocus::SetQuit(&Window::RequestQuit);  // Escape in the menu
   FrameLoop::SetStage(FrameLoop::Stage::Render, [this] {
     Renderer::DrawFrame(*root_, AdSdk::Overlay());  // a simulated ad's page and banner on top
     Renderer::Present();

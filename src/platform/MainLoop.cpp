@@ -35,4 +35,6 @@ void MainLoop::Run(bool fixedStep, Frame frame, Finish finish) {
   finish();
 }
 
+bool MainLoop::CanQuit() { return true; }
+
 }  // namespace tiles

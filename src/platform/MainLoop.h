@@ -5,6 +5,8 @@
 // the page's animation frame (one a display refresh), Run returns at once and the frames go
 // on after it; a tab hidden in the background gets no frames, so the game is told before it
 // stops (a frame of no time that reads the hidden window) and the time hidden is not counted.
+// A run that ends on a page anyway (a start-up error, --quit-after) leaves the page saying so,
+// with the way on: reloading it.
 #pragma once
 
 #include <functional>
@@ -20,6 +22,9 @@ class MainLoop {
   // Runs `frame` until it returns false, then `finish` once. With `fixedStep` every frame is
   // Time::kFixedStep long. Returns after `finish` on the desktop, at once on a web page.
   static void Run(bool fixedStep, Frame frame, Finish finish);
+  // Whether the game may end itself (Escape in the menu): a desktop program may; a web page
+  // is left by closing its tab, and a page whose game ended would stand there blank.
+  static bool CanQuit();
 };
 
 }  // namespace tiles

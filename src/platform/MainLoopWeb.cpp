@@ -21,11 +21,19 @@ std::unique_ptr<Loop> loop;
 
 double Now() { return emscripten_get_now() / 1000.0; }
 
+// The page's status line (index.html) says the run ended, over the blank canvas.
+void SayEnded() {
+  EM_ASM({
+    if (Module.setStatus) Module.setStatus("The game has stopped. Reload the page to play again.");
+  });
+}
+
 void End() {
   emscripten_cancel_main_loop();
   const MainLoop::Finish finish = std::move(loop->finish);
   loop.reset();
   finish();
+  SayEnded();
 }
 
 void Tick(void*) {
@@ -54,5 +62,7 @@ void MainLoop::Run(bool fixedStep, Frame frame, Finish finish) {
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_main_loop_arg(Tick, nullptr, 0, EM_FALSE);
 }
+
+bool MainLoop::CanQuit() { return false; }
 
 }  // namespace tiles

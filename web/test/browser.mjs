@@ -253,6 +253,7 @@ export function gameOnAPage({isolated, prefix}) {
     assert.equal(end.stars, 3);
     assert.ok(end.gold > 0, "the play earned gold");
     const balance = await visit.waitFor(() => visit.all("balance").find((b) => b.t > end.t && b.gold >= end.gold), minutes(1));
+    await new Promise((resolve) => setTimeout(resolve, 2_500));  // the gift box and the buttons come in
     await visit.shot("end");
     const stats = await visit.waitFor("stats", minutes(1));
     console.log(`frame times in the page (${name}.js): ${stats.frames} frames, p50 ${stats.p50_ms.toFixed(2)} ms, ` +
@@ -308,6 +309,22 @@ export function gameOnAPage({isolated, prefix}) {
     assert.ok(after[0].t - lastBefore.t < 2, `${lastBefore.t} -> ${after[0].t}`);
     assert.ok(after.at(-1).combo > lastBefore.combo, `combo ${lastBefore.combo} -> ${after.at(-1).combo}`);
     assert.equal(visit.events.slice(hiddenAt).find((e) => e.ev === "heart" || e.ev === "lost"), undefined);
+  });
+
+  it("plays on after Escape in the menu, and says so on the page when a run ends", async () => {
+    await visit.open(server, {});
+    await visit.waitFor("screen", 30_000, {name: "menu"});
+    await visit.page.focus("#canvas");
+    await visit.page.keyboard.press("Escape");  // a page has no window to close: the menu stays
+    await new Promise((resolve) => setTimeout(resolve, 1_000));
+    await visit.touch(0.87, 0.274);
+    await visit.waitFor("screen", 10_000, {name: "mode_popup"});
+    // A play asked for by the address whose level cannot come ends the run (as on the desktop);
+    // the page then says so and how to go on, where it stood blank.
+    await visit.open(server, {play: "3:1", "content-url": "http://127.0.0.1:9/"});  // level 3 is not saved yet
+    await visit.waitFor("download", 30_000, {level: 3, op: "fail"});
+    await visit.page.waitForFunction(() => /Reload the page/.test(document.getElementById("status").textContent),
+                                     {timeout: 10_000});
   });
 
   it("keeps the menu's top bar clear of the display's safe-area insets", async () => {
