@@ -8,8 +8,11 @@ namespace tiles {
 
 void LoadOpenGame::Started() { Scheduler::Start(this, Boot()); }
 
+// The boot screen's fifth of a second builds the main set behind it, a few milliseconds a
+// frame, so the frame that hands over only starts it.
 Task LoadOpenGame::Boot() {
   Time::SetTargetFrameRate(60);
+  LayoutLoader::PreloadScreenSet("GamePlay");
   co_await Seconds(0.2f);
   LayoutLoader::RequestScreenSet("GamePlay");
 }

@@ -1,5 +1,6 @@
 // LoadOpenGame: the boot screen set's script. It sets the target frame rate, waits a moment
-// on the boot screen and hands over to the main screen set "GamePlay".
+// on the boot screen (building the main screen set behind it meanwhile) and hands over to the
+// main screen set "GamePlay".
 #pragma once
 
 #include "platform/anim/Scheduler.h"

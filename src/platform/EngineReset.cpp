@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/AppPause.h"
+#include "platform/LayoutLoader.h"
 #include "platform/ads/AdSdk.h"
 #include "platform/anim/Scheduler.h"
 #include "platform/anim/Tween.h"
@@ -44,6 +45,7 @@ void ResetEngineState() {
   AppPause::Reset();
   SongClock::Reset();
   Haptics::SetEnabled(true);  // vibration on, as a fresh app starts (the settings panel shows it on)
+  LayoutLoader::DropPreload();  // built from the last world's sprites and clips
   for (auto reset : WorldResets()) reset();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/LayoutLoader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,8 +32,18 @@ constexpr int kMaxDepth = 64;  // levels of objects below the root
 
 // --- assets and settings
 
+class Load;
+
+// A screen set built off to the side a stage a frame, ahead of its hand-over.
+struct Preload {
+  std::string name;
+  std::unique_ptr<GameObject> scratch;
+  std::unique_ptr<Load> load;
+};
+
 struct Settings {
   std::string dataDir = TILES_DATA_DIR;
+  std::unique_ptr<Preload> preload;
   std::map<std::string, std::unique_ptr<TextAsset>> texts;  // kept for the run
   GameObject* root = nullptr;                               // of the last load
   std::string currentSet, lastError, pending;
@@ -59,12 +70,37 @@ class Load : public LayoutResolver {
   Load(std::string setName, GameObject& scratch) : set_(std::move(setName)), scratch_(scratch) {}
 
   bool Run() {
-    if (!ReadFiles()) return false;
-    for (size_t f = 0; f < docs_.size() && ok(); ++f) BuildFile(f);
-    if (ok()) AddComponents();
-    if (ok()) SetFields();
-    if (ok()) BindButtons();
+    while (!Step(std::chrono::steady_clock::time_point::max())) {
+    }
     return ok();
+  }
+  // One stage of the load, its fields a share at a time until `until`: true once the set is
+  // built (or has failed), so a load spread over frames never makes a long one of its own.
+  bool Step(std::chrono::steady_clock::time_point until) {
+    if (!ok() || stage_ == Stage::Done) return true;
+    switch (stage_) {
+      case Stage::Read:
+        if (ReadFiles()) {
+          for (size_t f = 0; f < docs_.size() && ok(); ++f) BuildFile(f);
+        }
+        stage_ = Stage::Components;
+        break;
+      case Stage::Components:
+        AddComponents();
+        stage_ = Stage::Fields;
+        break;
+      case Stage::Fields:
+        while (ok() && fieldsSet_ < pending_.size() && std::chrono::steady_clock::now() < until) SetFields(pending_[fieldsSet_++]);
+        if (fieldsSet_ == pending_.size()) stage_ = Stage::Bindings;
+        break;
+      case Stage::Bindings:
+        BindButtons();
+        stage_ = Stage::Done;
+        break;
+      case Stage::Done:
+        break;
+    }
+    return !ok() || stage_ == Stage::Done;
   }
   const std::string& error() const { return error_; }
 
@@ -301,23 +337,22 @@ class Load : public LayoutResolver {
     }
   }
 
-  void SetFields() {
-    for (const Pending& p : pending_) {
-      const Built& item = built_[p.built];
-      const bool isButton = dynamic_cast<Button*>(p.component) != nullptr;
-      for (const auto& [key, value] : p.node->items()) {
-        if (key == "type" || (isButton && (key == "onClick" || key == "target"))) continue;
-        At(item.file, item.path, p.type->name + "." + key);
-        if (key == "enabled") {  // every component has it
-          if (!value.is_boolean()) return Fail("must be true or false");
-          p.component->enabled = value.get<bool>();
-          continue;
-        }
-        auto field = p.type->fields.find(key);
-        if (field == p.type->fields.end()) return Fail("no such field");
-        field->second(*p.component, value, *this);
-        if (!ok()) return;
+  // One component's fields (the clips they name are decoded here: the costly part of a load).
+  void SetFields(const Pending& p) {
+    const Built& item = built_[p.built];
+    const bool isButton = dynamic_cast<Button*>(p.component) != nullptr;
+    for (const auto& [key, value] : p.node->items()) {
+      if (key == "type" || (isButton && (key == "onClick" || key == "target"))) continue;
+      At(item.file, item.path, p.type->name + "." + key);
+      if (key == "enabled") {  // every component has it
+        if (!value.is_boolean()) return Fail("must be true or false");
+        p.component->enabled = value.get<bool>();
+        continue;
       }
+      auto field = p.type->fields.find(key);
+      if (field == p.type->fields.end()) return Fail("no such field");
+      field->second(*p.component, value, *this);
+      if (!ok()) return;
     }
   }
 
@@ -411,6 +446,9 @@ class Load : public LayoutResolver {
     return found;
   }
 
+  enum class Stage { Read, Components, Fields, Bindings, Done };
+  Stage stage_ = Stage::Read;
+  size_t fieldsSet_ = 0;  // components whose fields are set
   std::string set_;
   GameObject& scratch_;
   std::vector<std::string> files_;
@@ -467,10 +505,11 @@ void HandOver(GameObject& scratch, GameObject& root) {
 
 void LayoutLoader::SetDataDirectory(const std::string& dir) { S().dataDir = dir; }
 
-bool LayoutLoader::LoadScreenSet(const std::string& name, GameObject& root, std::string& error) {
-  GameObject scratch("layout");
-  Load load(name, scratch);
-  if (!load.Run()) {
+namespace {
+
+// A built set replaces the children of `root`; a failed one leaves them, with its error.
+bool Install(const std::string& name, Load& load, GameObject& scratch, GameObject& root, std::string& error) {
+  if (!load.error().empty()) {
     error = load.error();
     S().lastError = error;
     return false;
@@ -486,6 +525,28 @@ bool LayoutLoader::LoadScreenSet(const std::string& name, GameObject& root, std:
   return true;
 }
 
+// The time a frame gives a preload's stage: well within a period.
+constexpr std::chrono::milliseconds kPreloadSlice{6};
+
+}  // namespace
+
+bool LayoutLoader::LoadScreenSet(const std::string& name, GameObject& root, std::string& error) {
+  GameObject scratch("layout");
+  Load load(name, scratch);
+  load.Run();
+  return Install(name, load, scratch, root, error);
+}
+
+void LayoutLoader::PreloadScreenSet(const std::string& name) {
+  auto preload = std::make_unique<Preload>();
+  preload->name = name;
+  preload->scratch = std::make_unique<GameObject>("layout");
+  preload->load = std::make_unique<Load>(name, *preload->scratch);
+  S().preload = std::move(preload);
+}
+
+void LayoutLoader::DropPreload() { S().preload.reset(); }
+
 void LayoutLoader::RequestScreenSet(const std::string& name) {
   if (!S().root) {
     Log::Line("layout: no screen set loaded yet, cannot hand over to %s", name.c_str());
@@ -496,6 +557,8 @@ void LayoutLoader::RequestScreenSet(const std::string& name) {
 
 bool LayoutLoader::RunPendingLoad() {
   Settings& s = S();
+  const bool preloading = s.preload && s.preload->name == s.pending;
+  if (s.preload && s.pending.empty()) s.preload->load->Step(std::chrono::steady_clock::now() + kPreloadSlice);
   if (s.pending.empty() || !s.root) return true;
   const std::string name = std::exchange(s.pending, std::string());
   std::string error;
@@ -504,7 +567,13 @@ bool LayoutLoader::RunPendingLoad() {
   bool loaded = false;
   {
     GameObject::IterationScope freeingNow(false);
-    loaded = LoadScreenSet(name, *s.root, error);
+    if (preloading) {
+      const std::unique_ptr<Preload> preload = std::move(s.preload);
+      preload->load->Run();  // what is left of it
+      loaded = Install(name, *preload->load, *preload->scratch, *s.root, error);
+    } else {
+      loaded = LoadScreenSet(name, *s.root, error);
+    }
   }
   if (!loaded) Log::Line("layout: %s", error.c_str());
   return loaded;

@@ -31,7 +31,14 @@ class LayoutLoader {
   // running, so the old set is freed before the new one's components are created. A failure
   // is logged and kept in lastError().
   static void RequestScreenSet(const std::string& name);
-  // The input stage runs a requested load first. False when it failed.
+  // Starts building the screen set `name` off to the side, a few milliseconds of each frame
+  // (the boot screen's wait builds the game's set): its RequestScreenSet then hands over
+  // what is built, finishing any of it left, so the hand-over frame is short.
+  static void PreloadScreenSet(const std::string& name);
+  // Forgets a preload (a new world starts).
+  static void DropPreload();
+  // The input stage runs a requested load first, or else a stage of the preload. False when
+  // a requested load failed.
   static bool RunPendingLoad();
   static const std::string& currentSet();
   static const std::string& lastError();

@@ -1,5 +1,5 @@
 // The layout loader: a screen set with templates, references and bindings, its errors, and
-// how one set replaces another.
+// how one set replaces another, loaded at once or built ahead a stage a frame.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/EngineReset.h"
 #include "platform/EngineTypes.h"
 #include "platform/input/Button.h"
 #include "platform/scene/GameObject.h"
@@ -317,6 +318,52 @@ TEST_F(LayoutTest, RequestedSetReplacesTheCurrentOneBeforeItsComponentsAreCreate
   EXPECT_FALSE(LayoutLoader::RunPendingLoad());
   EXPECT_NE(LayoutLoader::lastError().find("layout/Nowhere"), std::string::npos);
   EXPECT_EQ(LayoutLoader::currentSet(), "GamePlay");
+}
+
+// A preloaded set is built a stage a frame beside the current one, which stays and runs;
+// its request hands over what was built, its components created then as a requested set's
+// are. A broken preloaded set fails its request as a requested one does, and a new world
+// forgets a preload.
+TEST_F(LayoutTest, APreloadedSetIsBuiltBesideTheCurrentOneAndHandedOverOnRequest) {
+  Write("Boot/10_boot.json", R"({"objects": [{"name": "Boot", "components": [{"type": "TestPanel"}]}]})");
+  Write("GamePlay/10_menu.json", R"({"objects": [{"name": "Boot", "components": [{"type": "TestPanel",
+                                                  "popup": "Menu", "image": "Menu"}]},
+                                                 {"name": "Menu", "components": [{"type": "Image"}]}]})");
+  Write("Broken/10_broken.json", R"({"objects": [{"name": "Boot", "components": [{"type": "TestPanel",
+                                                   "popup": "Nowhere"}]}]})");
+  ASSERT_TRUE(Load("Boot")) << error;
+  TestPanel* boot = TestPanel::instance;
+  LayoutLoader::PreloadScreenSet("GamePlay");
+  for (int frame = 0; frame < 6; ++frame) {
+    GameObject::IterationScope iterating(true);
+    EXPECT_TRUE(LayoutLoader::RunPendingLoad());
+  }
+  EXPECT_EQ(TestPanel::instance, boot) << "nothing of the preloaded set is created yet";
+  EXPECT_EQ(root.ChildCount(), 1);
+  EXPECT_EQ(LayoutLoader::currentSet(), "Boot");
+
+  LayoutLoader::RequestScreenSet("GamePlay");
+  {
+    GameObject::IterationScope iterating(true);
+    EXPECT_TRUE(LayoutLoader::RunPendingLoad());
+  }
+  EXPECT_EQ(LayoutLoader::currentSet(), "GamePlay");
+  ASSERT_NE(TestPanel::instance, nullptr);
+  EXPECT_NE(TestPanel::instance, boot);
+  EXPECT_TRUE(TestPanel::instance->sawFieldsWhenCreated);
+  EXPECT_EQ(TestPanel::instance->popup, root.Find("Menu"));
+
+  LayoutLoader::PreloadScreenSet("Broken");
+  LayoutLoader::RequestScreenSet("Broken");  // handed over before any stage ran
+  EXPECT_FALSE(LayoutLoader::RunPendingLoad());
+  EXPECT_NE(LayoutLoader::lastError().find("layout/Broken/10_broken.json"), std::string::npos) << LayoutLoader::lastError();
+  EXPECT_EQ(LayoutLoader::currentSet(), "GamePlay");
+
+  LayoutLoader::PreloadScreenSet("Boot");
+  ResetEngineState();
+  LayoutLoader::RequestScreenSet("Boot");
+  EXPECT_TRUE(LayoutLoader::RunPendingLoad()) << "built afresh";
+  EXPECT_EQ(LayoutLoader::currentSet(), "Boot");
 }
 
 TEST_F(LayoutTest, LoadDuringAFrameHidesTheOldSetAndPutsTheNewOneFirst) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Assert.h"
 #include "platform/render/ImageDraw.h"
 #include "platform/render/Quads.h"
 #include "platform/render/RenderState.h"
@@ -105,16 +106,35 @@ void OnImages(const GameObject& node, std::vector<const Sprite*>& held) {
   for (const auto& child : node.children()) OnImages(*child, held);
 }
 
+// The pictures of the tree in drawing order, those under `cover` not shown. What shows once
+// the cover goes (the menu under the loading overlay) is rasterised behind it before what
+// stays hidden (the popups, the end screen), so it is ready when the overlay fades.
+std::vector<PreparedSprite> Wanted(const GameObject& root, const std::vector<const Sprite*>& held, const GameObject* cover) {
+  const Affine2& world = S().worldToPixels;
+  std::vector<PreparedSprite> uncovered;
+  WantNode(root, world, held, true, uncovered);
+  if (!cover) return uncovered;
+  std::vector<PreparedSprite> covered;
+  pendingCover = cover;
+  WantNode(root, world, held, true, covered);
+  pendingCover = nullptr;
+  TILES_ASSERT(covered.size() == uncovered.size());  // the cover only hides: the same pictures
+  std::vector<PreparedSprite> ordered;
+  for (const bool active : {true, false}) {
+    for (size_t i = 0; i < covered.size(); ++i) {
+      if (uncovered[i].shown == active) ordered.push_back(covered[i]);
+    }
+  }
+  return ordered;
+}
+
 }  // namespace
 
 std::vector<PreparedSprite> SpritesToPrepare(const GameObject& root, const std::vector<const Sprite*>& named) {
   const State& s = S();
   std::vector<const Sprite*> held = named;
   OnImages(root, held);
-  std::vector<PreparedSprite> wanted;
-  pendingCover = FrameCover(root, s.worldToPixels);
-  WantNode(root, s.worldToPixels, held, true, wanted);
-  pendingCover = nullptr;
+  std::vector<PreparedSprite> wanted = Wanted(root, held, FrameCover(root, s.worldToPixels));
   // The first pictures in tree order, up to several screens' worth of pixels (the play's
   // backgrounds and glows among them): the rest is small or rare, rasterised when first seen.
   const double budget = 10.0 * s.width * s.height;

@@ -333,9 +333,11 @@ struct Band {
 constexpr int kMaxWorkers = 8;
 // What a frame's end spends rasterising where there are no worker threads.
 constexpr std::chrono::milliseconds kSliceTime{4};
-// Textures a frame's end makes from finished jobs, in pixels: about a screen's worth, so
-// the copies never make a long frame of their own.
+// Textures a frame's end makes from finished jobs, in pixels: about a screen's worth, and in
+// time (a loaded screen set's hundred small pictures finishing together took 200 ms of one
+// frame), so the copies never make a long frame of their own.
 constexpr int64_t kStorePixelsPerFrame = 1080 * 1920;
+constexpr std::chrono::milliseconds kStoreTimePerFrame{4};
 
 struct Background {
   std::mutex lock;
@@ -477,7 +479,8 @@ void StoreFinished() {
   if (b.jobs.empty()) return;
   if (!Threads::Available()) RunSlice();
   int64_t pixels = 0;
-  for (size_t i = 0; i < b.jobs.size() && pixels < kStorePixelsPerFrame;) {
+  const auto until = std::chrono::steady_clock::now() + kStoreTimePerFrame;
+  for (size_t i = 0; i < b.jobs.size() && pixels < kStorePixelsPerFrame && std::chrono::steady_clock::now() < until;) {
     Job& job = *b.jobs[i];
     bool joined;
     {
