@@ -4,13 +4,22 @@
 // peak (wait4's ru_maxrss), so nothing of the benchmark counts.
 //
 //   BM_PeakMemoryHeadlessDrawn  headless, every frame drawn (target: under 120 MB)
-//   BM_PeakMemoryWindowPhone    a window under a virtual X server (Xvfb), whose OpenGL is
-//                               software, so the software path draws it (target: under 150 MB)
+//   BM_PeakMemoryWindowPhone    a window under a virtual X server (Xvfb), which has no GPU, so the
+//                               software path draws it (target: under 150 MB)
 //
-// Both run the fixed step: the frames are the player's, only faster. Today (load 35-40 on the
-// shared 15-core machine, which barely moves a peak): 281 MB headless, 367 MB in the window,
-// both well over their targets (the kept pictures and masks beside SDL's own copies, the
-// prepared pictures of every screen).
+// Beside the peak, the breakdown the game's --stats gives: the most the renderer held at the end
+// of any frame of each kind of pixels (sprite pictures, of those the ones prepared for the loaded
+// screens, texts, glow masks, stretched copies, the frames); the rest of the peak is the code and
+// libraries mapped in, and the game's own objects.
+//
+// Both run the fixed step: the frames are the player's, only faster. Today (load 28-32 on the
+// shared 15-core machine, which barely moves a peak): 159 MB headless, 163 MB in the window,
+// both over their targets (281 and 367 MB before a picture was held once, large blocks went back
+// to the system and a window without a GPU stopped loading OpenGL's software rasteriser; 140 and
+// 148 MB before the recording analysis library brought some 80 more libraries, 15 MB resident
+// from the start). 79 MB of the peak are the pictures prepared for every screen of the game's
+// one screen set (both styles' backgrounds at the play's and the end screen's sizes, the miss
+// flash's glow, the end screen's stars at their shrink-in sizes).
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -20,21 +29,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/TempDir.h"
 
 namespace tiles {
 namespace {
 
-// Runs the game with `args` (and `display` as DISPLAY, or none); its peak resident memory in MB,
-// or a negative number when it did not end well.
-double PeakMegabytes(const std::vector<std::string>& args, const std::string& display) {
+// Runs the game with `args` (and `display` as DISPLAY, or none, its output into `log`); its peak
+// resident memory in MB, or a negative number when it did not end well.
+double PeakMegabytes(const std::vector<std::string>& args, const std::string& display, const std::string& log) {
   const pid_t child = fork();
   if (child == 0) {
+    // The game's own lines go to its log, out of the figures' way.
+    if (std::FILE* out = std::fopen(log.c_str(), "w")) {
+      dup2(fileno(out), STDOUT_FILENO);
+      dup2(fileno(out), STDERR_FILENO);
+    }
     if (display.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", display.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
@@ -54,25 +72,35 @@ double PeakMegabytes(const std::vector<std::string>& args, const std::string& di
   return usage.ru_maxrss / 1024.0;
 }
 
-std::vector<std::string> LevelRun(const std::string& storage) {
+std::vector<std::string> LevelRun(const testing::TempDir& dir) {
   return {"--device", "phone", "--fixed-step", "--audio", "virtual", "--ads", "bypass", "--seed", "1",
-          "--play", "17:1", "--autoplay", "--quit-after", "85", "--storage", storage};
+          "--play", "17:1", "--autoplay", "--quit-after", "85", "--storage", dir / "store",
+          "--stats", "--events", dir / "events.jsonl"};
 }
 
-void Report(benchmark::State& state, double megabytes) {
+// The peak, and the renderer's share of it from the run's `stats` event.
+void Report(benchmark::State& state, double megabytes, const testing::TempDir& dir) {
   if (megabytes < 0) {
     state.SkipWithError("the game's run failed");
     return;
   }
   state.counters["peak_MB"] = megabytes;
+  std::ifstream events(dir / "events.jsonl");
+  for (std::string line; std::getline(events, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (!e.is_object() || e.value("ev", "") != "stats") continue;
+    for (const char* kind : {"pictures", "prepared", "texts", "masks", "stretches", "frames"}) {
+      state.counters[std::string(kind) + "_MB"] = e.value(std::string(kind) + "_mb", 0.0);
+    }
+  }
 }
 
 void BM_PeakMemoryHeadlessDrawn(benchmark::State& state) {
   for (auto _ : state) {
     testing::TempDir dir;
-    std::vector<std::string> args = LevelRun(dir / "store");
+    std::vector<std::string> args = LevelRun(dir);
     args.insert(args.begin(), {"--headless", "--draw-all-frames"});
-    Report(state, PeakMegabytes(args, ""));
+    Report(state, PeakMegabytes(args, "", dir / "game.log"), dir);
   }
 }
 BENCHMARK(BM_PeakMemoryHeadlessDrawn)->Unit(benchmark::kSecond)->Iterations(1);
@@ -123,7 +151,7 @@ void BM_PeakMemoryWindowPhone(benchmark::State& state) {
       return;
     }
     testing::TempDir dir;
-    Report(state, PeakMegabytes(LevelRun(dir / "store"), display.name()));
+    Report(state, PeakMegabytes(LevelRun(dir), display.name(), dir / "game.log"), dir);
   }
 }
 BENCHMARK(BM_PeakMemoryWindowPhone)->Unit(benchmark::kSecond)->Iterations(1);

@@ -200,7 +200,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v, std::string&) { return o.eventsFile = v, true; }},
     {"--screenshot", Takes::Value, "T:FILE", "PNG of the screen at game time T (repeatable)", ApplyScreenshot, true},
     {"--quit-after", Takes::Value, "T", "exit after T seconds of game time", ApplyQuitAfter},
-    {"--stats", Takes::Nothing, "", "frame-time statistics at exit (terminal and a stats event)",
+    {"--stats", Takes::Nothing, "", "frame-time and memory statistics at exit (terminal and a stats event)",
      [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
     {"--draw-all-frames", Takes::Nothing, "", "headless: draw every frame, not only those before a screenshot",
      [](Options& o, const std::string&, std::string&) { return o.drawAllFrames = true; }},

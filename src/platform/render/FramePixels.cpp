@@ -195,19 +195,20 @@ void FramePixels::Glow(const FrameView& frame, PixelRect dst, const SoftMask& ma
   static std::vector<int> columns;  // kept: a steady frame allocates nothing
   columns.resize(static_cast<size_t>(cut.w));
   for (int i = 0; i < cut.w; ++i) columns[i] = Nearest(cut.x + i - dst.x, dst.w, src.x, src.w);
+  const int step = mask.texelStep;
   for (int y = cut.y; y < cut.y + cut.h; ++y) {
     const int ty = Nearest(y - dst.y, dst.h, src.y, src.h);
     // The pixels over the texels of the row that show (the columns never go back).
     const SoftMask::Span span = mask.spans[static_cast<size_t>(ty)];
     const int i0 = static_cast<int>(std::lower_bound(columns.begin(), columns.end(), span.first) - columns.begin());
     const int i1 = static_cast<int>(std::lower_bound(columns.begin() + i0, columns.end(), span.end) - columns.begin());
-    const uint8_t* texels = mask.alpha.data() + static_cast<int64_t>(ty) * mask.width;
+    const uint8_t* texels = mask.alpha + static_cast<int64_t>(ty) * mask.rowStep;
     uint32_t* row = frame.pixels + static_cast<int64_t>(y) * frame.pitch + cut.x;
     int i = i0;
 #if defined(__SSE2__)
     for (; i + 4 <= i1; i += 4) {
-      const uint8_t m0 = texels[columns[i]], m1 = texels[columns[i + 1]];
-      const uint8_t m2 = texels[columns[i + 2]], m3 = texels[columns[i + 3]];
+      const uint8_t m0 = texels[columns[i] * step], m1 = texels[columns[i + 1] * step];
+      const uint8_t m2 = texels[columns[i + 2] * step], m3 = texels[columns[i + 3] * step];
       if ((keep[m0] & keep[m1] & keep[m2] & keep[m3]) == 255) continue;  // too faint to show
       const auto lanes = [&](uint8_t m) { return static_cast<long long>(keepLanes[m]); };
       const __m128i keepLow = _mm_set_epi64x(lanes(m1), lanes(m0)), keepHigh = _mm_set_epi64x(lanes(m3), lanes(m2));
@@ -218,7 +219,7 @@ void FramePixels::Glow(const FrameView& frame, PixelRect dst, const SoftMask& ma
     }
 #endif
     for (; i < i1; ++i) {
-      const uint8_t m = texels[columns[i]];
+      const uint8_t m = texels[columns[i] * step];
       if (keep[m] != 255) row[i] = Scale(row[i], keep[m]) + over[m];
     }
   }

@@ -23,11 +23,11 @@ constexpr float kMaxPictureSide = 4096;  // the largest texture side a sprite is
 
 struct State {
   SDL_Renderer* renderer = nullptr;
-  SDL_Surface* surface = nullptr;  // the software frame: headless, or a window's without a GPU
+  SDL_Surface* surface = nullptr;  // the software frame: headless, or a window's without a GPU (in `shown`)
   SDL_Window* window = nullptr;
   SDL_Texture* target = nullptr;     // a GPU window's frame
   SDL_Renderer* presenter = nullptr;  // a software window's own renderer, showing `shown`
-  SDL_Texture* shown = nullptr;       // the software frame uploaded for the window
+  SDL_Texture* shown = nullptr;       // the window's texture, whose pixels the software frame is
   int trial = -1;                     // Auto's GL trial: frames shown so far, -1 when none runs
   std::vector<double> trialMs;        // the trial's frame times
   uint64_t frameStart = 0;            // performance counter at the start of the frame's drawing

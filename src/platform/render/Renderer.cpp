@@ -103,10 +103,12 @@ Color PixelImage::ColorAt(int x, int yFromTop) const {
 }
 
 // A frame surface of the screen's size and SDL's software renderer drawing into it, where the
-// game's own pixel loops draw too.
-bool MakeSoftwareFrame(std::string& error) {
+// game's own pixel loops draw too: over `pixels` (rows `pitch` bytes apart) when given, else
+// its own.
+bool MakeSoftwareFrame(std::string& error, void* pixels = nullptr, int pitch = 0) {
   State& s = S();
-  s.surface = SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  s.surface = pixels ? SDL_CreateRGBSurfaceWithFormatFrom(pixels, s.width, s.height, 32, pitch, SDL_PIXELFORMAT_ARGB8888)
+                     : SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s.surface) {
     error = std::string("no offscreen frame: ") + SDL_GetError();
     return false;
@@ -151,7 +153,8 @@ bool NoGpuDevice() {
 }
 
 // A window without a GPU: its software renderer only shows the frame, drawn as a headless one
-// is (SDL's software renderer drawing into a texture has no pixels for the game's loops).
+// is (SDL's software renderer drawing into a texture has no pixels for the game's loops), into
+// the pixels of the texture the window shows: no second frame, and nothing to upload.
 bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
   State& s = S();
   s.presenter = windowRenderer;
@@ -166,7 +169,15 @@ bool MakeSoftwareWindowFrame(SDL_Renderer* windowRenderer, std::string& error) {
   }
   SDL_SetTextureBlendMode(s.shown, SDL_BLENDMODE_NONE);  // the frame is opaque: copied, not blended
   SDL_SetTextureScaleMode(s.shown, SDL_ScaleModeLinear);
-  return MakeSoftwareFrame(error);
+  // A software texture's lock only says where its pixels are: they stay put while it lives.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(s.shown, nullptr, &pixels, &pitch) != 0) {
+    error = std::string("no frame texture: ") + SDL_GetError();
+    return false;
+  }
+  SDL_UnlockTexture(s.shown);
+  return MakeSoftwareFrame(error, pixels, pitch);
 }
 
 bool Renderer::InitHeadless(std::string& error) {
@@ -281,7 +292,7 @@ RenderMemory Renderer::memory() {
   const State& s = S();
   const auto bytes = [](const SDL_Surface* surface) { return surface ? int64_t(surface->pitch) * surface->h : 0; };
   RenderMemory m;
-  m.frames = bytes(s.surface) + bytes(s.scratch) + (s.shown ? int64_t(s.width) * s.height * 4 : 0);
+  m.frames = bytes(s.surface) + bytes(s.scratch);
   m.pictures = SpriteTextures::heldBytes();
   m.prepared = SpriteTextures::preparedBytes();
   m.texts = TextRenderer::heldBytes();
@@ -336,8 +347,7 @@ void ShowFrame() {
   SDL_Renderer* out = s.renderer;
   SDL_Texture* frame = s.target;
   if (s.presenter) {
-    SDL_RenderFlush(s.renderer);
-    SDL_UpdateTexture(s.shown, nullptr, s.surface->pixels, s.surface->pitch);
+    SDL_RenderFlush(s.renderer);  // the frame, drawn into the shown texture's pixels, is whole
     out = s.presenter;
     frame = s.shown;
   } else {

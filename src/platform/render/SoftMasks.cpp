@@ -29,14 +29,22 @@ const Uint32* Row(SDL_Surface* s, int y) {
   return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
 }
 
+// The full-size mask reads the alpha bytes of the picture's pixels in place. An ARGB8888 pixel's
+// alpha is its top byte: the last of its four in memory on a little-endian machine, the first on
+// a big-endian one.
+void ReadAlphaOf(SoftMask& m, SDL_Surface* surface) {
+  m.alpha = static_cast<const uint8_t*>(surface->pixels) + (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 3 : 0);
+  m.texelStep = 4;
+  m.rowStep = surface->pitch;
+}
+
 // Each row's span of texels that show: a round glow's corners are never visited.
 void AddSpans(SoftMask& m) {
   m.spans.assign(static_cast<size_t>(m.height), {});
   for (int y = 0; y < m.height; ++y) {
-    const uint8_t* row = m.alpha.data() + static_cast<size_t>(y) * m.width;
     int first = 0, end = m.width;
-    while (first < end && row[first] == 0) ++first;
-    while (end > first && row[end - 1] == 0) --end;
+    while (first < end && m.At(first, y) == 0) ++first;
+    while (end > first && m.At(end - 1, y) == 0) --end;
     m.spans[y] = {first, end};
   }
 }
@@ -48,13 +56,13 @@ void AddHalves(SoftMask& m) {
   SoftMask& h = *m.half;
   h.width = m.width / 2;
   h.height = m.height / 2;
-  h.alpha.resize(static_cast<size_t>(h.width) * h.height);
+  h.own.resize(static_cast<size_t>(h.width) * h.height);
+  h.alpha = h.own.data();
+  h.rowStep = h.width;
   for (int y = 0; y < h.height; ++y) {
-    const uint8_t* top = m.alpha.data() + static_cast<size_t>(2 * y) * m.width;
-    const uint8_t* bottom = top + m.width;
     for (int x = 0; x < h.width; ++x) {
-      const int sum = top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1];
-      h.alpha[static_cast<size_t>(y) * h.width + x] = static_cast<uint8_t>((sum + 2) / 4);
+      const int sum = m.At(2 * x, 2 * y) + m.At(2 * x + 1, 2 * y) + m.At(2 * x, 2 * y + 1) + m.At(2 * x + 1, 2 * y + 1);
+      h.own[static_cast<size_t>(y) * h.width + x] = static_cast<uint8_t>((sum + 2) / 4);
     }
   }
   AddSpans(h);
@@ -79,29 +87,21 @@ bool SoftMasks::IsSoftWhite(SDL_Surface* surface) {
 }
 
 std::unique_ptr<SoftMask> SoftMasks::Make(SDL_Surface* surface) {
-  if (!IsSoftWhite(surface)) return nullptr;
+  if (!surface || SDL_MUSTLOCK(surface) || !IsSoftWhite(surface)) return nullptr;
   auto mask = std::make_unique<SoftMask>();
   SoftMask& m = *mask;
   m.width = surface->w;
   m.height = surface->h;
-  m.alpha.resize(static_cast<size_t>(m.width) * m.height);
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  for (int y = 0; y < m.height; ++y) {
-    const Uint32* row = Row(surface, y);
-    for (int x = 0; x < m.width; ++x) m.alpha[static_cast<size_t>(y) * m.width + x] = static_cast<uint8_t>(row[x] >> 24);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  ReadAlphaOf(m, surface);
   AddSpans(m);
   AddHalves(m);
   return mask;
 }
 
-void SoftMasks::Keep(SDL_Texture* texture, SDL_Surface* surface) {
-  if (texture) Keep(texture, Make(surface));
-}
-
-void SoftMasks::Keep(SDL_Texture* texture, std::unique_ptr<SoftMask> mask) {
-  if (texture && mask) Masks()[texture] = std::move(*mask);
+void SoftMasks::Keep(SDL_Texture* texture, std::unique_ptr<SoftMask> mask, SDL_Surface* pixels) {
+  if (!texture || !mask || !pixels || SDL_MUSTLOCK(pixels) || pixels->w != mask->width || pixels->h != mask->height) return;
+  ReadAlphaOf(*mask, pixels);
+  Masks()[texture] = std::move(*mask);
 }
 
 const SoftMask* SoftMasks::Get(SDL_Texture* texture) {
@@ -112,7 +112,7 @@ const SoftMask* SoftMasks::Get(SDL_Texture* texture) {
 int64_t SoftMasks::heldBytes() {
   int64_t bytes = 0;
   for (const auto& [texture, mask] : Masks()) {
-    for (const SoftMask* m = &mask; m; m = m->half.get()) bytes += static_cast<int64_t>(m->alpha.size());
+    for (const SoftMask* m = &mask; m; m = m->half.get()) bytes += static_cast<int64_t>(m->own.size());
   }
   return bytes;
 }

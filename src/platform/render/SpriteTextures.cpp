@@ -283,7 +283,7 @@ SDL_Texture* Store(const Key& key, SDL_Surface* surface, bool opaque, std::uniqu
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   if (opaque) SDL_SetTextureUserData(texture, &opaqueTag);
-  if (s.software) SoftMasks::Keep(texture, std::move(mask));
+  if (s.software) SoftMasks::Keep(texture, std::move(mask), SoftPictures::Get(texture));
   const int64_t bytes = int64_t(surface->w) * surface->h * 4;
   SDL_FreeSurface(surface);
   TILES_ASSERT(s.cache.count(key) == 0);  // a picture is made once: a pending one is waited for
