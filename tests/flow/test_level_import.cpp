@@ -161,14 +161,21 @@ TEST_F(LevelImportTest, ThePanelCountsUpWhileListeningAndACancelSavesNothing) {
   EXPECT_EQ(Events("import").back().value("op", ""), "cancel");
 }
 
-TEST_F(LevelImportTest, EscapeCancelsTheListening) {
+// Escape cancels; a stray Space or Enter does not drop the analysis.
+TEST_F(LevelImportTest, EscapeCancelsTheListeningAndOtherKeysDoNot) {
   LevelImport::Request(files / "tune.wav");
   ASSERT_TRUE(Listen([this] { return PanelShown(); }));
-  Input::QueueKey(Input::kKeyEscape, true);
-  Frame();
-  Input::QueueKey(Input::kKeyEscape, false);
-  Frame();
+  for (const int key : {Input::kKeySpace, Input::kKeyEnter, Input::kKeyEscape}) {
+    Input::QueueKey(key, true);
+    Frame();
+    Input::QueueKey(key, false);
+    Frame();
+    if (key != Input::kKeyEscape) {
+      EXPECT_NE(Events("import").back().value("op", ""), "cancel") << key;
+    }
+  }
   EXPECT_FALSE(PanelShown());
+  EXPECT_EQ(Events("import").back().value("op", ""), "cancel");
   ASSERT_TRUE(Listen([this] { return Idle(); }));
   EXPECT_TRUE(MineFiles().empty());
 }
