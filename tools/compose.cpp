@@ -121,7 +121,7 @@ std::string RecordingName(const std::string& audioPath, const std::string& level
   return under && !ec ? relative.string() : audio.string();
 }
 
-// A level source from a recording; the import's progress goes to the standard error.
+// A level source from a recording, with a line saying what it heard.
 int FromAudio(int argc, char** argv) {
   std::string audioPath, levelPath;
   tiles::RecordingImport::Options options;

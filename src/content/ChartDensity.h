@@ -1,6 +1,7 @@
-// ChartDensity: how busy a level may be, by difficulty: the most touches a second in any five
-// seconds (a double tile is two), the bounds the MIDI import keeps to (MidiImport::TouchBound,
-// measured on the shipped levels: the busiest of the easiest, middle and hardest seven).
+// ChartDensity: how busy a made level may be, by difficulty: the most touches a second in any five
+// seconds (a double tile is two). Both imports keep to it, a recording's (RecordingImport) and a
+// MIDI file's (MidiImport::TouchBound). Measured on the shipped levels: the busiest of the
+// easiest, middle and hardest seven (docs/content.md has the figures).
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 #include "MidiFile.h"
 #include "TextEncoding.h"
 #include "TouchRate.h"
+#include "content/ChartDensity.h"
 
 namespace tiles {
 
@@ -640,13 +641,15 @@ class Importer {
 
 }  // namespace
 
+// The bounds are the game's (ChartDensity), which its own import of a recording keeps to too.
 double MidiImport::TouchBound(Difficulty difficulty) {
+  using Bound = ChartDensity::Difficulty;
   switch (difficulty) {
-    case Difficulty::Easy: return 2.6;
-    case Difficulty::Normal: return 3.4;
-    case Difficulty::Hard: return 5.0;
+    case Difficulty::Easy: return ChartDensity::MaxTouchesPerSecond(Bound::Easy);
+    case Difficulty::Normal: return ChartDensity::MaxTouchesPerSecond(Bound::Normal);
+    case Difficulty::Hard: return ChartDensity::MaxTouchesPerSecond(Bound::Hard);
   }
-  return 3.4;
+  return ChartDensity::MaxTouchesPerSecond(Bound::Normal);
 }
 
 bool MidiImport::ToLevel(const MidiFile& midi, const std::string& path, const Options& options, std::string& level,
