@@ -16,9 +16,15 @@
 //   BM_MenuUpdateScrolling  the same frame without drawing: the game's share of it
 //   BM_IdleMenuAllocations  heap allocations per frame on the idle menu (target 0)
 //
-// Today, at load 39-41 on the shared 15-core machine: a usable menu in 1,151 ms of wall time
-// (863 ms of processor time), a scrolling frame 9.1 ms (8.2 ms of processor time), its update
-// 1.0 ms: the drawing misses its target, and a player's target for the start is 300 ms.
+// Today, on the shared 15-core machine: a usable menu in 510 ms of wall time at load 28 and
+// 612 ms at load 32-35 (626 ms of processor time to the fade's end), 3 of its 24 boot frames
+// over two periods, the longest 115-152 ms; a scrolling frame 3.5-4.5 ms at load 17-19 and
+// 4.9 ms of processor time (13.9 ms of wall time) at load 34, its update 0.4-0.6 ms; no
+// allocation on the idle menu. The same morning, at load 25: a usable menu (then: the fade's
+// end) in 1,277 ms (795 ms of processor time), a scrolling frame 8.1 ms of processor time
+// (17.6 ms of wall time). Missed still: the 300 ms start (the boot's 0.2 s wait and the
+// processor time the start takes, two thirds of it rasterising pictures) and the boot's long
+// frames (the first menu frame's pictures and texts, the main set's hand-over).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -77,10 +77,14 @@ void FrameLoop::UpdateTree(GameObject* root, float dt) {
   static std::vector<Component*> components;  // kept between frames: no allocation when steady
   components.clear();
   Gather(root, components);
+  const uint64_t gathered = GameObject::hierarchyChanges();
   {
     GameObject::IterationScope iterating(true);
     for (Component* c : components) {
-      if (!c->enabled || !c->gameObject()->activeInHierarchy()) continue;
+      // Each was on an active object when gathered: only a change to the tree since (a
+      // component hiding or destroying another's object) makes it worth looking again.
+      const bool moved = GameObject::hierarchyChanges() != gathered;
+      if (!c->enabled || (moved && !c->gameObject()->activeInHierarchy())) continue;
       if (!c->started_) {
         c->started_ = true;
         c->Started();

@@ -68,6 +68,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorld) {
                          [this](const auto& c) { return c.get() == this; });
   std::unique_ptr<GameObject> self = std::move(*it);
   siblings.erase(it);
+  ++hierarchyChanges_;
   parent_ = newParent;
   newParent->children_.push_back(std::move(self));
   if (keepWorld) rect_.SetWorldPosition(world);
@@ -101,7 +102,10 @@ bool GameObject::activeInHierarchy() const {
   return true;
 }
 
-void GameObject::SetActive(bool active) { activeSelf_ = active; }
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ && !active) ++hierarchyChanges_;
+  activeSelf_ = active;
+}
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
   component->owner_ = this;
@@ -158,6 +162,7 @@ GameObject* GameObject::Instantiate(const GameObject& original, GameObject* pare
 
 void GameObject::Destroy(GameObject* object) {
   if (!object || object->pendingDestroy_) return;
+  ++hierarchyChanges_;
   if (R().iterating) {
     object->pendingDestroy_ = true;
     R().deferred.push_back(object);

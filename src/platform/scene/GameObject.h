@@ -8,6 +8,8 @@
 // Contents: tree | activity | components | copies and destruction | lookup
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,9 @@ class GameObject {
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
   void SetActive(bool active);
+  // Counts the changes that may take an object out of the active tree (hidden, destroyed,
+  // moved): a walk that found objects active knows they still are while it stands still.
+  static uint64_t hierarchyChanges() { return hierarchyChanges_; }
 
   // --- components
   template <class T, class... Args>
@@ -126,6 +131,7 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
   bool pendingDestroy_ = false;
+  static inline uint64_t hierarchyChanges_ = 0;
 };
 
 }  // namespace tiles

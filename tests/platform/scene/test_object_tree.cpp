@@ -1,6 +1,9 @@
 // The object tree: structure, activity, rect transforms, template copies and destruction.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/FrameLoop.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Image.h"
@@ -134,6 +137,44 @@ TEST(ObjectTree, HooksRunOnActiveObjectsOnly) {
   probe->enabled = false;
   FrameLoop::UpdateTree(&root, 0.016f);
   EXPECT_EQ(probe->updates, 2);
+}
+
+// An object a component earlier in the frame hides, destroys or moves under a hidden parent is
+// not updated in that frame: the update looks again once the tree has changed since it was
+// gathered (and only then, so a steady frame walks up no parents).
+TEST(ObjectTree, AnObjectTakenOutOfTheActiveTreeEarlierInTheFrameIsNotUpdated) {
+  struct Taker : ComponentOf<Taker> {
+    std::function<void()> take;
+    void Update(float) override {
+      if (take) std::exchange(take, nullptr)();
+    }
+  };
+  struct Counted : ComponentOf<Counted> {
+    int* updates = nullptr;
+    void Update(float) override { ++*updates; }
+  };
+  const struct Case {
+    const char* how;
+    void (*take)(GameObject& target, GameObject& hidden);
+  } cases[] = {
+      {"hidden", [](GameObject& target, GameObject&) { target.SetActive(false); }},
+      {"destroyed", [](GameObject& target, GameObject&) { GameObject::Destroy(&target); }},
+      {"moved under a hidden parent", [](GameObject& target, GameObject& hidden) { target.SetParent(&hidden); }},
+  };
+  for (const Case& c : cases) {
+    GameObject root("Root");
+    GameObject* hidden = root.AddChild("Hidden");
+    hidden->SetActive(false);
+    Taker* taker = root.AddChild("Taker")->AddComponent<Taker>();
+    GameObject* target = root.AddChild("Target");
+    int updates = 0;
+    target->AddComponent<Counted>()->updates = &updates;
+    FrameLoop::UpdateTree(&root, 0.016f);
+    ASSERT_EQ(updates, 1) << c.how;
+    taker->take = [&] { c.take(*target, *hidden); };
+    FrameLoop::UpdateTree(&root, 0.016f);
+    EXPECT_EQ(updates, 1) << c.how;
+  }
 }
 
 TEST(ObjectTree, DestroyDuringUpdateWaitsForTheFrameEndAndNotifiesHooks) {
