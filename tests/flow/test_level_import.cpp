@@ -214,6 +214,24 @@ TEST_F(LevelImportTest, AFileDroppedDuringAPlayWaitsForTheMenu) {
   EXPECT_EQ(Events("import").front().value("file", ""), files / "tune.wav");
 }
 
+// A player's level has no other copy: a bundle gone bad shows the failure notice, whose way
+// home works, and stays for the player to delete.
+TEST_F(LevelImportTest, ABrokenBundleOfThePlayersShowsTheNoticeAndIsKept) {
+  const int id = ImportTune();
+  const std::filesystem::path bundle = std::filesystem::path(storage.path()) / PlayerLevels::FileName(id);
+  std::filesystem::resize_file(bundle, std::filesystem::file_size(bundle) / 2);
+  ShowRow(id);
+  Click(Row(id) + "/ButtonPlay");
+  Run(0.2);
+  Click(Entry(1) + "/ButtonPlay");
+  ASSERT_TRUE(RunUntil([this] { return At("LOADER/ABError")->activeInHierarchy(); }, 5));
+  EXPECT_TRUE(Log::Contains(PlayerLevels::FileName(id)));
+  Click("LOADER/ABError/Card/ButtonHome");
+  ASSERT_TRUE(RunUntil([] { return LoaderManager::instance->GAMEMENU->activeInHierarchy(); }, 5));
+  EXPECT_TRUE(std::filesystem::exists(bundle));
+  EXPECT_EQ(MineRows(), std::vector<int>{id});
+}
+
 struct Refused {
   const char* name;
   const char* file;
