@@ -10,14 +10,16 @@
 //                        (target 0; an ad's answer itself allocates, in the frames it lands)
 //   BM_SpawnLevel2000    setting a level up from a 2,000-entry chart (target < 5 ms)
 //   BM_SongSyncRealTime  level 1 played in real time on OpenAL Soft's null driver at pitch 1.0
-//                        and 1.3, through a suspend and a continue: the field's song position
-//                        at each tile's arrival at the tap line against the song as heard
-//                        (target: mean within 2 ms, every tile within 5 ms)
+//                        and 1.3, through a suspend and a continue, on a quiet machine and
+//                        beside a load generator busy on half the cores (load:1): the field's
+//                        song position at each tile's arrival at the tap line against the song
+//                        as heard (target: mean within 1 ms, every tile within 3 ms, loaded too)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -67,6 +69,7 @@
 #include "platform/anim/Tween.h"
 #include "platform/input/UiInput.h"
 #include "support/AllocationCounter.h"
+#include "LoadGenerator.h"
 
 namespace tiles {
 namespace {
@@ -355,6 +358,8 @@ void BM_SongSyncRealTime(benchmark::State& state) {
   setenv("ALSOFT_DRIVERS", "null", 1);
   const int mode = static_cast<int>(state.range(0));
   for (auto _ : state) {
+    std::unique_ptr<LoadGenerator> load;
+    if (state.range(1)) load = std::make_unique<LoadGenerator>();
     PlayWorld world("device");
     if (!world.ok()) {
       state.SkipWithError(world.error().c_str());
@@ -409,9 +414,17 @@ void BM_SongSyncRealTime(benchmark::State& state) {
     state.counters["tiles"] = static_cast<double>(heard.size());
     state.counters["latency_ms"] = 1000 * latency;
     state.counters["mix_period_ms"] = 1000 * AudioDevice::updatePeriod();
+    state.counters["load_processes"] = load ? static_cast<double>(load->processes()) : 0.0;
+    double loadAverage = 0;
+    getloadavg(&loadAverage, 1);
+    state.counters["load_average"] = loadAverage;  // the whole machine's, others' work included
   }
 }
-BENCHMARK(BM_SongSyncRealTime)->ArgName("mode")->Arg(1)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SongSyncRealTime)
+    ->ArgNames({"mode", "load"})
+    ->ArgsProduct({{1, 3}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // --- the end of a play
 

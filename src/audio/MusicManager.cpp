@@ -140,7 +140,11 @@ void MusicManager::RePauseMusic() {
     aSource->Play();
     const double ahead = static_cast<double>(Time::deltaTime()) - pausedStep_;
     if (resumes && std::fabs(ahead) > kMeasurableLate) {
-      aSource->SetTime(std::max(0.0f, aSource->time() + static_cast<float>(ahead * aSource->pitch)));
+      // Moved from where the game clock holds the song, as the field does: on a sound device
+      // the song's own time is what the device has mixed, up to its latency ahead of that.
+      AudioVoice::Heard heard;
+      const double from = aSource->ReadHeard(heard) ? heard.expected : aSource->time();
+      aSource->SetTime(static_cast<float>(std::max(0.0, from + ahead * aSource->pitch)));
     }
   }
   Report("RePauseMusic");
