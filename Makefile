@@ -39,7 +39,11 @@ play: bootstrap $(BUILD)/CMakeCache.txt
 # Every test in the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the tests whose work crosses threads (the ad SDK's) under ThreadSanitizer, then the web
 # page in headless Chromium (make test-web, about three minutes once the libraries are built).
-test: test-fast test-asan test-tsan test-web
+# Once the normal build is built (the others take its data), the four run side by side: a
+# run's lines show when it ends, and make test fails when any of them does.
+test: build
+	@echo "make test: the normal, sanitizer and web runs side by side; each one's lines show when it ends"
+	@$(MAKE) -j4 --output-sync=target test-fast test-asan test-tsan test-web
 
 test-fast: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
@@ -83,12 +87,12 @@ define run-benchmarks
 endef
 
 bench: build
-	@echo "make bench: the benchmarks but the real-time ones (make bench-realtime, about five minutes)"
+	@echo "make bench: the benchmarks but the real-time ones (make bench-realtime, about nine minutes)"
 	$(call run-benchmarks,-($(REALTIME_BENCH)))
 	@echo "make bench: done; the song sync and audio drift benchmarks play in real time: make bench-realtime"
 
 bench-realtime: build
-	@echo "make bench-realtime: the song sync and audio drift benchmarks, in real time (about five minutes)"
+	@echo "make bench-realtime: the song sync and audio drift benchmarks, in real time, the song sync quiet and beside a load generator (about nine minutes)"
 	$(call run-benchmarks,$(REALTIME_BENCH))
 
 # The journey explorer on its own (tests/journeys/Explorer.h): COUNT journeys from seed FIRST,
