@@ -4,12 +4,15 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/DeviceLog.h"
 #include "platform/core/Assert.h"
 #include "platform/core/Log.h"
+#include "platform/audio/OpenAlClock.h"
 #include "platform/audio/OpenAlVoice.h"
 #include "platform/audio/SongClock.h"
 #include "platform/audio/VirtualVoice.h"
@@ -72,6 +75,16 @@ VoicePool& Pool() {
   return *D().pool;
 }
 
+// The device's clock for the song clock, every frame whatever plays.
+void ReadDeviceClock() {
+  if (D().backend != AudioDevice::Backend::Device || D().suspended) return;
+  int64_t clock = 0;
+  if (!OpenAlClock::ReadDeviceClock(clock)) return;
+  // Stamped after the read, as a source's read is: a read that waited for a mix is not early.
+  const double readAt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  SongClock::DeviceClockRead(readAt, static_cast<double>(clock) * 1e-9);
+}
+
 }  // namespace
 
 bool AudioDevice::Init(const std::string& mode) {
@@ -119,6 +132,7 @@ const char* AudioDevice::backendName() {
 
 void AudioDevice::Update() {
   for (AudioSource* s : D().sources) s->DeviceUpdate();
+  ReadDeviceClock();
   SongClock::Update();
 }
 

@@ -33,4 +33,15 @@ void OpenAlClock::ReadOffsetLatency(unsigned source, int64_t out[2]) {
   Reader()(source, AL_SAMPLE_OFFSET_LATENCY_SOFT, out);
 }
 
+bool OpenAlClock::ReadDeviceClock(int64_t& out) {
+  ALCcontext* context = alcGetCurrentContext();
+  ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+  if (!device || !IsAvailable()) return false;
+  static const auto read =
+      reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+  if (!read) return false;
+  read(device, ALC_DEVICE_CLOCK_SOFT, 1, &out);
+  return true;
+}
+
 }  // namespace tiles

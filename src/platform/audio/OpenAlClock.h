@@ -20,6 +20,8 @@ class OpenAlClock {
   static void ReadOffsetClock(unsigned source, int64_t out[2]);
   // {offset, latency until that offset is heard}.
   static void ReadOffsetLatency(unsigned source, int64_t out[2]);
+  // The device's clock now, the one a source's offset is given at; false when it cannot tell.
+  static bool ReadDeviceClock(int64_t& out);
 };
 
 }  // namespace tiles

@@ -19,6 +19,11 @@ EM_JS(int, tiles_al_source_clock, (unsigned source, double* seconds, double* clo
   HEAPF64[latency >> 3] = (audio.baseLatency || 0) + (audio.outputLatency || 0);
   return 1;
 });
+// Seconds of the context's clock, or -1 with no context.
+EM_JS(double, tiles_al_context_clock, (), {
+  var context = AL.currentCtx;
+  return context ? context.audioCtx.currentTime : -1;
+});
 // clang-format on
 
 namespace tiles {
@@ -41,5 +46,12 @@ bool OpenAlClock::IsAvailable() { return true; }
 void OpenAlClock::ReadOffsetClock(unsigned source, int64_t out[2]) { Read(source, out, false); }
 
 void OpenAlClock::ReadOffsetLatency(unsigned source, int64_t out[2]) { Read(source, out, true); }
+
+bool OpenAlClock::ReadDeviceClock(int64_t& out) {
+  const double clock = tiles_al_context_clock();
+  if (clock < 0) return false;
+  out = static_cast<int64_t>(clock * 1e9);
+  return true;
+}
 
 }  // namespace tiles

@@ -162,6 +162,8 @@ void SongClock::Update() {
   Time::BendSongStep(step + change);
 }
 
+void SongClock::DeviceClockRead(double readAt, double clock) { S().deviceLead.Add(readAt, readAt - clock); }
+
 void SongClock::DeviceGone() {
   S().deviceLead.Clear();
   S().readLag.Clear();

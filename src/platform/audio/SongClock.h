@@ -4,7 +4,8 @@
 // device mixed, the device-clock time of that mix, the latency to the ear and the moment of
 // the read on the machine's steady clock. Two leads put the mix on the game clock, each the
 // least of the last few seconds' reads (so a clock that drifts is followed): the steady
-// clock's over the device clock (a read just after a mix shows it; eight seconds), and the
+// clock's over the device clock (a read just after a mix shows it; eight seconds; the device's
+// clock is read every frame whatever plays, so this is known before a song starts), and the
 // read's over the frame's moment on the game clock (a read made as the frame began shows
 // it; four seconds). The first holds through the background, where the game clock stands
 // still and the device clock runs on; only the second is measured afresh after it, and one
@@ -52,6 +53,10 @@ class SongClock {
   static double trail();
 
   static void Update();  // AudioDevice::Update's side, once a frame before the tweens
+  // AudioDevice's side, once a frame whatever plays: the device's clock (seconds) as read at
+  // `readAt` on the steady clock. So how the two clocks lie is known before a song starts,
+  // not learnt from its first seconds of reads (its first tiles would be off by the difference).
+  static void DeviceClockRead(double readAt, double clock);
   static void DeviceGone();  // AudioDevice's side: the device clock is no more
   // AudioDevice's side: the device clock ran on while the game clock stood still (the app
   // was in the background): the lead is measured afresh.

@@ -123,6 +123,7 @@ class HandDevice {
   double pace = 1.0;
   double rate = 1.0;
   double away = 0;
+  double mixLate = 0;  // a busy machine: each mix is done this late, its clock as it was due
 
   // Play and pause as OpenAL Soft does them: at the next mix.
   void Play() {
@@ -140,13 +141,18 @@ class HandDevice {
     ++reads_;
     h = AudioVoice::Heard{};
     h.readAt = Steady() + 0.0002 * static_cast<double>(1 + reads_ % 7);
-    h.clock = LastMix(DeviceAt(h.readAt));
+    h.clock = LastMix(DeviceAt(h.readAt) - mixLate);
     h.position = PositionAt(h.clock);
     h.latency = kLatency;
     h.pace = pace;
     h.expected = Expected();
     h.mixed = h.clock > startClock_;
     return true;
+  }
+  // The device's clock as AudioDevice reads it every frame, a read's moment with it.
+  void ReadClock() {
+    const double readAt = Steady() + 0.0002 * static_cast<double>(1 + ++reads_ % 7);
+    SongClock::DeviceClockRead(readAt, LastMix(DeviceAt(readAt) - mixLate));
   }
   // The song is heard moving at this frame's moment: its first mix has reached the ear.
   bool HeardMoving() const { return playing_ && Device() - kLatency > startClock_; }
@@ -244,6 +250,19 @@ TEST_P(SongClockOnADeviceTest, TheBackgroundAPauseAndAContinueComeBackToTheSongA
     device.Play();
     EXPECT_LT(Worst(30), 0.001);
   }
+}
+
+TEST_P(SongClockOnADeviceTest, ASongStartedAfterTheDeviceClockWasReadIsHeardOnTimeFromItsFirstFrames) {
+  // The menu before the play: nothing followed plays, the device's clock is read each frame.
+  for (int i = 0; i < 120; ++i) {
+    device.ReadClock();
+    Frames(1);
+  }
+  // The play starts as the machine gets busy: the reads of its first seconds all come after
+  // late mixes, and would put the device's clock that much later on the steady clock.
+  device.mixLate = 0.012;
+  device.Play();
+  EXPECT_LT(Worst(60), 0.001);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, SongClockOnADeviceTest, ::testing::Values(1.0f, 1.3f),
