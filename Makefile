@@ -9,6 +9,10 @@ ARGS  ?=
 # echo of each command here, say nothing more.
 MAKEFLAGS += --no-print-directory
 
+# cmake's own make, whichever make runs it: the side-by-side runs of make test would hand it
+# their job server, and it would say it takes its own -j instead.
+CMAKE_BUILD = MAKEFLAGS=--no-print-directory cmake --build
+
 # Configures build dir $(1) with options $(2), once (or when its rule says again): later builds
 # re-read the CMakeLists themselves when they change. Warnings and errors still show.
 define configure
@@ -28,12 +32,12 @@ $(BUILD)/CMakeCache.txt: | bootstrap
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 build: bootstrap $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS)
 
 # Only the game and what it loads (its data, sounds and levels): the tests, benchmarks and
 # fuzzers are built by `make test` and `make bench`.
 play: bootstrap $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target tiles
+	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target tiles
 	$(BUILD)/tiles $(ARGS)
 
 # Every test in the normal build, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -56,7 +60,7 @@ $(ASAN)/CMakeCache.txt: Makefile | bootstrap
 	$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DTILES_SANITIZE=ON -DTILES_BENCH=OFF $(CONTENT_FROM))
 
 test-asan: build $(ASAN)/CMakeCache.txt
-	@cmake --build $(ASAN) -j $(JOBS) --target test_programs
+	@$(CMAKE_BUILD) $(ASAN) -j $(JOBS) --target test_programs
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN) -j $(JOBS) --output-on-failure
 
@@ -68,7 +72,7 @@ $(TSAN)/CMakeCache.txt: Makefile | bootstrap
 	$(call configure,$(TSAN),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTILES_TSAN=ON -DTILES_BENCH=OFF $(CONTENT_FROM))
 
 test-tsan: build $(TSAN)/CMakeCache.txt
-	@cmake --build $(TSAN) -j $(JOBS) --target test_programs_threads
+	@$(CMAKE_BUILD) $(TSAN) -j $(JOBS) --target test_programs_threads
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN) -j $(JOBS) --output-on-failure -L threads
 
@@ -78,7 +82,7 @@ REALTIME_BENCH ?= SongSyncRealTime|DriftAfter180s
 # Runs every benchmark program with the filter $(1), skipping a program none of whose
 # benchmarks it takes.
 define run-benchmarks
-	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; \
 	  [ -n "$$("$$b" --benchmark_list_tests --benchmark_filter='$(1)' 2>/dev/null)" ] || continue; \
@@ -140,7 +144,7 @@ WEB_PORT ?= 8080
 export NODE_PATH := /usr/share/nodejs
 
 web: bootstrap $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target tiles
+	@$(CMAKE_BUILD) $(BUILD) -j $(JOBS) --target tiles
 	@set -e; for flavour in plain threads; do \
 	  dir=$(WEB); threads=OFF; libs=; \
 	  if [ $$flavour = threads ]; then dir=$(WEB_THREADS); threads=ON; libs=threads; fi; \
@@ -148,7 +152,7 @@ web: bootstrap $(BUILD)/CMakeCache.txt
 	  if [ ! -f $$dir/CMakeCache.txt ]; then echo "configuring $$dir"; \
 	    emcmake cmake -S . -B $$dir -DCMAKE_BUILD_TYPE=Release -DTILES_WEB_PREFIX=$$prefix -DTILES_WEB_THREADS=$$threads \
 	      -DTILES_WEB_DESKTOP=$(abspath $(BUILD)) > /dev/null; fi; \
-	  cmake --build $$dir -j $(JOBS); \
+	  $(CMAKE_BUILD) $$dir -j $(JOBS); \
 	done
 	@scripts/web-dist $(WEB_DIST) $(BUILD)/content $(WEB)/page $(WEB_THREADS)/page
 	@scripts/web-dist $(WEB)/test-site $(BUILD)/content $(WEB)/test-page $(WEB_THREADS)/test-page

@@ -13,7 +13,10 @@
 //                        and 1.3, through a suspend and a continue, on a quiet machine and
 //                        beside a load generator busy on half the cores (load:1): the field's
 //                        song position at each tile's arrival at the tap line against the song
-//                        as heard (target: mean within 1 ms, every tile within 3 ms, loaded too)
+//                        as heard (target: mean within 1 ms, every tile within 3 ms, loaded too);
+//                        today, at a load average of 21-42 from others' builds beside it: mean
+//                        -0.3 to -0.9 ms in all four; worst tile 2.5 ms (mode 1) and 12.1 ms
+//                        (mode 3, one tile) quiet, 4.1 and 3.1 ms beside the load generator
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
