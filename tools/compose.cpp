@@ -49,15 +49,6 @@ int Fail(const std::string& error) {
   return 1;
 }
 
-bool Difficulty(const std::string& name, tiles::MidiImport::Difficulty& out) {
-  using D = tiles::MidiImport::Difficulty;
-  if (name == "easy") out = D::Easy;
-  else if (name == "normal") out = D::Normal;
-  else if (name == "hard") out = D::Hard;
-  else return false;
-  return true;
-}
-
 // A finite number above 0 (or 0 too, when `zero` allows it), the whole text of it.
 bool Positive(const std::string& text, double& out, bool zero = false) {
   char* end = nullptr;
@@ -83,7 +74,7 @@ int FromMidi(int argc, char** argv) {
       options.melody = std::atoi(argv[++i]);
       if (options.melody < 1) return Usage();
     } else if (arg == "--difficulty" && value) {
-      if (!Difficulty(argv[++i], options.difficulty)) return Usage();
+      if (!tiles::ChartDensity::Parse(argv[++i], options.difficulty)) return Usage();
     } else if (arg == "--max-seconds" && value) {
       if (!Positive(argv[++i], options.maxSeconds)) return Usage();
     } else if (arg == "--from" && value) {
@@ -101,13 +92,6 @@ int FromMidi(int argc, char** argv) {
   if (!tiles::MidiImport::ToLevel(midi, midiPath, options, level, error)) return Fail(error);
   if (!tiles::ToolFiles::Write(levelPath, level, error)) return Fail(error);
   return 0;
-}
-
-// Seconds given on the command line: a finite number not below 0.
-bool Seconds(const char* text, double& seconds) {
-  char* end = nullptr;
-  seconds = std::strtod(text, &end);
-  return end != text && *end == '\0' && std::isfinite(seconds) && seconds >= 0;
 }
 
 // The recording as the level source names it: relative to the source's dir when it lies in or
@@ -135,9 +119,9 @@ int FromAudio(int argc, char** argv) {
     else if (arg == "--difficulty" && value) {
       if (!tiles::ChartDensity::Parse(argv[++i], options.difficulty)) return Usage();
     } else if (arg == "--from" && value) {
-      if (!Seconds(argv[++i], options.from)) return Usage();
+      if (!Positive(argv[++i], options.from, true)) return Usage();
     } else if (arg == "--to" && value) {
-      if (!Seconds(argv[++i], options.to)) return Usage();
+      if (!Positive(argv[++i], options.to, true)) return Usage();
     } else return Usage();
   }
   if (audioPath.empty() || levelPath.empty()) return Usage();

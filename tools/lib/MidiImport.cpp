@@ -643,13 +643,7 @@ class Importer {
 
 // The bounds are the game's (ChartDensity), which its own import of a recording keeps to too.
 double MidiImport::TouchBound(Difficulty difficulty) {
-  using Bound = ChartDensity::Difficulty;
-  switch (difficulty) {
-    case Difficulty::Easy: return ChartDensity::MaxTouchesPerSecond(Bound::Easy);
-    case Difficulty::Normal: return ChartDensity::MaxTouchesPerSecond(Bound::Normal);
-    case Difficulty::Hard: return ChartDensity::MaxTouchesPerSecond(Bound::Hard);
-  }
-  return ChartDensity::MaxTouchesPerSecond(Bound::Normal);
+  return ChartDensity::MaxTouchesPerSecond(difficulty);
 }
 
 bool MidiImport::ToLevel(const MidiFile& midi, const std::string& path, const Options& options, std::string& level,

@@ -11,13 +11,15 @@
 
 #include <string>
 
+#include "content/ChartDensity.h"
+
 namespace tiles {
 
 class MidiFile;
 
 class MidiImport {
  public:
-  enum class Difficulty { Easy, Normal, Hard };
+  using Difficulty = ChartDensity::Difficulty;
 
   // The most touches a second, in any five seconds, each difficulty asks: the busiest shipped
   // levels of the easiest, middle and hardest seven (docs/content.md has the figures).
