@@ -1,5 +1,7 @@
 #include "menus/InfoLevel.h"
 
+#include <algorithm>
+
 #include "audio/SfxManager.h"
 #include "content/DataManager.h"
 #include "content/PlayerLevels.h"
@@ -38,9 +40,25 @@ void InfoLevel::GetDataLevel(int id, const std::string& name, const std::string&
     STATUS->gameObject()->SetActive(status != 0 && sprStatus);
   }
   if (ButtonDelete) ButtonDelete->SetActive(PlayerLevels::IsMine(id));
+  FitNameToButtons();
   SetupRank();
   isFAV = DataManager::instance && DataManager::instance->GetLevel_Fav(idLevel) == 1;
   ShowFav();
+}
+
+void InfoLevel::FitNameToButtons() {
+  if (!NAMESONG) return;
+  RectTransform& name = NAMESONG->gameObject()->rect();
+  if (nameWidth_ == 0) nameWidth_ = name.Size().x;
+  float width = nameWidth_;
+  if (ButtonDelete && ButtonDelete->activeSelf()) {
+    constexpr float kGap = 6;
+    const RectTransform& button = ButtonDelete->rect();
+    const float nameLeft = name.LocalPosition().x + name.RectMin().x;
+    const float buttonLeft = button.LocalPosition().x + button.RectMin().x;
+    width = std::min(width, buttonLeft - kGap - nameLeft);
+  }
+  name.SetSize({width, name.Size().y});
 }
 
 void InfoLevel::SetupRank() {

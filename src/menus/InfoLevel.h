@@ -57,6 +57,11 @@ class InfoLevel : public ComponentOf<InfoLevel> {
  private:
   Image* Marker(int idMode) const;
   void ShowFav();
+  // A player's row shows its delete button at the end of the title's first line: the title
+  // stops short of it there, and keeps the template's width on every other row.
+  void FitNameToButtons();
+
+  float nameWidth_ = 0;  // the template's, read on the first fill
 };
 
 }  // namespace tiles

@@ -13,6 +13,7 @@
 #include "flow/LevelImport.h"
 #include "menus/LevelDelete.h"
 #include "menus/RoadWorld.h"
+#include "platform/scene/RectTransform.h"
 #include "support/Recordings.h"
 #include "support/TempDir.h"
 #include "support/TestNames.h"
@@ -79,6 +80,19 @@ class LevelImportTest : public RoadWorld {
 
   TempDir files;
 };
+
+// A player's row shows its delete button where a long title's first line runs: the title's box
+// stops short of it, and a catalogue row (its button hidden) keeps the template's width.
+TEST_F(LevelImportTest, APlayersRowKeepsItsTitleClearOfTheDeleteButton) {
+  const int id = ImportTune();
+  const auto left = [&](const std::string& path) {
+    const RectTransform& r = At(path)->rect();
+    return r.LocalPosition().x + r.RectMin().x;
+  };
+  const auto right = [&](const std::string& path) { return left(path) + At(path)->rect().Size().x; };
+  EXPECT_LT(right(Row(id) + "/Name"), left(Row(id) + "/ButtonDelete"));
+  EXPECT_GT(right(Row(1) + "/Name"), left(Row(1) + "/ButtonDelete"));
+}
 
 TEST_F(LevelImportTest, ARecordingBecomesALevelOfThePlayersOwnThatSurvivesARestartAndCanBeDeleted) {
   const int id = ImportTune();
